@@ -1,0 +1,50 @@
+#include "app/settings.h"
+
+#include "app/settings_keys.h"
+#include "app/song_data.h"
+#include "res/templates.h"
+#include "songdata/song_settings.h"
+#include "toolkit/profile.h"
+
+namespace utaba {
+
+using namespace res;
+
+void RestoreSettings(CSongData& state, CDialog& dialog) {
+    DialogHost& host = dialog.Host();
+    state.dataPath = GetProfileString(kKeyDataPath.section, kKeyDataPath.key, "", state.iniPath);
+    dialog.SetDlgItemInt(kIdSongCount,
+                         GetProfileInt(kKeyCount.section, kKeyCount.key, 1, state.iniPath));
+    const int multi = GetProfileInt(kKeyMulti.section, kKeyMulti.key, 0, state.iniPath);
+    state.jukebox = multi == 1 ? 1 : 0;
+    if (state.jukebox) {
+        host.SetCheck(kIdJukebox, 1);
+        host.Enable(kIdSongCount, true);
+    }
+    for (const EyePaletteEntry& entry : EyePalette)
+        host.AddString(kIdEyeColour, std::string(entry.name));
+
+    if (ReadSongSettings(state, dialog))
+        return;
+
+    dialog.SetDlgItemInt(kIdIntro, 0);
+    dialog.SetDlgItemInt(kIdSong, 0);
+    dialog.SetDlgItemInt(kIdOutro, 0);
+    dialog.SetDlgItemInt(kIdTempoValue, 50);
+    host.SetCurSel(kIdEyeColour, kDefaultColourEntry);
+    state.eyeColour = *EyePalette[kDefaultColourEntry].colour;
+    host.SetCheck(kIdTempoNormal, 1);
+}
+
+void SaveSettings(CSongData& state, CDialog& dialog) {
+    WriteProfileString(kKeyMulti.section, kKeyMulti.key, state.jukebox ? "1" : "0", state.iniPath);
+    const int32_t count = dialog.GetDlgItemInt(kIdSongCount);
+    WriteProfileString(kKeyCount.section, kKeyCount.key, std::to_string(count), state.iniPath);
+
+    state.programImage.reset();
+    state.words.reset();
+    state.wordCount = 0;
+    state.relocTable.reset();
+}
+
+}  // namespace utaba

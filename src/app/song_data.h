@@ -1,0 +1,51 @@
+// The working state: what the tool knows between two commands of the main dialog. Exactly one
+// exists per run, owned by the main dialog from its construction to its close. The operations
+// of every subsystem take it, so it only holds data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "program/reloc_entry.h"
+#include "recognition/recognition_word.h"
+#include "toolkit/dialog.h"
+
+namespace utaba {
+
+// Room of the song program image buffer.
+constexpr int32_t kProgramCapacity = 10000;
+
+class CSongData {
+  public:
+    // Forms iniPath in the folder of the running executable; every other path is empty and
+    // every buffer none.
+    CSongData();
+    CSongData(const CSongData&) = delete;
+    CSongData& operator=(const CSongData&) = delete;
+
+    // The folder of the executable: everything before the last separator of iniPath.
+    std::string ExecutableFolder() const;
+    // A file beside the executable: ExecutableFolder() + separator + `name`.
+    std::string BesideExecutable(const std::string& name) const;
+
+    std::string iniPath;      // full path of the settings file
+    int32_t jukebox = 0;      // jukebox mode, 0 or 1
+    std::string soundPath;    // the chosen sound file; empty until Load takes one
+    std::string dataPath;     // the song settings file
+    int32_t tempo = 0;        // tempo of the last record read
+    ColourRef eyeColour = 0;  // current eye colour
+
+    std::unique_ptr<uint8_t[]> programImage;   // kProgramCapacity bytes, or none
+    std::unique_ptr<RelocEntry[]> relocTable;  // kRelocCapacity entries, or none
+    int32_t relocCount = 0;
+    int32_t programLength = 0;  // bytes of the song program image loaded
+    int32_t oldAddress = 0;     // where the replaced program (or its header) begins
+    int32_t oldRoom = 0;        // room for a program body behind a 9-byte header; may be < 0
+    bool roomMeasured = false;  // oldRoom was measured, not taken from a header
+
+    std::unique_ptr<RecognitionWord[]> words;  // kWordCapacity entries, or none
+    int32_t wordCount = 0;
+};
+
+}  // namespace utaba

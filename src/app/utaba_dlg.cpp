@@ -1,0 +1,77 @@
+#include "app/utaba_dlg.h"
+
+#include "app/commands.h"
+#include "app/settings.h"
+#include "res/messages.h"
+#include "songdata/song_settings.h"
+
+namespace utaba {
+
+using namespace res;
+
+CUtabaDlg::CUtabaDlg() : CDialog(kMainDialog), state_(std::make_unique<CSongData>()) {}
+
+bool CUtabaDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    std::string about = LoadText(kMsgAboutEntry);
+    if (!about.empty())
+        Host().AppendSystemMenuItem(about, kAboutCommand);
+    Host().SetWindowIcon(kAppIcon);
+    RestoreSettings(*state_, *this);
+    return true;
+}
+
+void CUtabaDlg::OnCancel() {
+    if (state_) {
+        SaveSettings(*state_, *this);
+        state_.reset();
+    }
+    CDialog::OnCancel();
+}
+
+void CUtabaDlg::OnCommand(int id) {
+    if (!state_)
+        return;
+    switch (id) {
+        case kIdLoad:
+            LoadCommand(*state_, *this);
+            break;
+        case kIdWrite:
+            WriteCommand(*state_, *this);
+            break;
+        case kIdTempoFast:
+        case kIdTempoNormal:
+        case kIdTempoSlow:
+        case kIdTempoOther:
+            OnTempoChoice();
+            break;
+        case kIdJukebox:
+            OnJukeboxSwitch();
+            break;
+        default:
+            break;
+    }
+}
+
+void CUtabaDlg::OnSelectionChange(int id) {
+    if (state_ && id == kIdEyeColour)
+        SelectEyeColour(*this, kIdEyeColour, *state_);
+}
+
+void CUtabaDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kAboutCommand) {
+        CAboutDlg about;
+        about.DoModal(*this);
+    }
+}
+
+void CUtabaDlg::OnTempoChoice() {
+    Host().Enable(kIdTempoValue, Host().GetCheck(kIdTempoOther) == 1);
+}
+
+void CUtabaDlg::OnJukeboxSwitch() {
+    state_->jukebox = Host().GetCheck(kIdJukebox) ? 1 : 0;
+    Host().Enable(kIdSongCount, state_->jukebox == 1);
+}
+
+}  // namespace utaba

@@ -1,0 +1,87 @@
+#include "res/templates.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace utaba::res {
+namespace {
+
+using K = ControlKind;
+
+constexpr std::array kMainControls{
+    ControlTemplate{1, K::DefaultPushButton, "OK", 203, 116, 12, 14, kTabStop | kHidden},
+    ControlTemplate{2, K::PushButton, "閉じる", 236, 116, 44, 14, kTabStop},
+    ControlTemplate{3, K::PushButton, "読込み", 7, 116, 58, 14, kTabStop},
+    ControlTemplate{4, K::PushButton, "書出し", 81, 116, 58, 14, kTabStop},
+    ControlTemplate{kNoId, K::GroupBox, "再生時間", 7, 7, 133, 75, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "前奏(イントロ)", 16, 24, 45, 12, kNoStyle},
+    ControlTemplate{1000, K::Edit, "", 68, 21, 25, 14, kTabStop},
+    ControlTemplate{1001, K::Edit, "", 68, 41, 25, 14, kTabStop},
+    ControlTemplate{1002, K::Edit, "", 68, 61, 25, 14, kTabStop},
+    ControlTemplate{kNoId, K::Label, "歌(口LED点滅)", 16, 44, 45, 12, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "後奏(アウトロ)", 16, 64, 45, 12, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "×0.1秒", 98, 23, 28, 12, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "×0.1秒", 98, 44, 28, 12, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "×0.1秒", 98, 65, 28, 12, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "目の色", 23, 92, 28, 13, kNoStyle},
+    ControlTemplate{1004, K::DropDownList, "", 66, 90, 56, 120, kTabStop},
+    ControlTemplate{kNoId, K::GroupBox, "テンポ", 147, 9, 133, 55, kNoStyle},
+    ControlTemplate{1005, K::RadioButton, "速い(20)", 150, 24, 36, 10, kGroupStart},
+    ControlTemplate{1006, K::RadioButton, "標準(30)", 194, 24, 36, 10, kNoStyle},
+    ControlTemplate{1007, K::RadioButton, "遅い(40)", 238, 24, 36, 10, kNoStyle},
+    ControlTemplate{1008, K::RadioButton, "その他", 150, 42, 31, 10, kNoStyle},
+    ControlTemplate{1009, K::Edit, "", 186, 42, 24, 14, kTabStop | kDisabled | kGroupStart},
+    ControlTemplate{kNoId, K::GroupBox, "", 147, 70, 133, 39, kNoStyle},
+    ControlTemplate{1012, K::CheckBox, "ジュークボックス", 155, 85, 55, 12, kTabStop},
+    ControlTemplate{1013, K::Edit, "", 243, 85, 24, 14, kTabStop | kDisabled},
+    ControlTemplate{kNoId, K::Label, "曲数", 220, 87, 18, 11, kNoStyle},
+};
+
+constexpr std::array kAboutControls{
+    ControlTemplate{kNoId, K::Icon, "128", 14, 14, 20, 20, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "ベルム歌唱データ作成 プログラム Version 2.10", 42, 14, 133, 8,
+                    kNoStyle},
+    ControlTemplate{kNoId, K::Label, "歌う小さなロボットのためのデータ作成ツール", 42, 26, 114, 8,
+                    kNoStyle},
+    ControlTemplate{1, K::DefaultPushButton, "OK", 136, 41, 50, 14, kTabStop | kGroupStart},
+};
+
+constexpr std::array kPickerControls{
+    ControlTemplate{1, K::DefaultPushButton, "OK", 93, 65, 50, 14, kTabStop},
+    ControlTemplate{2, K::PushButton, "キャンセル", 158, 65, 50, 14, kTabStop},
+    ControlTemplate{kNoId, K::Label, "置き換える認識語を指定してください", 7, 7, 164, 15, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "音声認識語", 7, 25, 95, 15, kNoStyle},
+    ControlTemplate{kNoId, K::Label, "音声認識番号", 7, 44, 72, 15, kNoStyle},
+    ControlTemplate{1010, K::DropDownList, "", 95, 24, 113, 95, kTabStop},
+    ControlTemplate{1009, K::Edit, "", 96, 44, 44, 14, kTabStop},
+};
+
+constexpr DialogTemplate kTemplates[] = {
+    {kMainDialog, "ベルム歌唱データ作成プログラム", "MS UI Gothic", 9, 287, 141, true,
+     kMainControls},
+    {kAboutDialog, "バージョン情報 Utaba", "MS UI Gothic", 9, 193, 62, false, kAboutControls},
+    {kPickerDialog, "音声認識語入力", "MS Shell Dlg", 8, 215, 86, false, kPickerControls},
+};
+
+}  // namespace
+
+const ControlTemplate* DialogTemplate::Find(int controlId) const {
+    if (controlId == kNoId)
+        return nullptr;
+    for (const ControlTemplate& c : controls) {
+        if (c.id == controlId)
+            return &c;
+    }
+    return nullptr;
+}
+
+const DialogTemplate& FindTemplate(int id) {
+    for (const DialogTemplate& t : kTemplates) {
+        if (t.id == id)
+            return t;
+    }
+    throw std::out_of_range("no dialog template " + std::to_string(id));
+}
+
+}  // namespace utaba::res

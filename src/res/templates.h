@@ -1,0 +1,88 @@
+// The three dialog templates as data: every control with its number, kind, text and place in
+// dialog units, in creation order (which is also the Tab order).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace utaba::res {
+
+enum class ControlKind {
+    DefaultPushButton,
+    PushButton,
+    GroupBox,
+    Label,
+    Edit,
+    DropDownList,  // not sorted, vertical scroll bar, no typing
+    RadioButton,   // automatic; a button with kGroupStart begins a group
+    CheckBox,      // automatic two-state
+    Icon,          // picture control; its text is the icon's number
+};
+
+enum ControlStyle : unsigned {
+    kNoStyle = 0,
+    kTabStop = 1u << 0,
+    kHidden = 1u << 1,      // never shown, still enabled
+    kDisabled = 1u << 2,    // disabled at creation
+    kGroupStart = 1u << 3,  // first control of a group
+};
+
+// A control without a number (label, group box, picture) has id kNoId.
+constexpr int kNoId = -1;
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    std::string_view text;
+    int x, y, width, height;  // dialog units; a drop-down list's height includes its open list
+    unsigned style;
+};
+
+struct DialogTemplate {
+    int id;
+    std::string_view caption;
+    std::string_view fontName;
+    int pointSize;
+    int width, height;  // dialog units
+    bool ownTaskbarButton;
+    std::span<const ControlTemplate> controls;
+
+    // The row of control `id`, or nullptr.
+    const ControlTemplate* Find(int controlId) const;
+};
+
+enum TemplateId : int {
+    kAboutDialog = 100,
+    kMainDialog = 102,
+    kPickerDialog = 129,
+};
+
+enum IconId : int { kAppIcon = 128 };
+
+// Command number of the about entry in the main dialog's system menu.
+constexpr int kAboutCommand = 0x0010;
+
+// Control numbers of the main dialog and the picker.
+enum ControlId : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdLoad = 3,
+    kIdWrite = 4,
+    kIdIntro = 1000,
+    kIdSong = 1001,
+    kIdOutro = 1002,
+    kIdEyeColour = 1004,
+    kIdTempoFast = 1005,
+    kIdTempoNormal = 1006,
+    kIdTempoSlow = 1007,
+    kIdTempoOther = 1008,
+    kIdTempoValue = 1009,  // main dialog: the other tempo; picker: the recognition number
+    kIdWordList = 1010,    // picker: the recognition words
+    kIdJukebox = 1012,
+    kIdSongCount = 1013,
+};
+
+// The template with number `id` (100, 102 or 129); throws std::out_of_range for any other.
+const DialogTemplate& FindTemplate(int id);
+
+}  // namespace utaba::res

@@ -1,0 +1,23 @@
+// The application's name and the paths that the toolkit forms at start-up from the full path of
+// the running executable.
+#pragma once
+
+#include <string>
+
+namespace utaba {
+
+// Full path of the running executable (on Linux /proc/self/exe, links resolved).
+std::string ExecutablePath();
+
+// The executable's file name without its extension: the caption of every message box.
+std::string ApplicationName();
+
+// The executable's full path with its extension replaced by ".HLP". No help file exists; its
+// folder is the executable's folder.
+std::string HelpFilePath();
+
+// Makes the functions above answer as if the executable were `path` (empty: the real one
+// again). For tests, which place a pretend executable in a folder of their own.
+void OverrideExecutablePath(const std::string& path);
+
+}  // namespace utaba

@@ -1,0 +1,50 @@
+#include "toolkit/file.h"
+
+#include <cerrno>
+
+namespace utaba {
+
+FileError::FileError(FileErrorKind k, std::string p)
+    : std::runtime_error("file error " + std::to_string(static_cast<int>(k)) + ": " + p),
+      kind(k),
+      path(std::move(p)) {}
+
+FileErrorKind FileErrorKindFromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return FileErrorKind::FileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+        case EISDIR:
+            return FileErrorKind::BadPath;
+        case EMFILE:
+        case ENFILE:
+            return FileErrorKind::TooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileErrorKind::AccessDenied;
+        case EBADF:
+            return FileErrorKind::InvalidFile;
+        case ESPIPE:
+        case EINVAL:
+            return FileErrorKind::BadSeek;
+        case EIO:
+            return FileErrorKind::HardIO;
+        case EWOULDBLOCK:
+            return FileErrorKind::SharingViolation;
+        case ENOLCK:
+            return FileErrorKind::LockViolation;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+        case EFBIG:
+            return FileErrorKind::DiskFull;
+        default:
+            return FileErrorKind::Generic;
+    }
+}
+
+}  // namespace utaba

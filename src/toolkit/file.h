@@ -1,0 +1,87 @@
+// The file class: binary, exclusive files in three open modes. A failed open is an ordinary
+// result; a failure of a step after the file was opened throws FileError, which the command
+// guard (toolkit/guard.h) turns into the file-error message with the file's path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace utaba {
+
+// The kinds of file error, numbered as the toolkit's file-error texts (61856 + kind).
+enum class FileErrorKind : int {
+    Generic = 1,  // any error without a kind of its own
+    FileNotFound = 2,
+    BadPath = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidFile = 6,  // invalid file handle
+    RemoveCurrentDir = 7,
+    DirectoryFull = 8,
+    BadSeek = 9,
+    HardIO = 10,
+    SharingViolation = 11,
+    LockViolation = 12,
+    DiskFull = 13,   // also any write that stores fewer bytes than asked
+    EndOfFile = 14,  // access beyond the end of the file
+};
+
+// The kind of file error for a system error number (errno on POSIX).
+FileErrorKind FileErrorKindFromErrno(int err);
+
+class FileError : public std::runtime_error {
+  public:
+    FileError(FileErrorKind kind, std::string path);
+    FileErrorKind kind;
+    std::string path;  // the full path of the file
+};
+
+class CFile {
+  public:
+    enum class Mode {
+        Read,           // an existing file, for reading
+        WriteExisting,  // an existing file, for writing, neither created nor cut
+        Create,         // created, or an existing file cut to length 0, for writing
+    };
+
+    CFile() = default;
+    ~CFile();  // closes a file that is still open, without throwing
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens `path` exclusively: while it is open no other opener (this process or another) may
+    // open it. Returns false, and throws nothing, when the file cannot be opened; then
+    // LastOpenError() tells why.
+    bool Open(const std::string& path, Mode mode);
+    FileErrorKind LastOpenError() const { return lastOpenError_; }
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    // Reads up to `count` bytes; the number read is smaller only at the end of the file.
+    size_t Read(void* buffer, size_t count);
+    // Writes all `count` bytes, or throws (a short write is DiskFull).
+    void Write(const void* buffer, size_t count);
+    // Moves to `offset` from the start; returns the new position.
+    uint64_t Seek(uint64_t offset);
+    // Moves to the end; returns the file's length.
+    uint64_t SeekToEnd();
+    // Closes the file; throws when the system reports an error on closing.
+    void Close();
+
+  private:
+    void Fail(int err);  // throws FileError for errno `err`
+    int fd_ = -1;
+    std::string path_;
+    FileErrorKind lastOpenError_ = FileErrorKind::Generic;
+};
+
+// Renames `from` to `to`, replacing `to`. Returns false when the system refuses.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Removes `path`; returns false when it could not be removed.
+bool RemoveFile(const std::string& path);
+
+}  // namespace utaba

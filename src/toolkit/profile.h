@@ -1,0 +1,32 @@
+// The settings file store: a private-profile (INI) text file read and written key by key.
+// A missing file, section or key gives the caller's default; section and key names compare
+// without regard to ASCII case; blanks around names and values are trimmed and one pair of
+// outer quotes is removed from a value. A write replaces the one key, keeps every other line as
+// it was, creates file, section and key as needed, and replaces the file as a whole (a new file
+// beside the old one, renamed into place), so a failed write never leaves half a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace utaba {
+
+// Bytes of the buffer through which a text is read: a longer value arrives cut to
+// kProfileBufferSize - 1 bytes, on a character boundary.
+constexpr size_t kProfileBufferSize = 260;
+
+// The text of `key` in `section`, or `def` when there is none; at most 259 bytes.
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& def, const std::string& path);
+
+// The value of `key` read as a decimal whole number (a sign, then digits up to the first other
+// character; the value wraps to 32 bits); `def` when the key is missing or its value empty.
+int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
+                      const std::string& path);
+
+// Writes `value` under `key` in `section`. Returns false when the file could not be written; the
+// old file is then unchanged.
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& path);
+
+}  // namespace utaba

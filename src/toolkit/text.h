@@ -1,0 +1,67 @@
+// Text and path helpers. Inside the program every text is UTF-8; files from the robot's world
+// may be in code page 932 (Shift-JIS with the Windows extensions) and are converted at the
+// boundary. Path helpers step character by character in the given encoding, so the second byte
+// of a double-byte character (which may be 0x5C, the backslash) is never taken for a separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace utaba {
+
+enum class Encoding { Utf8, Cp932 };
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// Converts code page 932 bytes to UTF-8. Never fails: a byte sequence that is not valid code
+// page 932 becomes U+FFFD.
+std::string Cp932ToUtf8(std::string_view cp932);
+
+// Converts UTF-8 to code page 932. A character that code page 932 cannot hold becomes "?".
+std::string Utf8ToCp932(std::string_view utf8);
+
+// Number of bytes of the character that starts at `text[pos]`: 1 for a single-byte character,
+// 2 for a double-byte character of code page 932, 1 to 4 in UTF-8. Never runs past the end.
+size_t CharLength(std::string_view text, size_t pos, Encoding enc = Encoding::Utf8);
+
+// Position of the last character `ch` (an ASCII character) in `text`, stepping character by
+// character; std::string_view::npos when there is none.
+size_t FindLastChar(std::string_view text, char ch, Encoding enc = Encoding::Utf8);
+
+// The longest prefix of `text` of at most `maxBytes` bytes that ends on a character boundary.
+std::string_view CutToBytes(std::string_view text, size_t maxBytes, Encoding enc = Encoding::Utf8);
+
+// Compares two texts without regard to the case of ASCII letters, character by character: a
+// letter that is the second byte of a double-byte character is not folded.
+bool EqualsNoCase(std::string_view a, std::string_view b, Encoding enc = Encoding::Utf8);
+
+// Everything before the last separator, without it; empty when there is none.
+// "/tools/Utaba" -> "/tools".
+std::string FolderOf(std::string_view path, char sep = kPathSeparator,
+                     Encoding enc = Encoding::Utf8);
+
+// Everything up to and including the last separator; empty when there is none.
+// "/card/SONG_DATA.BIN" -> "/card/".
+std::string FolderWithSeparator(std::string_view path, char sep = kPathSeparator,
+                                Encoding enc = Encoding::Utf8);
+
+// The text after the last separator; the whole path when there is none.
+std::string FileNameOf(std::string_view path, char sep = kPathSeparator,
+                       Encoding enc = Encoding::Utf8);
+
+// The extension of the file name: from its last "." to the end, the "." included; empty when
+// the file name has no ".". A "." in a folder name is not an extension.
+std::string ExtensionOf(std::string_view path, char sep = kPathSeparator,
+                        Encoding enc = Encoding::Utf8);
+
+// The path without the extension of its file name; the whole path when the file name has no
+// ".". "/card/SONG05.BIN" -> "/card/SONG05", "/my.card/SONG05" -> "/my.card/SONG05".
+std::string WithoutExtension(std::string_view path, char sep = kPathSeparator,
+                             Encoding enc = Encoding::Utf8);
+
+}  // namespace utaba
