@@ -84,11 +84,18 @@ std::optional<KeyValue> KeyValueOf(std::string_view text) {
     return KeyValue{Trim(text.substr(0, eq)), Unquote(Trim(text.substr(eq + 1)))};
 }
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadAll(const std::string& path) {
+// The whole file. `missing` tells apart a file that does not exist (nothing to keep) from one
+// that exists but cannot be read (which a write must not replace).
+struct FileContent {
+    std::optional<std::string> text;
+    bool missing = false;
+};
+
+FileContent ReadAll(const std::string& path) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
+    if (!file.Open(path, CFile::Mode::Read)) {
+        return {std::nullopt, file.LastOpenError() == FileErrorKind::FileNotFound};
+    }
     try {
         std::string content;
         char buf[8192];
@@ -99,9 +106,9 @@ std::optional<std::string> ReadAll(const std::string& path) {
             content.append(buf, n);
         }
         file.Close();
-        return content;
+        return {content, false};
     } catch (const FileError&) {
-        return std::nullopt;
+        return {};
     }
 }
 
@@ -138,7 +145,7 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange
 
 std::optional<std::string> FindValue(const std::string& section, const std::string& key,
                                      const std::string& path) {
-    auto content = ReadAll(path);
+    auto content = ReadAll(path).text;
     if (!content)
         return std::nullopt;
     auto lines = SplitLines(*content);
@@ -203,7 +210,10 @@ int32_t GetProfileInt(const std::string& section, const std::string& key, int32_
 
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path) {
-    std::string content = ReadAll(path).value_or(std::string());
+    FileContent old = ReadAll(path);
+    if (!old.text && !old.missing)
+        return false;  // never replace a file that could not be read
+    std::string content = old.text.value_or(std::string());
     auto lines = SplitLines(content);
     std::string_view newline = "\r\n";
     if (!lines.empty() && lines.front().end == "\n")
