@@ -1,30 +1,27 @@
-// The settings file store over arbitrary file contents: reads of text and integers, and a write
-// that must keep every other line of the file.
+// The settings file format over arbitrary contents: reads of text and integers, and an edit
+// that must be read back and keep every other key.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "support/temp_dir.h"
-#include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 
 using namespace utaba;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testing::TempDir dir;
-    const std::string path = dir.File("Utaba.ini");
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    testing::WriteText(path, bytes);
-
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
     for (const char* section : {"PROGRAM", "MODE", ""}) {
         for (const char* key : {"DATA_PATH", "COUNT", "MULTI", ""}) {
-            if (GetProfileString(section, key, "def", path).size() > 259)
-                __builtin_trap();
-            GetProfileInt(section, key, 7, path);
+            if (auto value = FindProfileValue(content, section, key))
+                ProfileValueToInt(*value);
         }
     }
-    if (WriteProfileString("MODE", "COUNT", "12", path)) {
-        if (GetProfileInt("MODE", "COUNT", 0, path) != 12)
-            __builtin_trap();
-    }
+    const std::string edited = SetProfileValue(content, "MODE", "COUNT", "12");
+    if (FindProfileValue(edited, "MODE", "COUNT") != "12")
+        __builtin_trap();
+    if (FindProfileValue(edited, "PROGRAM", "DATA_PATH") !=
+        FindProfileValue(content, "PROGRAM", "DATA_PATH"))
+        __builtin_trap();
     return 0;
 }

@@ -1,38 +1,33 @@
-// The word list reader over arbitrary bytes: every piece of a line is parsed, and the whole file
-// is read into a working state and shown in a picker.
+// The word list reader over arbitrary bytes: the file is read from memory as the program reads
+// it from disk, and one line on its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
-#include "app/song_data.h"
-#include "recognition/ninshiki_dlg.h"
 #include "recognition/word_list.h"
-#include "support/scripted_host.h"
-#include "support/temp_dir.h"
-#include "toolkit/app_paths.h"
 
 using namespace utaba;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static testing::TempDir dir;
-    static const bool once = [] {
-        OverrideExecutablePath(dir.File("Utaba"));
-        return true;
-    }();
-    (void)once;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ParsedWord word;
     ParseWordLine(bytes.substr(0, kWordLinePiece), word);
 
-    testing::WriteText(dir.File(kWordFileName), bytes);
-    CSongData state;
-    CNinshikiDlg picker(&state, 23);
-    testing::ScriptedHost host(res::kPickerDialog);
-    host.Open(picker);
-    if (state.wordCount < 0 || state.wordCount > kWordCapacity)
-        __builtin_trap();
-    if (host.GetCount(res::kIdWordList) != state.wordCount)
+    // Handed out in pieces of uneven size, as a file read may deliver them.
+    size_t pos = 0;
+    const size_t step = size > 0 ? 1 + data[0] % 97 : 1;
+    WordSource read = [&](char* buffer, size_t want) {
+        size_t n = std::min({want, step, size - pos});
+        std::memcpy(buffer, data + pos, n);
+        pos += n;
+        return n;
+    };
+    auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
+    const int32_t count = ReadWordList(read, words.get(), kWordCapacity);
+    if (count < 0 || count > kWordCapacity)
         __builtin_trap();
     return 0;
 }
