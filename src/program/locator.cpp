@@ -83,22 +83,6 @@ std::optional<int32_t> FindStart(const Window& w, int32_t h) {
     return r;
 }
 
-// The first position of the window whose dispatch pattern for `number` has a handler that
-// reaches an 0x82 instruction: R of that instruction.
-std::optional<int32_t> FindDispatch(const uint8_t* bytes, uint32_t size, int32_t number) {
-    Window w(bytes, size);
-    for (uint32_t i = kDispatchSearchStart; i < kDispatchWindowSize && i + 4 <= size; ++i) {
-        if (!PatternBefore(bytes, i, number))
-            continue;
-        std::optional<int32_t> h = SkipPrefix(w, ReadLe32(bytes + i));
-        if (!h)
-            continue;
-        if (std::optional<int32_t> r = FindStart(w, *h))
-            return r;
-    }
-    return std::nullopt;
-}
-
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
 // bytes at a + 1 hold a + 9. An address before the file's start has no header.
 std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a) {
@@ -120,23 +104,6 @@ bool EndsAt(const uint8_t* code, uint32_t f, int32_t reach) {
     if (f <= 4 || reach <= 0 || static_cast<uint32_t>(reach) >= f)
         return false;
     return code[f - 5] == kOpJump || code[f - 1] == kOpEnd;
-}
-
-// The room of the old program in `code` (the `size` bytes read from its address `a` on): its
-// extent less a header's 9 bytes, or all bytes read less 9 when no end is found.
-int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
-    int32_t reach = 0;
-    for (uint32_t f = 0; f < size;) {
-        if (EndsAt(code, f, reach))
-            return static_cast<int32_t>(f) - kProgramHeaderSize;
-        Instruction ins = DecodeInstruction(code, size, f);
-        if (!ins.complete)
-            break;
-        if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
-            reach = std::max(reach, SubWrap(ReadLe32(code + f + 1), a));
-        f += ins.length;
-    }
-    return static_cast<int32_t>(size) - kProgramHeaderSize;
 }
 
 // Reads up to a window's worth of bytes from `a` on into `buffer`; none when `a` lies before the
@@ -172,6 +139,35 @@ std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
 
 }  // namespace
 
+int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+    Window w(window, size);
+    for (uint32_t i = kDispatchSearchStart; i < kDispatchWindowSize && i + 4 <= size; ++i) {
+        if (!PatternBefore(window, i, number))
+            continue;
+        std::optional<int32_t> h = SkipPrefix(w, ReadLe32(window + i));
+        if (!h)
+            continue;
+        if (std::optional<int32_t> r = FindStart(w, *h))
+            return *r;
+    }
+    return 0;
+}
+
+int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
+    int32_t reach = 0;
+    for (uint32_t f = 0; f < size;) {
+        if (EndsAt(code, f, reach))
+            return static_cast<int32_t>(f) - kProgramHeaderSize;
+        Instruction ins = DecodeInstruction(code, size, f);
+        if (!ins.complete)
+            break;
+        if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
+            reach = std::max(reach, SubWrap(ReadLe32(code + f + 1), a));
+        f += ins.length;
+    }
+    return static_cast<int32_t>(size) - kProgramHeaderSize;
+}
+
 int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path) {
     CFile file;
     if (!file.Open(path, CFile::Mode::Read)) {
@@ -187,19 +183,19 @@ int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& pat
         file.Close();
         return 0;
     }
-    std::optional<int32_t> r = FindDispatch(buffer.get(), windowSize, *number);
-    if (!r) {
+    const int32_t r = FindDispatch(buffer.get(), windowSize, *number);
+    if (r == 0) {
         file.Close();
         dialog.ShowMessage(res::kMsgDispatchNotFound);
         return 0;
     }
-    int32_t a = ReadLe32(buffer.get() + *r);
+    int32_t a = ReadLe32(buffer.get() + r);
     state.oldAddress = a;
     SettleRoom(state, file, a, buffer.get());
     file.Close();
     WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
                        state.iniPath);
-    return *r;
+    return r;
 }
 
 }  // namespace utaba

@@ -30,4 +30,21 @@ constexpr int32_t kProgramHeaderSize = 9;
 // throws FileError.
 int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path);
 
+// The search of LocateDispatch over the `size` bytes read from the main image's start: tries
+// each handler address position from kDispatchSearchStart up to the end of the window (or of the
+// bytes read), in rising order, for the eleven-byte pattern of `number` (its two low bytes, 0,
+// 0, D1 D9 E0, the handler address T) and follows the handler from T to an 0x82 instruction,
+// over an optional C4/CC or C4/CD prefix with its jump and one 0x81 jump. Returns R, the
+// position (above 0) of that instruction's operand, for the first position that leads to one;
+// 0 when none does. Reads only inside the `size` bytes, whatever addresses the bytes hold.
+int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
+
+// The room of an old program that has no header: `code` holds the `size` bytes read from its
+// address `address` on. Walks them by the walk rules, keeping the farthest target past the
+// program's start of any 0x81 or 0xE0; the program ends at the first instruction boundary f at
+// which an 0x81 stands five bytes back or an 0x83 one byte back and every such target lies
+// before f. Returns f - 9, or size - 9 when no end is found (an instruction cut off by the end
+// ends the walk).
+int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t address);
+
 }  // namespace utaba
