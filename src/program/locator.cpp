@@ -1,6 +1,7 @@
 #include "program/locator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -140,8 +141,17 @@ std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
 }  // namespace
 
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+    if (size < kDispatchSearchStart + 4)
+        return 0;
     Window w(window, size);
-    for (uint32_t i = kDispatchSearchStart; i < kDispatchWindowSize && i + 4 <= size; ++i) {
+    // Handler address positions i with all four bytes of T read.
+    const uint32_t last = std::min(kDispatchWindowSize - 1, size - 4);
+    for (uint32_t i = kDispatchSearchStart; i <= last; ++i) {
+        // The E0 in front of T, found by memchr: most positions cost no more than a read.
+        const void* mark = std::memchr(window + i - 1, kOpBranch, last - i + 1);
+        if (!mark)
+            break;
+        i = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
         if (!PatternBefore(window, i, number))
             continue;
         std::optional<int32_t> h = SkipPrefix(w, ReadLe32(window + i));

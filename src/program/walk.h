@@ -38,9 +38,45 @@ struct Instruction {
     bool complete = true;
 };
 
+namespace detail {
+// Per opcode: its length by the opcode alone (0 for 0x90, whose length needs its count byte),
+// and bit 7 set when bytes 1 to 4 are an address.
+struct OpcodeTable {
+    uint8_t entry[256];
+    constexpr OpcodeTable() : entry() {
+        for (int op = 0; op < 256; ++op)
+            entry[op] = 1;
+        for (int op = 0xC4; op <= 0xCF; ++op)
+            entry[op] = kOperandInstructionLength;  // four data bytes
+        entry[kOpData5] = kOperandInstructionLength;
+        entry[kOpShort] = 2;
+        entry[kOpBlock] = 0;
+        for (uint8_t op : {kOpJump, kOpStart, kOpBranch})
+            entry[op] = kOperandInstructionLength | kAddressBit;
+    }
+    static constexpr uint8_t kAddressBit = 0x80;
+};
+inline constexpr OpcodeTable kOpcodes{};
+}  // namespace detail
+
 // Decodes the instruction at `pos` of `image` (`size` bytes, `pos` below `size`). Reads the
 // opcode and, for 0x90, the count byte when it lies inside the image; never a byte past the end.
-Instruction DecodeInstruction(const uint8_t* image, size_t size, size_t pos);
+inline Instruction DecodeInstruction(const uint8_t* image, size_t size, size_t pos) {
+    Instruction ins;
+    ins.opcode = image[pos];
+    const uint8_t entry = detail::kOpcodes.entry[ins.opcode];
+    ins.hasAddress = (entry & detail::OpcodeTable::kAddressBit) != 0;
+    const size_t rest = size - pos;
+    size_t length = entry & ~detail::OpcodeTable::kAddressBit;
+    if (length == 0) {
+        // The count byte of 0x90 is its sixth byte; without it the length is unknown.
+        length = rest >= kBlockHeadLength ? kBlockHeadLength + image[pos + kBlockHeadLength - 1]
+                                          : rest + 1;
+    }
+    ins.complete = length <= rest;
+    ins.length = static_cast<uint32_t>(ins.complete ? length : rest);
+    return ins;
+}
 
 // A 32-bit little-endian value at `p` (four readable bytes), as its signed pattern.
 inline int32_t ReadLe32(const uint8_t* p) {
