@@ -66,7 +66,8 @@ class RelocationScan : public ::testing::Test {
     // Loads `bytes` as the song program, in a buffer of exactly its size.
     void Load(const Bytes& bytes) {
         state.programImage = std::make_unique<uint8_t[]>(bytes.size());
-        std::memcpy(state.programImage.get(), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(state.programImage.get(), bytes.data(), bytes.size());
         state.programLength = static_cast<int32_t>(bytes.size());
     }
 
