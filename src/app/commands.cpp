@@ -2,6 +2,7 @@
 
 #include "app/settings_keys.h"
 #include "app/song_data.h"
+#include "program/splice.h"
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
@@ -79,6 +80,20 @@ void CopySoundFile(CSongData& state, CDialog& dialog) {
     dialog.ShowMessage(outcome == CopyOutcome::Failed ? kMsgSoundCopyFailed : kMsgCopyAndWriteDone);
 }
 
+// The song program image of the mode, in VELM2 beside the executable.
+std::string SongProgramPath(const CSongData& state) {
+    const char* name = state.jukebox ? kJukeboxSongProgram : kSingleSongProgram;
+    return state.BesideExecutable(std::string(kSongProgramFolder) + kPathSeparator + name);
+}
+
+// Splices the mode's song program into the main program image at `path`.
+void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
+    if (!LoadSongProgram(state, dialog, SongProgramPath(state)))
+        return;
+    if (SpliceSongProgram(state, dialog, path))
+        dialog.ShowMessage(kMsgProgramWritten);
+}
+
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     state.dataPath = path;
     if (!WriteSongSettings(state, dialog)) {
@@ -132,7 +147,12 @@ void WriteCommand(CSongData& state, CDialog& dialog) {
     auto chosen = dialog.Host().FileDialog(request);
     if (!chosen)
         return;
-    WriteSongData(state, dialog, *chosen);
+    // Only the file name decides, not the filter that was chosen.
+    if (EqualsNoCase(FileNameOf(*chosen), kMainProgramName)) {
+        WriteSongProgram(state, dialog, *chosen);
+    } else {
+        WriteSongData(state, dialog, *chosen);
+    }
 }
 
 }  // namespace utaba

@@ -7,6 +7,7 @@
 #include "app/song_data.h"
 #include "songdata/song_settings.h"
 #include "support/app_fixture.h"
+#include "support/program_builders.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
@@ -253,6 +254,100 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
         EXPECT_EQ(ReadBytes(copy), old);
         EXPECT_FALSE(Exists(app.Card("~VELM_SONG.wav.utaba-copy")));
     }
+}
+
+}  // namespace
+}  // namespace utaba
+
+namespace utaba {
+namespace {
+
+using testing::MainImageBuilder;
+using testing::ProgramBuilder;
+
+// Write to STARTUP.BIN: the song program of the mode is spliced into the card's main program.
+class WriteProgramTest : public CommandsTest {
+  protected:
+    WriteProgramTest() {
+        // An old program with a header and room 200 at the standard place.
+        main = testing::StandardMainImage(30).Header(testing::kStdProgramAt, 200).bytes();
+        WriteBytes(mainPath, main);
+        WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), single);
+        WriteBytes(app.Beside("VELM2/VELM_MULTI.BIN"), multi);
+        testing::WriteText(app.Beside("Ninshiki.csv"), "header\r\n32,song,a,b,30,c,d\r\n");
+    }
+    void AnswerPicker(int32_t number) {
+        app.host->script().dialogs.push_back([number](testing::ScriptedHost& picker, CDialog&) {
+            picker.Type(kIdRecognitionNumber, std::to_string(number));
+            picker.Click(kIdOk);
+        });
+    }
+    // The bytes of the program written behind the header at the standard place.
+    Bytes Written(size_t n) {
+        Bytes now = ReadBytes(mainPath);
+        const size_t at = testing::kStdProgramAt + 9;
+        return Bytes(now.begin() + at, now.begin() + at + n);
+    }
+
+    std::string mainPath = app.Card("STARTUP.BIN");
+    Bytes main;
+    Bytes single = ProgramBuilder().Jump(5).End().bytes();             // 81 05 00 00 00 83
+    Bytes multi = ProgramBuilder().End().End().Jump(7).End().bytes();  // 83 83 81 07 .. 83
+};
+
+TEST_F(WriteProgramTest, SplicesTheSongProgramOfTheModeAndSaysSo) {
+    struct Case {
+        const char* name;
+        bool jukebox;
+    };
+    for (const Case& c : {Case{"startup.bin", false}, Case{"STARTUP.BIN", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            app.Card(std::string("m") + (c.jukebox ? "1" : "0") + "/" + c.name);
+        WriteBytes(path, main);
+        if (c.jukebox)
+            Jukebox();
+        app.host->script().ClearRecord();
+        AnswerPicker(30);
+        Write(path);
+        EXPECT_EQ(app.host->script().dialogsRun, (std::vector<int>{kPickerDialog}));
+        EXPECT_EQ(Messages(), (std::vector<int>{kMsgProgramWritten}));
+        const int32_t base = testing::kStdProgramAt + 9;
+        const Bytes expected = c.jukebox ? ProgramBuilder().End().End().Jump(base + 7).End().bytes()
+                                         : ProgramBuilder().Jump(base + 5).End().bytes();
+        Bytes now = ReadBytes(path);
+        EXPECT_EQ(
+            Bytes(now.begin() + base, now.begin() + base + static_cast<long>(expected.size())),
+            expected);
+        EXPECT_EQ(now.size(), main.size());
+        EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", app.iniPath()), "30");
+        EXPECT_EQ(Setting("DATA_PATH"), "(none)");
+    }
+}
+
+TEST_F(WriteProgramTest, OnlyAFileNamedStartupBinIsSpliced) {
+    for (const char* name : {"STARTUP.BIN.BIN", "other/STARTUP.BIN/SONG_DATA.BIN"}) {
+        SCOPED_TRACE(name);
+        app.host->script().ClearRecord();
+        Write(app.Card(name));
+        EXPECT_EQ(Messages(), (std::vector<int>{kMsgWriteDone}));
+        EXPECT_TRUE(app.host->script().dialogsRun.empty());
+        EXPECT_EQ(ReadBytes(app.Card(name)).size(), 16u);
+    }
+    EXPECT_EQ(ReadBytes(mainPath), main);
+}
+
+TEST_F(WriteProgramTest, MissingSongProgramShowsTheReadFailureAndOpensNothing) {
+    std::filesystem::remove(app.Beside("VELM2/VELM_SONG.BIN"));
+    FileFault record;  // fails nothing, records every step
+    ScopedFileFaults scope(record);
+    Write(mainPath);
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+    EXPECT_EQ(app.host->script().messages[0].icon, Icon::Error);
+    EXPECT_TRUE(app.host->script().dialogsRun.empty());
+    for (const auto& step : record.Steps())
+        EXPECT_EQ(step.path.find("STARTUP.BIN"), std::string::npos);
+    EXPECT_EQ(ReadBytes(mainPath), main);
 }
 
 }  // namespace

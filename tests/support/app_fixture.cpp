@@ -17,6 +17,12 @@ AppFixture::~AppFixture() {
     OverrideExecutablePath("");
 }
 
+std::string AppFixture::Beside(const std::string& name) const {
+    std::filesystem::path p = std::filesystem::path(exeDir) / name;
+    std::filesystem::create_directories(p.parent_path());
+    return p.string();
+}
+
 void AppFixture::Open() {
     host = std::make_unique<ScriptedHost>(res::kMainDialog);
     dlg = std::make_unique<CUtabaDlg>();

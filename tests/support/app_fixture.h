@@ -27,7 +27,8 @@ class AppFixture {
 
     std::string exePath() const { return exe; }
     std::string iniPath() const { return exeDir + "/Utaba.ini"; }
-    std::string Beside(const std::string& name) const { return exeDir + "/" + name; }
+    // A file beside the pretend executable (its folders are created as needed).
+    std::string Beside(const std::string& name) const;
     std::string Card(const std::string& name) const { return dir.File("card/" + name); }
 
     CSongData& state() { return *dlg->State(); }
