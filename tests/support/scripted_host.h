@@ -9,8 +9,8 @@
 //     host.Click(kIdWrite);
 //     EXPECT_EQ(host.script().MessageIds(), (std::vector<int>{104}));
 //
-// A modal request for which nothing is queued (other than an OK-only message box, which is
-// answered with OK) throws std::logic_error, so a test never hangs and an unexpected question
+// An OK-only message box is answered with OK. A modal request for which nothing is queued
+// throws std::logic_error, so a test never hangs and an unexpected question
 // fails it.
 #pragma once
 

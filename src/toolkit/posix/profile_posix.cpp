@@ -3,6 +3,7 @@
 // change made by another program is seen at the next read.
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -28,7 +29,12 @@ struct FileContent {
 FileContent ReadAll(const std::string& path) {
     CFile file;
     if (!file.Open(path, CFile::Mode::Read)) {
-        return {std::nullopt, file.LastOpenError() == FileErrorKind::FileNotFound};
+        // Only a file that is really not there may be written anew; any other failure to open
+        // it leaves it alone, so that its other keys are never lost.
+        std::error_code ec;
+        const bool missing = file.LastOpenError() == FileErrorKind::FileNotFound &&
+                             !std::filesystem::exists(path, ec) && !ec;
+        return {std::nullopt, missing};
     }
     try {
         std::string content;
