@@ -115,8 +115,8 @@ class SpliceScene {
 
     TempDir dir;
     CSongData state;
+    CDialog dialog;  // before the host, which detaches it when it goes
     ScriptedHost host;
-    CDialog dialog;
     std::string mainPath;  // .../STARTUP.BIN
     std::string songPath;  // .../VELM2/VELM_SONG.BIN
 };
