@@ -61,12 +61,13 @@ TEST(WalkRules, LengthAndAddressByOpcode) {
 
 class RelocationScan : public ::testing::Test {
   protected:
-    RelocationScan() : dialog(res::kMainDialog), host(res::kMainDialog) { host.Open(dialog); }
+    RelocationScan() : host(res::kMainDialog), dialog(res::kMainDialog) { host.Open(dialog); }
 
     // Loads `bytes` as the song program, in a buffer of exactly its size.
     void Load(const Bytes& bytes) {
         state.programImage = std::make_unique<uint8_t[]>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), state.programImage.get());
+        if (!bytes.empty())
+            std::memcpy(state.programImage.get(), bytes.data(), bytes.size());
         state.programLength = static_cast<int32_t>(bytes.size());
     }
 
@@ -78,8 +79,8 @@ class RelocationScan : public ::testing::Test {
     }
 
     CSongData state;
-    CDialog dialog;  // before the host, which detaches it when it goes
     testing::ScriptedHost host;
+    CDialog dialog;
 };
 
 struct ScanCase {

@@ -115,7 +115,7 @@ class SpliceScene {
 
     TempDir dir;
     CSongData state;
-    CDialog dialog;  // before the host, which detaches it when it goes
+    CDialog dialog;
     ScriptedHost host;
     std::string mainPath;  // .../STARTUP.BIN
     std::string songPath;  // .../VELM2/VELM_SONG.BIN
