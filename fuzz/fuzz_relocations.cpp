@@ -14,8 +14,8 @@ using namespace utaba;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSongData state;
-    static testing::ScriptedHost host(res::kMainDialog);
     static CDialog dialog(res::kMainDialog);
+    static testing::ScriptedHost host(res::kMainDialog);
     if (!dialog.HasHost())
         host.Open(dialog);
 

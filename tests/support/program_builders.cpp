@@ -119,7 +119,7 @@ Bytes NearMatchWindow(int32_t number) {
     return window;
 }
 
-SpliceScene::SpliceScene() : host(res::kMainDialog), dialog(res::kMainDialog) {
+SpliceScene::SpliceScene() : dialog(res::kMainDialog), host(res::kMainDialog) {
     state.iniPath = dir.File(kSettingsFileName);
     WriteText(WordFilePath(state), "header\r\n");
     mainPath = dir.File("STARTUP.BIN");

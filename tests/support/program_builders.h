@@ -115,8 +115,8 @@ class SpliceScene {
 
     TempDir dir;
     CSongData state;
-    ScriptedHost host;
     CDialog dialog;
+    ScriptedHost host;
     std::string mainPath;  // .../STARTUP.BIN
     std::string songPath;  // .../VELM2/VELM_SONG.BIN
 };
