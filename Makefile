@@ -10,7 +10,7 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean
+.PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean
 
 all: build
 
@@ -23,6 +23,14 @@ build: deps
 
 run: build
 	@if [ -x $(EXE) ]; then exec $(EXE); else echo "The Qt front end is not built yet."; fi
+
+# A demo folder of its own (build/demo) with demo data in place of the robot maker's files and a
+# demo card; Utaba is started there. Nothing in it is for a real robot.
+demo: build
+	rm -rf build/demo
+	$(BUILD)/demo/utaba_make_demo build/demo
+	cp $(EXE) build/demo/
+	cd build/demo && exec ./Utaba
 
 test: test-default test-sanitize fuzz-smoke
 
