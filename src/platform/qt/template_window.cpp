@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/qt/app_icon.h"
 
@@ -280,12 +281,16 @@ bool TemplateWindow::nativeEvent(const QByteArray& eventType, void* message, qin
 void TemplateWindow::Centre() {
     QRect area;
     if (QWidget* owner = parentWidget()) {
-        area = owner->window()->geometry();
+        area = owner->window()->frameGeometry();
     } else {
         QScreen* screen = QGuiApplication::primaryScreen();
         area = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
     }
-    move(area.center() - rect().center());
+    // The whole window, frame included, is centred; its frame is known once it exists.
+    winId();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect outer(QPoint(0, 0), size().grownBy(frame));
+    move(area.center() - outer.center());
 }
 
 }  // namespace utaba::qt

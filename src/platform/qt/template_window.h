@@ -25,6 +25,8 @@ struct WindowEvents {
 };
 
 class TemplateWindow : public QDialog {
+    Q_OBJECT
+
   public:
     // Builds template `dialog` with `owner` as its owner window (none for the main dialog).
     TemplateWindow(const res::DialogTemplate& dialog, QWidget* owner, WindowEvents events);
