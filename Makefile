@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run    builds and starts Utaba
-#   make test   builds and runs every test
+#   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
+#               and UndefinedBehaviorSanitizer, and a short run of every fuzz target
 # Both first install whatever is missing on a fresh Debian machine (scripts/install-deps).
 #   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
@@ -9,25 +10,45 @@
 JOBS ?= $(shell nproc)
 BUILD := build/default
 EXE := $(BUILD)/src/platform/qt/Utaba
+FUZZ_SECONDS ?= 180
+FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run test clean screenshot bench-startup install
+.PHONY: all deps build run test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+        screenshot bench-startup install
 
 all: build
 
 deps:
-	@scripts/install-deps build
+	@scripts/install-deps build fuzz
 
-$(BUILD)/build.ninja:
-	cmake --preset default
-
-build: deps $(BUILD)/build.ninja
+build: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
 run: build
 	@if [ -x $(EXE) ]; then exec $(EXE); else echo "The Qt front end is not built yet."; fi
 
-test: build
+test: test-default test-sanitize fuzz-smoke
+
+test-default: build
 	ctest --preset default -j $(JOBS)
+
+test-sanitize: deps
+	@[ -f build/sanitize/build.ninja ] || cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --preset sanitize -j $(JOBS)
+
+fuzz-build: deps
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600) and prints its figures.
+fuzz: fuzz-build
+	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SMOKE_SECONDS)
 
 screenshot: build
 	@scripts/install-deps gui

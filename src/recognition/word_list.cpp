@@ -15,7 +15,7 @@ namespace {
 // one line end "\n", and a piece ends after its line end or after 255 bytes.
 class PieceReader {
   public:
-    explicit PieceReader(CFile& file) : file_(file) {}
+    explicit PieceReader(const WordSource& read) : read_(read) {}
 
     // The next piece; false at the end of the file.
     bool Next(std::string& piece) {
@@ -46,12 +46,12 @@ class PieceReader {
         return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : -1;
     }
     void Fill() {
-        size_ = file_.Read(buffer_, sizeof buffer_);
+        size_ = read_(buffer_, sizeof buffer_);
         pos_ = 0;
         eof_ = size_ == 0;
     }
 
-    CFile& file_;
+    const WordSource& read_;
     char buffer_[4096];
     size_t size_ = 0;
     size_t pos_ = 0;
@@ -94,29 +94,37 @@ WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
     return WordLineResult::Taken;
 }
 
+int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity) {
+    PieceReader reader(read);
+    std::string piece;
+    reader.Next(piece);  // the header
+    ParsedWord word;
+    int32_t count = 0;
+    while (count < capacity && reader.Next(piece)) {
+        WordLineResult result = ParseWordLine(piece, word);
+        if (result == WordLineResult::Stop)
+            break;
+        if (result == WordLineResult::LeftOut)
+            continue;
+        words[count] = {Cp932ToUtf8(word.text), word.number};
+        ++count;
+    }
+    return count;
+}
+
 bool LoadRecognitionWords(CSongData& state) {
     if (state.words)
         return true;
     CFile file;
     if (!file.Open(WordFilePath(state), CFile::Mode::Read))
         return false;
-    state.words = std::make_unique<RecognitionWord[]>(kWordCapacity);
-    state.wordCount = 0;
-
-    PieceReader reader(file);
-    std::string piece;
-    reader.Next(piece);  // the header
-    ParsedWord word;
-    while (state.wordCount < kWordCapacity && reader.Next(piece)) {
-        WordLineResult result = ParseWordLine(piece, word);
-        if (result == WordLineResult::Stop)
-            break;
-        if (result == WordLineResult::LeftOut)
-            continue;
-        state.words[state.wordCount] = {Cp932ToUtf8(word.text), word.number};
-        ++state.wordCount;
-    }
+    auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
+    const int32_t count =
+        ReadWordList([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
+                     words.get(), kWordCapacity);
     file.Close();
+    state.words = std::move(words);
+    state.wordCount = count;
     return true;
 }
 

@@ -7,9 +7,13 @@
 // Lines are read in pieces of at most 255 bytes, each piece counting as a line of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "recognition/recognition_word.h"
 
 namespace utaba {
 
@@ -38,6 +42,15 @@ struct ParsedWord {
 
 // Parses one piece of a line (its line end, if any, included).
 WordLineResult ParseWordLine(std::string_view line, ParsedWord& word);
+
+// Where the words come from: gives up to `size` bytes into `buffer`, 0 at the end.
+using WordSource = std::function<size_t(char* buffer, size_t size)>;
+
+// Reads a word file from `read`: skips the header, then takes the qualifying lines into
+// `words` until the end, a line that ends the list, or `capacity` words; converts each word to
+// UTF-8. Returns the number of words taken. No line after the one that gave the last word that
+// fits is parsed.
+int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity);
 
 // Reads the word file into state.words once per run: when the list is held it is kept, even if
 // the file changes. Returns false when the file cannot be opened (the list stays none, so the

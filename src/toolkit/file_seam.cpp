@@ -43,6 +43,7 @@ std::optional<FileErrorKind> FileFault::Before(FileStep step, const std::string&
     if (++seen_ != nth_)
         return std::nullopt;
     fired_ = true;
+    firedStep_ = {step, path};
     return kind_;
 }
 

@@ -52,6 +52,8 @@ class FileFault : public FileFaultInjector {
 
     const std::vector<FileStepRecord>& Steps() const { return steps_; }
     bool Fired() const { return fired_; }
+    // The step that was failed, once it was.
+    const FileStepRecord& FiredStep() const { return firedStep_; }
 
   private:
     std::optional<FileStep> step_;
@@ -60,6 +62,7 @@ class FileFault : public FileFaultInjector {
     std::string pathPart_;
     int seen_ = 0;
     bool fired_ = false;
+    FileStepRecord firedStep_{FileStep::Open, {}};
     std::vector<FileStepRecord> steps_;
 };
 

@@ -34,10 +34,7 @@ ScriptedHost::ScriptedHost(int templateId, std::shared_ptr<Script> script)
     }
 }
 
-ScriptedHost::~ScriptedHost() {
-    if (dialog_)
-        dialog_->Attach(nullptr);
-}
+ScriptedHost::~ScriptedHost() = default;
 
 void ScriptedHost::Open(CDialog& dialog) {
     if (dialog.TemplateId() != template_.id) {
@@ -206,9 +203,10 @@ void ScriptedHost::EndDialog(int result) {
 
 int ScriptedHost::MessageBox(const MessageRequest& request) {
     script_->messages.push_back(request);
+    // A box with only an OK button has one answer; queued answers are kept for the questions.
+    if (request.buttons == res::Buttons::Ok)
+        return IDOK;
     if (script_->answers.empty()) {
-        if (request.buttons == res::Buttons::Ok)
-            return IDOK;
         throw std::logic_error("no answer queued for message " + std::to_string(request.textId) +
                                ": " + request.text);
     }

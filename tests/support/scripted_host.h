@@ -9,8 +9,8 @@
 //     host.Click(kIdWrite);
 //     EXPECT_EQ(host.script().MessageIds(), (std::vector<int>{104}));
 //
-// A modal request for which nothing is queued (other than an OK-only message box, which is
-// answered with OK) throws std::logic_error, so a test never hangs and an unexpected question
+// An OK-only message box is answered with OK. A modal request for which nothing is queued
+// throws std::logic_error, so a test never hangs and an unexpected question
 // fails it.
 #pragma once
 
@@ -60,6 +60,7 @@ class ScriptedHost : public DialogHost {
     };
 
     explicit ScriptedHost(int templateId, std::shared_ptr<Script> script = nullptr);
+    // The dialog keeps a pointer to this host; a test lets the host go first or not at all.
     ~ScriptedHost() override;
 
     // Attaches `dialog` and runs its initialisation, as a window does when it is created.
