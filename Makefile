@@ -3,6 +3,9 @@
 #   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
 #               and UndefinedBehaviorSanitizer, and a short run of every fuzz target
 # Both first install whatever is missing on a fresh Debian machine (scripts/install-deps).
+#   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
+#   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
+#   make install PREFIX=folder   lays out a portable folder (default build/portable/Utaba)
 
 JOBS ?= $(shell nproc)
 BUILD := build/default
@@ -10,7 +13,8 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean
+.PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+        screenshot bench-startup install
 
 all: build
 
@@ -53,6 +57,18 @@ fuzz: fuzz-build
 
 fuzz-smoke: fuzz-build
 	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SMOKE_SECONDS)
+
+screenshot: build
+	@scripts/install-deps gui
+	scripts/screenshot $(EXE) $(BUILD)/utaba-main-dialog.png
+
+bench-startup: build
+	@scripts/install-deps gui
+	scripts/bench-startup $(BUILD)
+
+PREFIX ?= build/portable/Utaba
+install: build
+	cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
 clean:
 	rm -rf build

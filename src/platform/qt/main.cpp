@@ -1,0 +1,15 @@
+// Utaba: prepares song data for a small humanoid robot's memory card.
+#include <QApplication>
+
+#include "platform/qt/qt_app.h"
+
+namespace {
+utaba::qt::CUtabaApp theApp;  // the one application object
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qtApp(argc, argv);
+    utaba::qt::PrepareApplication(qtApp);
+    theApp.InitInstance();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "platform/qt/qt_host.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <stdexcept>
+
+#include "platform/qt/app_icon.h"
+#include "platform/qt/qt_services.h"
+
+namespace utaba::qt {
+namespace {
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
+    WindowEvents events{
+        [this](int id) { dialog_.Command(id); },
+        [this](int id) { dialog_.SelectionChange(id); },
+        [this](int command) { dialog_.SystemCommand(command); },
+    };
+    window_ = std::make_unique<TemplateWindow>(res::FindTemplate(dialog.TemplateId()), owner,
+                                               std::move(events));
+    dialog_.Attach(this);
+}
+
+QtDialogHost::~QtDialogHost() {
+    dialog_.Attach(nullptr);
+}
+
+void QtDialogHost::Prepare() {
+    const bool focusFirst = dialog_.InitDialog();
+    if (focusFirst) {
+        if (QWidget* first = window_->FirstTabStop())
+            first->setFocus(Qt::TabFocusReason);  // an edit reached this way selects its text
+    }
+    window_->Centre();
+}
+
+int QtDialogHost::Exec() {
+    Prepare();
+    if (!Ended())
+        window_->exec();
+    return Result();
+}
+
+void QtDialogHost::Open() {
+    Prepare();
+    if (!Ended())
+        window_->show();
+}
+
+QWidget& QtDialogHost::Widget(int id) {
+    QWidget* widget = window_->Control(id);
+    if (!widget)
+        throw std::logic_error("dialog " + std::to_string(dialog_.TemplateId()) +
+                               " has no control " + std::to_string(id));
+    return *widget;
+}
+
+template <class T>
+T& QtDialogHost::As(int id) {
+    auto* control = qobject_cast<T*>(&Widget(id));
+    if (!control)
+        throw std::logic_error("control " + std::to_string(id) + " is not a " +
+                               T::staticMetaObject.className());
+    return *control;
+}
+
+std::string QtDialogHost::GetText(int id) {
+    QWidget& widget = Widget(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        return edit->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget))
+        return button->text().toStdString();
+    if (auto* list = qobject_cast<QComboBox*>(&widget))
+        return list->currentText().toStdString();
+    return widget.windowTitle().toStdString();
+}
+
+void QtDialogHost::SetText(int id, const std::string& text) {
+    QWidget& widget = Widget(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        edit->setText(ToQString(text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(&widget))
+        button->setText(ToQString(text));
+}
+
+void QtDialogHost::FocusAndSelectAll(int id) {
+    QWidget& widget = Widget(id);
+    widget.setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        edit->selectAll();
+}
+
+int QtDialogHost::GetCheck(int id) {
+    return As<QAbstractButton>(id).isChecked() ? 1 : 0;
+}
+
+void QtDialogHost::SetCheck(int id, int state) {
+    // setChecked raises no click, and the radio buttons are not exclusive in Qt's sense, so
+    // the others of the group keep their states.
+    As<QAbstractButton>(id).setChecked(state != 0);
+}
+
+void QtDialogHost::Enable(int id, bool on) {
+    Widget(id).setEnabled(on);
+}
+
+bool QtDialogHost::IsEnabled(int id) {
+    return Widget(id).isEnabled();
+}
+
+int QtDialogHost::AddString(int id, const std::string& text) {
+    QComboBox& list = As<QComboBox>(id);
+    const QSignalBlocker quiet(list);
+    list.addItem(ToQString(text));
+    return list.count() - 1;
+}
+
+void QtDialogHost::SetCurSel(int id, int index) {
+    QComboBox& list = As<QComboBox>(id);
+    const QSignalBlocker quiet(list);  // a selection by the program raises no event
+    list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+}
+
+int QtDialogHost::GetCurSel(int id) {
+    return As<QComboBox>(id).currentIndex();
+}
+
+int QtDialogHost::GetCount(int id) {
+    return As<QComboBox>(id).count();
+}
+
+bool QtDialogHost::AppendSystemMenuItem(const std::string& text, int command) {
+    window_->AppendMenuItem(ToQString(text), command);
+    return true;
+}
+
+void QtDialogHost::SetWindowIcon(int iconId) {
+    if (iconId == res::kAppIcon)
+        window_->setWindowIcon(AppIcon());
+}
+
+void QtDialogHost::EndDialog(int result) {
+    result_ = result;
+    window_->done(result);
+}
+
+int QtDialogHost::MessageBox(const MessageRequest& request) {
+    return ShowMessageBox(window_.get(), request);
+}
+
+std::optional<std::string> QtDialogHost::FileDialog(const FileDialogRequest& request) {
+    return ShowFileDialog(window_.get(), request);
+}
+
+std::optional<ColourRef> QtDialogHost::ChooseColour(ColourRef initial) {
+    return ShowColourDialog(window_.get(), initial);
+}
+
+int QtDialogHost::RunModal(CDialog& child) {
+    QtDialogHost host(child, window_.get());
+    return host.Exec();
+}
+
+}  // namespace utaba::qt

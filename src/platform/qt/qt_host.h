@@ -1,0 +1,64 @@
+// The Qt host of a dialog: owns the real window built from the dialog's template, forwards the
+// user's events to the behaviour (CDialog) and serves its calls on controls and modal services.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/qt/template_window.h"
+#include "toolkit/dialog.h"
+
+namespace utaba::qt {
+
+class QtDialogHost : public DialogHost {
+  public:
+    // Builds the window of `dialog`'s template, owned by `owner` (nullptr for the main dialog),
+    // and attaches the behaviour to this host.
+    QtDialogHost(CDialog& dialog, QWidget* owner);
+    ~QtDialogHost() override;
+    QtDialogHost(const QtDialogHost&) = delete;
+    QtDialogHost& operator=(const QtDialogHost&) = delete;
+
+    // Runs the dialog modally: initialisation, initial focus, centred, shown; returns the result
+    // that EndDialog gave (or that a command gave during initialisation).
+    int Exec();
+    // The same first steps without a modal loop: the window is shown and the call returns.
+    // Tests drive a window opened this way; EndDialog hides it.
+    void Open();
+
+    TemplateWindow& Window() { return *window_; }
+    bool Ended() const { return result_.has_value(); }
+    int Result() const { return result_.value_or(0); }
+
+    // --- DialogHost ---
+    std::string GetText(int id) override;
+    void SetText(int id, const std::string& text) override;
+    void FocusAndSelectAll(int id) override;
+    int GetCheck(int id) override;
+    void SetCheck(int id, int state) override;
+    void Enable(int id, bool on) override;
+    bool IsEnabled(int id) override;
+    int AddString(int id, const std::string& text) override;
+    void SetCurSel(int id, int index) override;
+    int GetCurSel(int id) override;
+    int GetCount(int id) override;
+    bool AppendSystemMenuItem(const std::string& text, int command) override;
+    void SetWindowIcon(int iconId) override;
+    void EndDialog(int result) override;
+    int MessageBox(const MessageRequest& request) override;
+    std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
+    std::optional<ColourRef> ChooseColour(ColourRef initial) override;
+    int RunModal(CDialog& child) override;
+
+  private:
+    void Prepare();
+    QWidget& Widget(int id);
+    template <class T>
+    T& As(int id);
+
+    CDialog& dialog_;
+    std::unique_ptr<TemplateWindow> window_;
+    std::optional<int> result_;
+};
+
+}  // namespace utaba::qt

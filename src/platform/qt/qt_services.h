@@ -1,0 +1,37 @@
+// The modal services of the toolkit on Qt: message boxes, file dialogs and the colour chooser.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "toolkit/dialog.h"
+
+class QWidget;
+
+namespace utaba::qt {
+
+// Shows `request` over `parent` with the application's name as caption; returns IDOK, IDCANCEL,
+// IDYES or IDNO. A box whose icon is None shows the warning icon with OK or OK/Cancel and the
+// question icon with Yes/No or Yes/No/Cancel. The text is always plain text.
+int ShowMessageBox(QWidget* parent, const MessageRequest& request);
+
+// Shows an open or save dialog as `request` describes it (see FileDialogRequest); the chosen
+// file's full path, or nothing when the user cancelled. Never asks before overwriting and never
+// checks that the file exists.
+std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
+
+// Shows the colour chooser starting at `initial`; the chosen colour, or nothing on cancel.
+// Its custom colours stay for the run (see KeepQtSettingsOffDisk).
+std::optional<ColourRef> ShowColourDialog(QWidget* parent, ColourRef initial);
+
+// The name filters of a filter text "desc|pattern|desc|pattern|": one "desc (patterns)" per
+// pair, its ";"-separated patterns turned into case-insensitive ones, since the system's file
+// dialogs match names without regard to case. An unpaired last description is dropped.
+QStringList NameFiltersFromText(const std::string& filter);
+
+// A wildcard pattern that matches without regard to case: "*.WAV" becomes "*.[wW][aA][vV]".
+QString CaseInsensitivePattern(const QString& pattern);
+
+}  // namespace utaba::qt

@@ -1,0 +1,296 @@
+#include "platform/qt/template_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "platform/qt/app_icon.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace utaba::qt {
+namespace {
+
+using res::ControlKind;
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A pop-up with a caption and a close box, no minimise or maximise box. The main dialog is a
+// window of its own (its own task-bar entry); the others belong to their owner.
+Qt::WindowFlags DialogFlags(bool ownTaskbarButton) {
+    Qt::WindowFlags type = ownTaskbarButton ? Qt::Window : Qt::Dialog;
+    return type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+bool IsTextControl(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::RadioButton ||
+           kind == ControlKind::CheckBox;
+}
+
+}  // namespace
+
+TemplateWindow::TemplateWindow(const res::DialogTemplate& dialog, QWidget* owner,
+                               WindowEvents events)
+    : QDialog(owner, DialogFlags(dialog.ownTaskbarButton)),
+      template_(dialog),
+      events_(std::move(events)) {
+    setObjectName(QStringLiteral("dialog%1").arg(dialog.id));
+    setWindowTitle(ToQString(dialog.caption));
+    setFont(TemplateFont(dialog));
+    units_ = MeasureBaseUnits(font());
+    setFixedSize(MulDiv(dialog.width, units_.x, 4), MulDiv(dialog.height, units_.y, 8));
+    setSizeGripEnabled(false);
+    BuildControls();
+}
+
+QWidget* TemplateWindow::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QWidget* TemplateWindow::FirstTabStop() const {
+    for (const res::ControlTemplate& row : template_.controls) {
+        QWidget* widget = Control(row.id);
+        if (widget && (row.style & res::kTabStop) && !widget->isHidden() && widget->isEnabled())
+            return widget;
+    }
+    return nullptr;
+}
+
+void TemplateWindow::BuildControls() {
+    int group = 0;
+    for (const res::ControlTemplate& row : template_.controls) {
+        if (row.style & res::kGroupStart)
+            ++group;
+        QWidget* widget = MakeControl(row, group);
+        Place(widget, row);
+        widget->setFocusPolicy((row.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
+        if (row.kind == ControlKind::RadioButton)
+            widget->setFocusPolicy(Qt::ClickFocus);  // takes the focus when clicked, not by Tab
+        if (row.style & res::kDisabled)
+            widget->setEnabled(false);
+        if (row.style & res::kHidden)
+            widget->hide();
+        if (row.id != res::kNoId) {
+            widget->setObjectName(QString::number(row.id));
+            controls_[row.id] = widget;
+        }
+    }
+}
+
+QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group) {
+    const QString text = ToQString(row.text);
+    switch (row.kind) {
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, this);
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::Icon: {
+            // The picture control takes the icon's size, the system's standard 32 x 32.
+            auto* picture = new QLabel(this);
+            picture->setPixmap(AppIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
+            return picture;
+        }
+        case ControlKind::Edit:
+            return new QLineEdit(this);
+        case ControlKind::DropDownList: {
+            auto* list = new QComboBox(this);
+            list->setEditable(false);
+            list->setInsertPolicy(QComboBox::NoInsert);
+            connect(list, &QComboBox::activated, this,
+                    [this, id = row.id](int) { events_.selectionChange(id); });
+            return list;
+        }
+        default:
+            return MakeButton(row, group);
+    }
+}
+
+QWidget* TemplateWindow::MakeButton(const res::ControlTemplate& row, int group) {
+    const QString text = ToQString(row.text);
+    QAbstractButton* button = nullptr;
+    if (row.kind == ControlKind::RadioButton) {
+        // Not exclusive: the program sets each button's state on its own; a click clears the
+        // others of the group here.
+        auto* radio = new QRadioButton(text, this);
+        radio->setAutoExclusive(false);
+        radios_.emplace_back(group, radio);
+        button = radio;
+    } else if (row.kind == ControlKind::CheckBox) {
+        button = new QCheckBox(text, this);
+    } else {
+        auto* push = new QPushButton(text, this);
+        // Enter is routed by the window (keyPressEvent), not by Qt's auto-default buttons.
+        push->setAutoDefault(false);
+        push->setDefault(row.kind == ControlKind::DefaultPushButton && !(row.style & res::kHidden));
+        button = push;
+    }
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button, id = row.id, group] { OnButtonClicked(button, id, group); });
+    return button;
+}
+
+void TemplateWindow::Place(QWidget* widget, const res::ControlTemplate& row) {
+    QRect rect = DialogUnitsToPixels(QRect(row.x, row.y, row.width, row.height), units_);
+    if (row.kind == ControlKind::DropDownList) {
+        // The template's height includes the opened list; the field keeps its own height and
+        // the list shows as many entries as that height holds.
+        auto* list = static_cast<QComboBox*>(widget);
+        const int field = list->sizeHint().height();
+        const int entry = list->fontMetrics().height() + 2;
+        list->setMaxVisibleItems(std::max(1, (rect.height() - field) / entry));
+        rect.setHeight(field);
+    } else if (IsTextControl(row.kind)) {
+        // The stand-in font is wider than the original one: a text that would be cut grows to
+        // its full width, as far as the dialog's edge.
+        const int needed = widget->sizeHint().width();
+        const int room = width() - rect.x();
+        if (needed > rect.width())
+            rect.setWidth(std::min(needed, room));
+    }
+    widget->setGeometry(rect);
+}
+
+void TemplateWindow::OnButtonClicked(QAbstractButton* button, int id, int group) {
+    if (qobject_cast<QRadioButton*>(button))
+        ClickAutoRadio(button, group);
+    if (id != res::kNoId)
+        events_.command(id);
+}
+
+void TemplateWindow::ClickAutoRadio(QAbstractButton* button, int group) {
+    button->setChecked(true);
+    for (auto& [otherGroup, other] : radios_) {
+        if (otherGroup == group && other != button)
+            other->setChecked(false);
+    }
+}
+
+int TemplateWindow::EnterCommand() const {
+    // A focused push button takes Enter for itself; otherwise the template's default button
+    // does, hidden or not.
+    if (auto* push = qobject_cast<QPushButton*>(focusWidget())) {
+        for (auto& [id, widget] : controls_) {
+            if (widget == push)
+                return id;
+        }
+    }
+    for (const res::ControlTemplate& row : template_.controls) {
+        if (row.kind == ControlKind::DefaultPushButton)
+            return row.id;
+    }
+    return res::kIdOk;
+}
+
+void TemplateWindow::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && mods == Qt::NoModifier) {
+        const int id = EnterCommand();
+        QWidget* target = Control(id);
+        if (!target || target->isEnabled())
+            events_.command(id);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        events_.command(res::kIdCancel);
+        return;
+    }
+    QWidget::keyPressEvent(event);  // not QDialog's: it would accept or reject on its own
+}
+
+void TemplateWindow::closeEvent(QCloseEvent* event) {
+    events_.command(res::kIdCancel);
+    // The dialog closes only when the command ended it.
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TemplateWindow::accept() {
+    events_.command(res::kIdOk);
+}
+
+void TemplateWindow::reject() {
+    events_.command(res::kIdCancel);
+}
+
+void TemplateWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!menu_)
+        return QDialog::contextMenuEvent(event);
+    // The chosen entry's command runs after the menu has closed, as a system command does.
+    QAction* chosen = menu_->exec(event->globalPos());
+    if (chosen)
+        events_.systemCommand(chosen->data().toInt());
+}
+
+void TemplateWindow::AppendMenuItem(const QString& text, int command) {
+#ifdef Q_OS_WIN
+    HMENU system = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, command, reinterpret_cast<LPCWSTR>(text.utf16()));
+    systemCommands_.push_back(command);
+#else
+    if (!menu_)
+        menu_ = new QMenu(this);
+    menu_->addSeparator();  // a leading separator is collapsed by QMenu
+    QAction* action = menu_->addAction(text);
+    action->setData(command);
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool TemplateWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND) {
+        const int command = static_cast<int>(msg->wParam & 0xFFF0);
+        for (int appended : systemCommands_) {
+            if ((appended & 0xFFF0) == command) {
+                events_.systemCommand(static_cast<int>(msg->wParam));
+                *result = 0;
+                return true;
+            }
+        }
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+void TemplateWindow::Centre() {
+    QRect area;
+    if (QWidget* owner = parentWidget()) {
+        area = owner->window()->frameGeometry();
+    } else {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        area = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
+    }
+    // The whole window, frame included, is centred; its frame is known once it exists.
+    winId();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect outer(QPoint(0, 0), size().grownBy(frame));
+    move(area.center() - outer.center());
+}
+
+}  // namespace utaba::qt
