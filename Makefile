@@ -1,44 +1,62 @@
 # The two commands of the README:
 #   make run    builds and starts Utaba
-#   make test   builds and runs every test
-#   make windows       cross-builds Utaba.exe and its portable zip (build/windows)
-#   make test-windows  also runs the core tests and the Win32 front-end tests under Wine
+#   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
+#               and UndefinedBehaviorSanitizer, and a short run of every fuzz target
+#   make windows          cross-builds Utaba.exe and its portable zip (build/windows)
+#   make test-windows     also runs the core tests and the Win32 front-end tests under Wine
 #   make figures-windows  prints the size and start-up time of Utaba.exe under Wine
 # All first install whatever is missing on a fresh Debian machine (scripts/install-deps).
 
 JOBS ?= $(shell nproc)
 BUILD := build/default
 EXE := $(BUILD)/src/platform/qt/Utaba
+FUZZ_SECONDS ?= 180
+FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run test clean windows test-windows figures-windows
+.PHONY: all deps build run test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+        windows test-windows figures-windows
 
 all: build
 
 deps:
-	@scripts/install-deps build
+	@scripts/install-deps build fuzz
 
-$(BUILD)/build.ninja:
-	cmake --preset default
-
-build: deps $(BUILD)/build.ninja
+build: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
 run: build
 	@if [ -x $(EXE) ]; then exec $(EXE); else echo "The Qt front end is not built yet."; fi
 
-test: build
+test: test-default test-sanitize fuzz-smoke
+
+test-default: build
 	ctest --preset default -j $(JOBS)
+
+test-sanitize: deps
+	@[ -f build/sanitize/build.ninja ] || cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --preset sanitize -j $(JOBS)
+
+fuzz-build: deps
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600) and prints its figures.
+fuzz: fuzz-build
+	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SMOKE_SECONDS)
 
 WINBUILD := build/windows
 # Every Wine run of the build uses the build tree's own prefix.
 export UTABA_WINEPREFIX := $(CURDIR)/$(WINBUILD)/wineprefix
 
-$(WINBUILD)/build.ninja:
-	cmake --preset windows
-
 windows:
 	@scripts/install-deps windows
-	@$(MAKE) --no-print-directory $(WINBUILD)/build.ninja
+	@[ -f $(WINBUILD)/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
 # One Xvfb and one warm wineserver for the whole run.

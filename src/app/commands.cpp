@@ -1,9 +1,158 @@
 #include "app/commands.h"
 
-namespace utaba {
+#include "app/settings_keys.h"
+#include "app/song_data.h"
+#include "program/splice.h"
+#include "res/messages.h"
+#include "res/templates.h"
+#include "songdata/song_settings.h"
+#include "songdata/sound_file.h"
+#include "toolkit/dialog.h"
+#include "toolkit/file_copy.h"
+#include "toolkit/profile.h"
+#include "toolkit/text.h"
 
-// The Load and Write commands arrive with the sound probe and the splice writer.
-void LoadCommand(CSongData&, CDialog&) {}
-void WriteCommand(CSongData&, CDialog&) {}
+namespace utaba {
+namespace {
+
+using namespace res;
+
+constexpr const char* kLoadFilterSingle =
+    "音声ファイル(.wav)|*.WAV|歌唱データファイル|SONG_DATA.BIN|";
+constexpr const char* kLoadFilterJukebox = "音声ファイル(.wav)|*.WAV|歌唱データファイル|*.BIN|";
+constexpr const char* kWriteFilterSingle =
+    "ベルム歌唱データ|SONG_DATA.BIN|ベルムプログラム|STARTUP.BIN|";
+constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
+
+constexpr const char* kMainProgramName = "STARTUP.BIN";
+constexpr const char* kSongCountName = "SONG_NO.BIN";
+constexpr const char* kSingleSoundCopyName = "VELM_SONG.wav";
+constexpr const char* kSongProgramFolder = "VELM2";
+constexpr const char* kSingleSongProgram = "VELM_SONG.BIN";
+constexpr const char* kJukeboxSongProgram = "VELM_MULTI.BIN";
+
+// The extension by which Load tells a sound file: from the last "." of the whole path (the
+// whole path when it has none), compared without case.
+bool IsSoundFile(const std::string& path) {
+    size_t dot = FindLastChar(path, '.');
+    std::string_view ext =
+        dot == std::string::npos ? std::string_view(path) : std::string_view(path).substr(dot);
+    return EqualsNoCase(ext, ".WAV");
+}
+
+std::string ReadSetting(const SettingKey& key, const std::string& def, const CSongData& state) {
+    return GetProfileString(key.section, key.key, def, state.iniPath);
+}
+
+void WriteSetting(const SettingKey& key, const std::string& value, const CSongData& state) {
+    // A settings file that cannot be written is not reported: the command has done its job.
+    WriteProfileString(key.section, key.key, value, state.iniPath);
+}
+
+// The name under which the sound file is copied beside the record at `dataPath`: VELM_SONG.wav
+// for a single song; in jukebox mode the record's own name with its extension replaced by
+// ".wav" (SONG05.BIN gives SONG05.wav; a name without extension gets ".wav" added).
+std::string SoundCopyName(const CSongData& state) {
+    if (state.jukebox)
+        return WithoutExtension(state.dataPath) + ".wav";
+    return FolderWithSeparator(state.dataPath) + kSingleSoundCopyName;
+}
+
+// In jukebox mode, the song count from edit 1013 goes to SONG_NO.BIN beside the record; a count
+// that cannot be written is reported, and the command goes on.
+void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
+    const uint32_t count = dialog.GetDlgItemUInt(kIdSongCount);
+    if (static_cast<int32_t>(count) < 1) {
+        dialog.ShowMessage(kMsgJukeboxCountRange);
+        dialog.ShowMessage(kMsgJukeboxWriteFailed);
+        return;
+    }
+    if (!WriteSongCount(dialog, count, FolderWithSeparator(state.dataPath) + kSongCountName))
+        dialog.ShowMessage(kMsgJukeboxWriteFailed);
+}
+
+// Copies the chosen sound file beside the record, with a progress window for a slow card.
+void CopySoundFile(CSongData& state, CDialog& dialog) {
+    const std::string target = SoundCopyName(state);
+    CopyOutcome outcome = CopyOutcome::Failed;
+    dialog.Host().RunWithProgress(FileNameOf(state.soundPath),
+                                  [&] { outcome = CopyFileSafely(state.soundPath, target); });
+    dialog.ShowMessage(outcome == CopyOutcome::Failed ? kMsgSoundCopyFailed : kMsgCopyAndWriteDone);
+}
+
+// The song program image of the mode, in VELM2 beside the executable.
+std::string SongProgramPath(const CSongData& state) {
+    const char* name = state.jukebox ? kJukeboxSongProgram : kSingleSongProgram;
+    return state.BesideExecutable(std::string(kSongProgramFolder) + kPathSeparator + name);
+}
+
+// Splices the mode's song program into the main program image at `path`.
+void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
+    if (!LoadSongProgram(state, dialog, SongProgramPath(state)))
+        return;
+    if (SpliceSongProgram(state, dialog, path))
+        dialog.ShowMessage(kMsgProgramWritten);
+}
+
+void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
+    state.dataPath = path;
+    if (!WriteSongSettings(state, dialog)) {
+        dialog.ShowMessage(kMsgWriteFailed);
+        return;
+    }
+    if (state.jukebox)
+        WriteJukeboxCount(state, dialog);
+    WriteSetting(kKeyDataPath, state.dataPath, state);
+    if (state.soundPath.empty()) {
+        dialog.ShowMessage(kMsgWriteDone);
+        return;
+    }
+    CopySoundFile(state, dialog);
+}
+
+}  // namespace
+
+void LoadCommand(CSongData& state, CDialog& dialog) {
+    FileDialogRequest request;
+    request.save = false;
+    request.defaultExt = "WAV";
+    request.initialPath = ReadSetting(kKeySoundPath, state.soundPath, state);
+    request.filter = state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle;
+    auto chosen = dialog.Host().FileDialog(request);
+    if (!chosen)
+        return;
+    if (IsSoundFile(*chosen)) {
+        state.soundPath = *chosen;
+        if (ProbeSoundFile(state, dialog)) {
+            WriteSetting(kKeySoundPath, state.soundPath, state);
+        } else {
+            dialog.ShowMessage(kMsgSoundReadFailed);
+        }
+        return;
+    }
+    state.dataPath = *chosen;
+    if (ReadSongSettings(state, dialog)) {
+        WriteSetting(kKeyDataPath, state.dataPath, state);
+    } else {
+        dialog.ShowMessage(kMsgReadFailed);
+    }
+}
+
+void WriteCommand(CSongData& state, CDialog& dialog) {
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExt = "BIN";
+    request.initialPath = ReadSetting(kKeyDataPath, state.dataPath, state);
+    request.filter = state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle;
+    auto chosen = dialog.Host().FileDialog(request);
+    if (!chosen)
+        return;
+    // Only the file name decides, not the filter that was chosen.
+    if (EqualsNoCase(FileNameOf(*chosen), kMainProgramName)) {
+        WriteSongProgram(state, dialog, *chosen);
+    } else {
+        WriteSongData(state, dialog, *chosen);
+    }
+}
 
 }  // namespace utaba

@@ -15,7 +15,7 @@ constexpr int32_t kMinRecognitionNumber = 1;
 constexpr int32_t kMaxRecognitionNumber = 472;
 
 class CNinshikiDlg : public CDialog {
-public:
+  public:
     // `state` holds the word list (read on the first opening); `number` is the initial number.
     CNinshikiDlg(CSongData* state, int32_t number)
         : CDialog(res::kPickerDialog), state(state), number(number) {}
@@ -23,7 +23,7 @@ public:
     CSongData* state;  // not owned
     int32_t number;    // the initial number; after OK the chosen one, 1 to 472
 
-protected:
+  protected:
     // Shows the number, fills the word list and selects the last word with that number.
     bool OnInitDialog() override;
     // A word chosen by the user puts its number into the number field when it is above 0.

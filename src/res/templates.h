@@ -76,8 +76,9 @@ enum ControlId : int {
     kIdTempoNormal = 1006,
     kIdTempoSlow = 1007,
     kIdTempoOther = 1008,
-    kIdTempoValue = 1009,  // main dialog: the other tempo; picker: the recognition number
-    kIdWordList = 1010,    // picker: the recognition words
+    kIdTempoValue = 1009,         // main dialog: the other tempo; picker: the recognition number
+    kIdRecognitionNumber = 1009,  // picker: the recognition number
+    kIdWordList = 1010,           // picker: the recognition words
     kIdJukebox = 1012,
     kIdSongCount = 1013,
 };

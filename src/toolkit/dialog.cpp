@@ -15,6 +15,10 @@ void DialogHost::SetInt(int id, int32_t value) {
     SetText(id, FormatEditNumber(value));
 }
 
+void DialogHost::RunWithProgress(const std::string&, const std::function<void()>& work) {
+    work();
+}
+
 DialogHost& CDialog::Host() {
     if (!host_)
         throw std::logic_error("dialog " + std::to_string(templateId_) + " has no window");

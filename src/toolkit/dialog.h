@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -95,6 +96,13 @@ class DialogHost {
     virtual std::optional<ColourRef> ChooseColour(ColourRef initial) = 0;
     // Runs `child` modally with this window as its owner; returns its end result.
     virtual int RunModal(CDialog& child) = 0;
+
+    // Runs `work` to its end. A front end shows a modal progress window with `text` over this
+    // window once the work has taken longer than about half a second, keeps its windows
+    // painted meanwhile and lets nothing else start. `work` may run on another thread, so it
+    // touches no window; an exception that it throws is thrown again here. The default runs
+    // `work` at once on this thread.
+    virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);
 };
 
 // The behaviour side of a dialog on a numbered template.

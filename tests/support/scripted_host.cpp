@@ -34,10 +34,7 @@ ScriptedHost::ScriptedHost(int templateId, std::shared_ptr<Script> script)
     }
 }
 
-ScriptedHost::~ScriptedHost() {
-    if (dialog_)
-        dialog_->Attach(nullptr);
-}
+ScriptedHost::~ScriptedHost() = default;
 
 void ScriptedHost::Open(CDialog& dialog) {
     if (dialog.TemplateId() != template_.id) {

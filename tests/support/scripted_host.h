@@ -60,6 +60,7 @@ class ScriptedHost : public DialogHost {
     };
 
     explicit ScriptedHost(int templateId, std::shared_ptr<Script> script = nullptr);
+    // The dialog keeps a pointer to this host; a test lets the host go first or not at all.
     ~ScriptedHost() override;
 
     // Attaches `dialog` and runs its initialisation, as a window does when it is created.

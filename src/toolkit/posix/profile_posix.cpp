@@ -5,10 +5,10 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -18,77 +18,18 @@ namespace {
 // beyond the limit rather than exhausting memory.
 constexpr size_t kMaxProfileBytes = 16 * 1024 * 1024;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Unquote(std::string_view s) {
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) {
-        return s.substr(1, s.size() - 2);
-    }
-    return s;
-}
-
-// One line of the file: its text without the line end, and the line end itself.
-struct Line {
-    std::string_view text;
-    std::string_view end;
+// The whole file. `missing` tells apart a file that does not exist (nothing to keep) from one
+// that exists but cannot be read (which a write must not replace).
+struct FileContent {
+    std::optional<std::string> text;
+    bool missing = false;
 };
 
-std::vector<Line> SplitLines(std::string_view content) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t nl = content.find('\n', pos);
-        size_t stop = nl == std::string_view::npos ? content.size() : nl;
-        size_t textEnd = stop;
-        if (textEnd > pos && content[textEnd - 1] == '\r')
-            --textEnd;
-        size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
-        lines.push_back(
-            {content.substr(pos, textEnd - pos), content.substr(textEnd, next - textEnd)});
-        pos = next;
-    }
-    return lines;
-}
-
-// The section name of a "[name]" line, trimmed; nothing for any other line.
-std::optional<std::string_view> SectionOf(std::string_view text) {
-    std::string_view t = Trim(text);
-    if (t.empty() || t.front() != '[')
-        return std::nullopt;
-    t.remove_prefix(1);
-    size_t close = t.find(']');
-    if (close != std::string_view::npos)
-        t = t.substr(0, close);
-    return Trim(t);
-}
-
-struct KeyValue {
-    std::string_view key;
-    std::string_view value;
-};
-
-std::optional<KeyValue> KeyValueOf(std::string_view text) {
-    size_t eq = text.find('=');
-    if (eq == std::string_view::npos)
-        return std::nullopt;
-    return KeyValue{Trim(text.substr(0, eq)), Unquote(Trim(text.substr(eq + 1)))};
-}
-
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadAll(const std::string& path) {
+FileContent ReadAll(const std::string& path) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
+    if (!file.Open(path, CFile::Mode::Read)) {
+        return {std::nullopt, file.LastOpenError() == FileErrorKind::FileNotFound};
+    }
     try {
         std::string content;
         char buf[8192];
@@ -99,56 +40,18 @@ std::optional<std::string> ReadAll(const std::string& path) {
             content.append(buf, n);
         }
         file.Close();
-        return content;
+        return {content, false};
     } catch (const FileError&) {
-        return std::nullopt;
+        return {};
     }
-}
-
-// Where a section's lines are: the header line, and the lines up to the next header.
-struct SectionRange {
-    size_t header;
-    size_t end;  // one past the last line of the section
-};
-
-std::optional<SectionRange> FindSection(const std::vector<Line>& lines, std::string_view section) {
-    std::string_view wanted = Trim(section);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        auto name = SectionOf(lines[i].text);
-        if (!name || !EqualsNoCase(*name, wanted))
-            continue;
-        size_t end = i + 1;
-        while (end < lines.size() && !SectionOf(lines[end].text))
-            ++end;
-        return SectionRange{i, end};
-    }
-    return std::nullopt;
-}
-
-std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange& range,
-                              std::string_view key) {
-    std::string_view wanted = Trim(key);
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        auto kv = KeyValueOf(lines[i].text);
-        if (kv && EqualsNoCase(kv->key, wanted))
-            return i;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> FindValue(const std::string& section, const std::string& key,
                                      const std::string& path) {
-    auto content = ReadAll(path);
+    auto content = ReadAll(path).text;
     if (!content)
         return std::nullopt;
-    auto lines = SplitLines(*content);
-    auto range = FindSection(lines, section);
-    if (!range)
-        return std::nullopt;
-    auto index = FindKey(lines, *range, key);
-    if (!index)
-        return std::nullopt;
-    return std::string(KeyValueOf(lines[*index].text)->value);
+    return FindProfileValue(*content, section, key);
 }
 
 bool WriteWhole(const std::string& path, const std::string& content) {
@@ -175,7 +78,7 @@ bool WriteWhole(const std::string& path, const std::string& content) {
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path) {
     auto value = FindValue(section, key, path);
-    std::string_view text = value ? std::string_view(*value) : Trim(def);
+    std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
     return std::string(CutToBytes(text, kProfileBufferSize - 1));
 }
 
@@ -184,78 +87,15 @@ int32_t GetProfileInt(const std::string& section, const std::string& key, int32_
     auto value = FindValue(section, key, path);
     if (!value || value->empty())
         return def;
-    std::string_view v = *value;
-    bool negative = false;
-    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    uint32_t n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9')
-            break;
-        n = n * 10u + static_cast<uint32_t>(c - '0');
-    }
-    if (negative)
-        n = 0u - n;
-    return static_cast<int32_t>(n);
+    return ProfileValueToInt(*value);
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path) {
-    std::string content = ReadAll(path).value_or(std::string());
-    auto lines = SplitLines(content);
-    std::string_view newline = "\r\n";
-    if (!lines.empty() && lines.front().end == "\n")
-        newline = "\n";
-    const std::string keyLine = std::string(Trim(key)) + "=" + value;
-
-    std::string out;
-    out.reserve(content.size() + keyLine.size() + section.size() + 8);
-    auto emit = [&out](const Line& l) {
-        out += l.text;
-        out += l.end;
-    };
-    auto range = FindSection(lines, section);
-    if (!range) {
-        for (const Line& l : lines)
-            emit(l);
-        if (!out.empty() && out.back() != '\n')
-            out += newline;
-        out += "[" + std::string(Trim(section)) + "]";
-        out += newline;
-        out += keyLine;
-        out += newline;
-        return WriteWhole(path, out);
-    }
-    if (auto index = FindKey(lines, *range, key)) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i != *index) {
-                emit(lines[i]);
-                continue;
-            }
-            // The key keeps the spelling that the file gave it.
-            out += std::string(KeyValueOf(lines[i].text)->key) + "=" + value;
-            out += lines[i].end.empty() ? newline : lines[i].end;
-        }
-        return WriteWhole(path, out);
-    }
-    // A new key goes after the section's last line that is not blank.
-    size_t insertAfter = range->header;
-    for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (!Trim(lines[i].text).empty())
-            insertAfter = i;
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        emit(lines[i]);
-        if (i == insertAfter) {
-            if (lines[i].end.empty())
-                out += newline;
-            out += keyLine;
-            out += newline;
-        }
-    }
-    return WriteWhole(path, out);
+    FileContent old = ReadAll(path);
+    if (!old.text && !old.missing)
+        return false;  // never replace a file that could not be read
+    return WriteWhole(path, SetProfileValue(old.text.value_or(std::string()), section, key, value));
 }
 
 }  // namespace utaba

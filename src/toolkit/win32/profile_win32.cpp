@@ -20,6 +20,7 @@
 //   where the POSIX store leaves every other line as it was. What a read gives back is the same.
 // - Names compare without regard to case for every letter the system folds, not only ASCII.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,25 +29,28 @@
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 #include "toolkit/text.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+// The file steps that the system's functions take inside one call, offered to the file seam
+// in the order the POSIX store takes them, so a test fails them alike on both sides.
+bool SeamAllows(std::initializer_list<FileStep> steps, const std::string& path) {
+    for (FileStep step : steps) {
+        if (detail::CheckFileStep(step, path))
+            return false;
+    }
+    return true;
 }
 
 // The value of `key`, or nothing when file, section or key is missing. A missing key is told
 // from an empty value by two reads with different defaults.
 std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
                                      const std::string& path) {
-    if (detail::CheckFileStep(FileStep::Open, path))
+    if (!SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
         return std::nullopt;
     const std::wstring s = win32::Widen(section);
     const std::wstring k = win32::Widen(key);
@@ -73,7 +77,7 @@ std::optional<std::string> ReadValue(const std::string& section, const std::stri
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path) {
     auto value = ReadValue(section, key, path);
-    std::string_view text = value ? std::string_view(*value) : Trim(def);
+    std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
     return std::string(CutToBytes(text, kProfileBufferSize - 1));
 }
 
@@ -82,21 +86,7 @@ int32_t GetProfileInt(const std::string& section, const std::string& key, int32_
     auto value = ReadValue(section, key, path);
     if (!value || value->empty())
         return def;
-    std::string_view v = *value;
-    bool negative = false;
-    if (v.front() == '-' || v.front() == '+') {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    uint32_t n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9')
-            break;
-        n = n * 10u + static_cast<uint32_t>(c - '0');
-    }
-    if (negative)
-        n = 0u - n;
-    return static_cast<int32_t>(n);
+    return ProfileValueToInt(*value);
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key,
@@ -104,7 +94,10 @@ bool WriteProfileString(const std::string& section, const std::string& key,
     const std::wstring target = win32::Widen(path);
     const std::string temp = path + ".tmp" + std::to_string(::GetCurrentProcessId());
     const std::wstring tempW = win32::Widen(temp);
-    if (detail::CheckFileStep(FileStep::Open, temp))
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
+        return false;
+    if (!SeamAllows({FileStep::Open, FileStep::Write, FileStep::Close}, temp))
         return false;
     // The copy keeps the file's encoding and every line; a missing file starts empty.
     if (!::CopyFileW(target.c_str(), tempW.c_str(), FALSE)) {

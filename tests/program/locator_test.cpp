@@ -1,0 +1,275 @@
+// The dispatch locator over main program images made by the builders.
+#include "program/locator.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings_keys.h"
+#include "support/program_builders.h"
+#include "toolkit/file_seam.h"
+#include "toolkit/profile.h"
+
+namespace utaba {
+namespace {
+
+using testing::Bytes;
+using testing::MainImageBuilder;
+using testing::StandardMainImage;
+
+class Locator : public ::testing::Test {
+  protected:
+    // Locates with `number` picked; the result, with the file checked to be unchanged.
+    int32_t Locate(const Bytes& image, int32_t number) {
+        scene.WriteMain(image);
+        scene.AnswerPicker(number);
+        int32_t r = LocateDispatch(scene.state, scene.dialog, scene.mainPath);
+        EXPECT_EQ(scene.Main(), image) << "the locator never writes";
+        return r;
+    }
+
+    testing::SpliceScene scene;
+};
+
+TEST_F(Locator, PickerStartsAtTheRememberedNumberAndTheChoiceIsStored) {
+    for (const char* remembered : {"", "471"}) {
+        SCOPED_TRACE(remembered);
+        if (*remembered)
+            WriteProfileString("PROGRAM", "BINARY_DISPATCH", remembered, scene.state.iniPath);
+        std::string shown;
+        scene.host.script().dialogs.push_back([&](testing::ScriptedHost& h, CDialog&) {
+            shown = h.GetText(res::kIdRecognitionNumber);
+            h.Type(res::kIdRecognitionNumber, "300");
+            h.Click(res::kIdOk);
+        });
+        scene.WriteMain(StandardMainImage(300).bytes());
+        EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), testing::kStdR);
+        EXPECT_EQ(shown, *remembered ? remembered : "23");
+        EXPECT_EQ(scene.RememberedNumber(), "300");
+        EXPECT_EQ(scene.host.script().dialogsRun, (std::vector<int>{res::kPickerDialog}));
+        scene.host.script().ClearRecord();
+    }
+}
+
+TEST_F(Locator, NumberBytesMustMatchExactly) {
+    // 30 is 1E 00; 286 is 1E 01.
+    const Bytes for30 = StandardMainImage(30).bytes();
+    const Bytes for286 = StandardMainImage(286).bytes();
+    EXPECT_EQ(Locate(for30, 30), testing::kStdR);
+    EXPECT_EQ(Locate(for286, 286), testing::kStdR);
+    EXPECT_EQ(Locate(for30, 286), 0);
+    EXPECT_EQ(Locate(for286, 30), 0);
+    EXPECT_EQ(scene.host.script().MessageIds(),
+              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgDispatchNotFound}));
+}
+
+constexpr int32_t t = 0x1000, h = 0x1800, a = 0x2000;
+
+TEST_F(Locator, HandlerShapes) {
+    struct Case {
+        const char* name;
+        std::function<void(MainImageBuilder&)> handler;
+        int32_t r;
+    };
+    const Case cases[] = {
+        {"82 at T+10", [](MainImageBuilder& m) { m.DirectHandler(t, a); }, t + 11},
+        {"81 at T+11 followed", [](MainImageBuilder& m) { m.JumpHandler(t, h, a); }, h + 11},
+        {"prefix CC then 81", [](MainImageBuilder& m) { m.PrefixedHandler(t, 0xCC, h, a); },
+         h + 11},
+        {"prefix CD, no jump: goes on at T+11",
+         [](MainImageBuilder& m) { m.PrefixedHandler(t, 0xCD, std::nullopt, a); }, t + 22},
+        {"prefix, its jump, then a second jump",
+         [](MainImageBuilder& m) {
+             m.PrefixedHandler(t, 0xCC, h, a).Fill(h + 10, 1, 0x00).JumpHandler(h, 0x1900, a);
+         },
+         0x1900 + 11},
+        {"prefix CB is no prefix",
+         [](MainImageBuilder& m) { m.PrefixedHandler(t, 0xCB, std::nullopt, a); }, 0},
+        {"two jumps without prefix are not followed",
+         [](MainImageBuilder& m) {
+             m.JumpHandler(t, h, a).Fill(h + 10, 1, 0x00).JumpHandler(h, 0x1900, a);
+         },
+         0},
+        {"jump address outside the bytes read",
+         [](MainImageBuilder& m) {
+             m.Put(t + 11, {0x81}).Put(t + 12, testing::Le32Bytes(0x7FFFFFF0));
+         },
+         0},
+        {"negative handler address",
+         [](MainImageBuilder& m) { m.Put(t + 11, {0x81}).Put(t + 12, testing::Le32Bytes(-1000)); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainImageBuilder image(testing::kStdMainLength);
+        image.Dispatch(testing::kStdDispatchAt, 5, t);
+        c.handler(image);
+        EXPECT_EQ(Locate(image.bytes(), 5), c.r);
+        if (c.r) {
+            EXPECT_EQ(scene.state.oldAddress, a);
+        }
+    }
+}
+
+TEST_F(Locator, FirstResolvingPatternWins) {
+    constexpr uint32_t low = 0x28010, high = 0x2F000;
+    // Both resolve: the lower one.
+    MainImageBuilder both(testing::kStdMainLength + 0x8000);
+    both.Dispatch(low, 7, 0x1000).DirectHandler(0x1000, 0x3000);
+    both.Dispatch(high, 7, 0x1100).DirectHandler(0x1100, 0x3100);
+    EXPECT_EQ(Locate(both.bytes(), 7), 0x1000 + 11);
+    // The lower one leads nowhere: it is passed over.
+    MainImageBuilder dead = both;
+    dead.Fill(0x1000 + 10, 1, 0x00);
+    EXPECT_EQ(Locate(dead.bytes(), 7), 0x1100 + 11);
+    EXPECT_EQ(scene.state.oldAddress, 0x3100);
+    // Neither resolves.
+    dead.Fill(0x1100 + 10, 1, 0x00);
+    EXPECT_EQ(Locate(dead.bytes(), 7), 0);
+    EXPECT_EQ(scene.host.script().MessageIds(), (std::vector<int>{res::kMsgDispatchNotFound}));
+}
+
+TEST_F(Locator, SearchWindowBounds) {
+    struct Case {
+        uint32_t i;
+        size_t length;
+        bool found;
+    };
+    const Case cases[] = {
+        {0x28000, 0x28000 + 4, true},   // the first position, exactly read
+        {0x28000, 0x28000 + 3, false},  // shorter than 0x28000 + 4
+        {0x27FFF, 0x29000, false},      // before the window
+        {0x2FFFF, 0x30100, false},      // the last position: T runs past the 0x30000 read
+        {0x2FFF0, 0x30100, true},      {0x30000, 0x30100, false},  // past the window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.i << " " << c.length);
+        MainImageBuilder image(c.length);
+        image.Dispatch(c.i, 9, 0x1000).DirectHandler(0x1000, 0x2000);
+        image.bytes().resize(c.length);
+        EXPECT_EQ(Locate(image.bytes(), 9), c.found ? 0x1000 + 11 : 0);
+    }
+}
+
+TEST_F(Locator, RoomFromHeaderWhateverByteStandsAtA) {
+    MainImageBuilder image = StandardMainImage(23);
+    image.Header(testing::kStdProgramAt, 200).Fill(testing::kStdProgramAt, 1, 0x00);
+    scene.state.roomMeasured = true;
+    EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
+    EXPECT_EQ(scene.state.oldAddress, testing::kStdProgramAt);
+    EXPECT_EQ(scene.state.oldRoom, 200);
+    EXPECT_FALSE(scene.state.roomMeasured);
+}
+
+TEST_F(Locator, MeasuredRoom) {
+    struct Case {
+        const char* name;
+        int32_t a;
+        std::function<void(MainImageBuilder&)> program;
+        size_t length;
+        int32_t room;
+    };
+    const Case cases[] = {
+        {"jump forward, 83, C5, jump back: ends at 16", 1000,
+         [](MainImageBuilder& m) {
+             m.Put(1000, {0xE0, 0xF3, 0x03, 0, 0, 0x83, 0xC5, 0, 0, 0, 0, 0x81, 0xE8, 0x03, 0, 0});
+         },
+         testing::kStdMainLength, 7},
+        {"built room", 0x2000, [](MainImageBuilder& m) { m.MeasuredProgram(0x2000, 40); },
+         testing::kStdMainLength, 40},
+        {"82 does not count", 0x2000,
+         [](MainImageBuilder& m) {
+             m.Put(0x2000, {0x82, 0x00, 0x30, 0, 0, 0x83, 0x83});
+         },
+         testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x2000 - 9},
+        {"jumps back only: to the end of the file", 0x2000,
+         [](MainImageBuilder& m) {
+             m.Put(0x2000, {0x81, 0x00, 0x20, 0, 0, 0x81, 0x00, 0x10, 0, 0, 0x83, 0x83});
+         },
+         testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x2000 - 9},
+        {"no end: a window's worth read", 0x2000, [](MainImageBuilder&) {}, 0x40000, 0x30000 - 9},
+        {"a jump cut off by the end of the file ends the walk", 0x2000,
+         [](MainImageBuilder& m) {
+             m.Put(testing::kStdMainLength - 3, {0x81, 0x83, 0x83});
+         },
+         testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x2000 - 9},
+        {"A at the end of the file", int32_t(testing::kStdMainLength), [](MainImageBuilder&) {},
+         testing::kStdMainLength, -9},
+        {"A far past the end", 0x7FFFFFFF, [](MainImageBuilder&) {}, testing::kStdMainLength, -9},
+        {"A negative", -5, [](MainImageBuilder&) {}, testing::kStdMainLength, -9},
+        {"A = -1: no header is read at 0", -1,
+         [](MainImageBuilder& m) { m.Put(0, testing::Le32Bytes(8)); }, testing::kStdMainLength, -9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainImageBuilder image = StandardMainImage(23, c.a, c.length);
+        c.program(image);
+        EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
+        EXPECT_EQ(scene.state.oldAddress, c.a);
+        EXPECT_EQ(scene.state.oldRoom, c.room);
+        EXPECT_TRUE(scene.state.roomMeasured);
+    }
+}
+
+TEST_F(Locator, NothingToReplaceLeavesStateAndSettings) {
+    WriteProfileString("PROGRAM", "BINARY_DISPATCH", "55", scene.state.iniPath);
+    scene.state.oldAddress = 11;
+    scene.state.oldRoom = 12;
+    const Bytes image = StandardMainImage(55).bytes();
+
+    scene.WriteMain(image);
+    scene.CancelPicker();
+    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), 0);
+    EXPECT_TRUE(scene.host.script().messages.empty());
+
+    EXPECT_EQ(Locate(image, 56), 0);
+    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.dir.File("missing.BIN")), 0);
+    EXPECT_EQ(scene.host.script().MessageIds(),
+              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgBinaryReadFailed}));
+    EXPECT_EQ(scene.host.script().messages[1].icon, res::Icon::Error);
+    EXPECT_EQ(scene.RememberedNumber(), "55");
+    EXPECT_EQ(scene.state.oldAddress, 11);
+    EXPECT_EQ(scene.state.oldRoom, 12);
+}
+
+TEST_F(Locator, FileClosedOnEveryPath) {
+    const Bytes image = StandardMainImage(23).bytes();
+    const std::vector<std::function<void()>> answers = {
+        [&] { scene.AnswerPicker(23); },  // found
+        [&] { scene.AnswerPicker(24); },  // not found
+        [&] { scene.CancelPicker(); },
+    };
+    for (const auto& answer : answers) {
+        FileFault record;
+        ScopedFileFaults scope(record);
+        scene.WriteMain(image);
+        answer();
+        LocateDispatch(scene.state, scene.dialog, scene.mainPath);
+        int opens = 0, closes = 0;
+        for (const FileStepRecord& step : record.Steps()) {
+            if (step.path != scene.mainPath)
+                continue;
+            opens += step.step == FileStep::Open;
+            closes += step.step == FileStep::Close;
+            EXPECT_NE(step.step, FileStep::Write);
+        }
+        EXPECT_EQ(opens, 1);
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(Locator, ReadErrorEndsTheCommand) {
+    MainImageBuilder image = StandardMainImage(23);
+    scene.WriteMain(image.bytes());
+    for (int nth : {1, 2}) {  // the window, then the header
+        SCOPED_TRACE(nth);
+        FileFault fault(FileStep::Read, FileErrorKind::HardIO, nth, "STARTUP.BIN");
+        ScopedFileFaults scope(fault);
+        if (nth == 2)
+            scene.AnswerPicker(23);
+        EXPECT_THROW(LocateDispatch(scene.state, scene.dialog, scene.mainPath), FileError);
+        EXPECT_EQ(scene.RememberedNumber(), "");
+        scene.host.script().dialogs.clear();
+    }
+}
+
+}  // namespace
+}  // namespace utaba

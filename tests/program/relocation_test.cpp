@@ -1,0 +1,152 @@
+// The walk rules and the relocation scan over song program images.
+#include "program/relocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "program/walk.h"
+#include "support/program_builders.h"
+#include "support/scripted_host.h"
+
+namespace utaba {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramBuilder;
+
+struct DecodeCase {
+    Bytes bytes;
+    uint32_t length;
+    bool hasAddress;
+    bool complete;
+};
+
+TEST(WalkRules, LengthAndAddressByOpcode) {
+    const DecodeCase cases[] = {
+        {{0x81, 1, 2, 3, 4}, 5, true, true},
+        {{0x82, 1, 2, 3, 4}, 5, true, true},
+        {{0xE0, 1, 2, 3, 4}, 5, true, true},
+        {{0x8C, 1, 2, 3, 4}, 5, false, true},
+        {{0xC3}, 1, false, true},
+        {{0xC4, 1, 2, 3, 4}, 5, false, true},
+        {{0xCF, 1, 2, 3, 4}, 5, false, true},
+        {{0xD0}, 1, false, true},
+        {{0x88, 0x81}, 2, false, true},
+        {{0x83}, 1, false, true},
+        {{0x00}, 1, false, true},
+        {{0xFF}, 1, false, true},
+        {ProgramBuilder().Block(0).bytes(), 6, false, true},
+        {ProgramBuilder().Block(255).bytes(), 261, false, true},
+        // Cut off by the end: the length is what is left, and the walker stops there.
+        {{0x81, 5, 0, 0}, 4, true, false},
+        {{0xC7}, 1, false, false},
+        {{0x88}, 1, false, false},
+        {{0x90, 0, 0, 0, 0}, 5, false, false},           // no count byte
+        {{0x90, 0, 0, 0, 0, 2, 0x83}, 7, false, false},  // one of two trailing bytes
+    };
+    for (const DecodeCase& c : cases) {
+        // A copy of exactly the case's size, so the sanitizer sees any read past the end.
+        auto image = std::make_unique<uint8_t[]>(c.bytes.size());
+        std::memcpy(image.get(), c.bytes.data(), c.bytes.size());
+        Instruction ins = DecodeInstruction(image.get(), c.bytes.size(), 0);
+        SCOPED_TRACE(::testing::Message() << "opcode " << std::hex << int(c.bytes[0]) << " size "
+                                          << std::dec << c.bytes.size());
+        EXPECT_EQ(ins.opcode, c.bytes[0]);
+        EXPECT_EQ(ins.length, c.length);
+        EXPECT_EQ(ins.hasAddress, c.hasAddress);
+        EXPECT_EQ(ins.complete, c.complete);
+    }
+}
+
+class RelocationScan : public ::testing::Test {
+  protected:
+    RelocationScan() : host(res::kMainDialog), dialog(res::kMainDialog) { host.Open(dialog); }
+
+    // Loads `bytes` as the song program, in a buffer of exactly its size.
+    void Load(const Bytes& bytes) {
+        state.programImage = std::make_unique<uint8_t[]>(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(state.programImage.get(), bytes.data(), bytes.size());
+        state.programLength = static_cast<int32_t>(bytes.size());
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> Entries() const {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int32_t k = 0; k < state.relocCount; ++k)
+            out.emplace_back(state.relocTable[k].offset, state.relocTable[k].address);
+        return out;
+    }
+
+    CSongData state;
+    testing::ScriptedHost host;
+    CDialog dialog;
+};
+
+struct ScanCase {
+    const char* name;
+    Bytes image;
+    std::vector<std::pair<int32_t, int32_t>> entries;
+};
+
+TEST_F(RelocationScan, RecordsOperandsThatPointIntoTheProgram) {
+    const ScanCase cases[] = {
+        {"empty", {}, {}},
+        {"jump and end", {0x81, 0x05, 0, 0, 0, 0x83}, {{1, 5}}},
+        {"81 hidden in 8C data", {0x8C, 0x81, 0, 0, 0, 0x83}, {}},
+        {"81 hidden in C4 data", {0xC4, 0x81, 0, 0, 0, 0x83}, {}},
+        {"81 hidden in CF data", {0xCF, 0x81, 0, 0, 0, 0x83}, {}},
+        {"88 takes its second byte", ProgramBuilder().Short(0x81).Jump(0).bytes(), {{3, 0}}},
+        {"90 count 0 is 6 bytes", ProgramBuilder().Block(0).Jump(1).bytes(), {{7, 1}}},
+        {"90 count 255 hides 81s", ProgramBuilder().Block(255, 0x81).Branch(2).bytes(), {{262, 2}}},
+        {"82 and E0 too", ProgramBuilder().Start(3).Branch(4).End().bytes(), {{1, 3}, {6, 4}}},
+        {"-1 and -2 are below the length",
+         ProgramBuilder().Jump(-1).Jump(-2).Jump(INT32_MIN).bytes(),
+         {{1, -1}, {6, -2}, {11, INT32_MIN}}},
+        {"operand equal to the length or above is not recorded",
+         ProgramBuilder().Jump(15).Jump(14).Jump(0x28000).bytes(),
+         {{6, 14}}},
+        {"jump cut off by the end", {0x83, 0x81, 0x00, 0x00, 0x00}, {}},
+        {"90 without count byte", {0x90, 0x81, 0x01, 0, 0}, {}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.image);
+        EXPECT_TRUE(ScanRelocations(state, dialog));
+        EXPECT_EQ(Entries(), c.entries);
+    }
+    EXPECT_TRUE(host.script().messages.empty());
+}
+
+TEST_F(RelocationScan, SecondScanReusesTheTableAndStartsEmpty) {
+    Load(ProgramBuilder().Jump(0).Jump(5).Jump(10).bytes());
+    ASSERT_TRUE(ScanRelocations(state, dialog));
+    const RelocEntry* table = state.relocTable.get();
+    const auto first = Entries();
+    ASSERT_TRUE(ScanRelocations(state, dialog));
+    EXPECT_EQ(state.relocTable.get(), table);
+    EXPECT_EQ(Entries(), first);
+    EXPECT_EQ(first.size(), 3u);
+}
+
+TEST_F(RelocationScan, OverflowShows116AndKeepsTheFirstEntries) {
+    ProgramBuilder program;
+    for (int k = 0; k <= kRelocCapacity; ++k)
+        program.Jump(k);
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        Bytes bytes = program.bytes();
+        if (extra == 0)
+            bytes.resize(bytes.size() - 5);  // exactly the capacity fits
+        host.script().ClearRecord();
+        Load(bytes);
+        EXPECT_EQ(ScanRelocations(state, dialog), extra == 0);
+        EXPECT_EQ(state.relocCount, kRelocCapacity);
+        EXPECT_EQ(state.relocTable[kRelocCapacity - 1].address, kRelocCapacity - 1);
+        EXPECT_EQ(host.script().MessageIds(),
+                  extra == 0 ? std::vector<int>{} : std::vector<int>{res::kMsgRelocOverflow});
+    }
+}
+
+}  // namespace
+}  // namespace utaba
