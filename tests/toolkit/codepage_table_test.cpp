@@ -28,7 +28,10 @@ const Case kToUtf8[] = {
     {"NEC special", "\x87\x40", "①"},
     {"IBM extension", "\xFA\x40", "ⅰ"},
     {"user-defined area", "\xF0\x40", "\xEE\x80\x80"},  // U+E000
-    {"single bytes outside the page", "a\x80" "b\xA0" "c\xFD\xFE\xFF",
+    {"single bytes outside the page",
+     "a\x80"
+     "b\xA0"
+     "c\xFD\xFE\xFF",
      "a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD"},
     {"unassigned double byte", "\x85\x40z", "\uFFFDz"},
     {"bad trail byte that is a character", "\x82\x20x", "\uFFFD x"},
@@ -60,7 +63,9 @@ TEST(WindowsText, RunsWithCodePage932AndConvertsToUtf16) {
     EXPECT_EQ(::GetACP(), 932u);
     EXPECT_EQ(win32::Widen("表示"), L"\u8868\u793A");
     EXPECT_EQ(win32::Narrow(L"\u8868\u793A"), "表示");
-    EXPECT_EQ(win32::Widen("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(win32::Widen("a\xFF"
+                           "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(win32::Narrow(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "a\uFFFDb");
 }
 #endif

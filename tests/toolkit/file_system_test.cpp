@@ -69,8 +69,8 @@ TEST(FileSystem, AFailedOpenTellsWhy) {
     TempDir dir;
     CFile f;
     EXPECT_FALSE(f.Open(dir.File("no-folder") + kPathSeparator + "x.bin", CFile::Mode::Read));
-    EXPECT_EQ(f.LastOpenError(), kPathSeparator == '\\' ? FileErrorKind::BadPath
-                                                        : FileErrorKind::FileNotFound);
+    EXPECT_EQ(f.LastOpenError(),
+              kPathSeparator == '\\' ? FileErrorKind::BadPath : FileErrorKind::FileNotFound);
     // A folder is not a file.
     EXPECT_FALSE(f.Open(dir.path().string(), CFile::Mode::Read));
     EXPECT_FALSE(f.IsOpen());

@@ -79,10 +79,9 @@ int Win32Host::Run(CDialog& dialog, HWND owner) {
     Win32Host host(dialog);
     dialog.Attach(&host);
     std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()));
-    INT_PTR result = ::DialogBoxIndirectParamW(Instance(),
-                                               reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
-                                               owner, &Win32Host::Proc,
-                                               reinterpret_cast<LPARAM>(&host));
+    INT_PTR result =
+        ::DialogBoxIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), owner,
+                                  &Win32Host::Proc, reinterpret_cast<LPARAM>(&host));
     dialog.Attach(nullptr);
     if (host.escaped_)
         std::rethrow_exception(host.escaped_);
@@ -263,8 +262,7 @@ bool Win32Host::AppendSystemMenuItem(const std::string& text, int command) {
     if (!menu)
         return false;
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    return ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(command), Widen(text).c_str()) !=
-           0;
+    return ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(command), Widen(text).c_str()) != 0;
 }
 
 void Win32Host::SetWindowIcon(int iconId) {

@@ -73,8 +73,8 @@ std::string Utf8ToCp932(std::string_view utf8) {
         return {};
     // No best fit: a character that code page 932 lacks becomes "?", not a look-alike.
     const int inLen = static_cast<int>(wide.size());
-    int n = ::WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, wide.data(), inLen, nullptr, 0,
-                                  "?", nullptr);
+    int n = ::WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, wide.data(), inLen, nullptr, 0, "?",
+                                  nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     ::WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, wide.data(), inLen, out.data(), n, "?",
                           nullptr);
