@@ -2,10 +2,13 @@
 #   make run    builds and starts Utaba
 #   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
 #               and UndefinedBehaviorSanitizer, and a short run of every fuzz target
-# Both first install whatever is missing on a fresh Debian machine (scripts/install-deps).
 #   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
 #   make install PREFIX=folder   lays out a portable folder (default build/portable/Utaba)
+#   make windows          cross-builds Utaba.exe and its portable zip (build/windows)
+#   make test-windows     also runs the core tests and the Win32 front-end tests under Wine
+#   make figures-windows  prints the size and start-up time of Utaba.exe under Wine
+# All first install whatever is missing on a fresh Debian machine (scripts/install-deps).
 
 JOBS ?= $(shell nproc)
 BUILD := build/default
@@ -14,7 +17,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
 .PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
-        screenshot bench-startup install
+        screenshot bench-startup install windows test-windows figures-windows
 
 all: build
 
@@ -69,6 +72,22 @@ bench-startup: build
 PREFIX ?= build/portable/Utaba
 install: build
 	cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
+
+WINBUILD := build/windows
+# Every Wine run of the build uses the build tree's own prefix.
+export UTABA_WINEPREFIX := $(CURDIR)/$(WINBUILD)/wineprefix
+
+windows:
+	@scripts/install-deps windows
+	@[ -f $(WINBUILD)/build.ninja ] || cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+# One Xvfb and one warm wineserver for the whole run.
+test-windows: windows
+	scripts/wine-session ctest --preset windows -j $(JOBS)
+
+figures-windows: windows
+	scripts/wine-session scripts/windows-figures $(WINBUILD)
 
 clean:
 	rm -rf build

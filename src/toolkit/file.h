@@ -28,8 +28,13 @@ enum class FileErrorKind : int {
     EndOfFile = 14,  // access beyond the end of the file
 };
 
-// The kind of file error for a system error number (errno on POSIX).
+// The kind of file error for an errno value.
 FileErrorKind FileErrorKindFromErrno(int err);
+
+#ifdef _WIN32
+// The kind of file error for a Windows error code (GetLastError).
+FileErrorKind FileErrorKindFromWin32(unsigned long err);
+#endif
 
 class FileError : public std::runtime_error {
   public:
@@ -72,8 +77,9 @@ class CFile {
     void Close();
 
   private:
-    void Fail(int err);  // throws FileError for errno `err`
-    int fd_ = -1;
+    void Fail(int err);  // throws FileError for the system's error number `err`
+    // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
+    std::intptr_t fd_ = -1;
     std::string path_;
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };

@@ -133,7 +133,7 @@ TEST_F(CommandsTest, WriteRecordAndSoundCopyInSingleSongMode) {
     EXPECT_FALSE(Exists(app.Card("SONG_NO.BIN")));
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(app.dir.path() / "card"))
-        names.push_back(e.path().filename());
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"SONG_DATA.BIN", "VELM_SONG.wav", "music"}));
 

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 
+#include "toolkit/text.h"
+
 namespace utaba::testing {
 
 AppFixture::AppFixture(const std::string& exeFolder) {
     exeDir = dir.File(exeFolder + "/x");
-    exeDir = std::filesystem::path(exeDir).parent_path().string();
-    exe = exeDir + "/Utaba";
+    exeDir = FolderOf(exeDir);
+    exe = exeDir + kPathSeparator + "Utaba";
     OverrideExecutablePath(exe);
 }
 
@@ -18,9 +20,7 @@ AppFixture::~AppFixture() {
 }
 
 std::string AppFixture::Beside(const std::string& name) const {
-    std::filesystem::path p = std::filesystem::path(exeDir) / name;
-    std::filesystem::create_directories(p.parent_path());
-    return p.string();
+    return dir.File(FileNameOf(exeDir) + "/" + name);
 }
 
 void AppFixture::Open() {

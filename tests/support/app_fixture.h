@@ -9,6 +9,7 @@
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/text.h"
 
 namespace utaba::testing {
 
@@ -26,7 +27,7 @@ class AppFixture {
     void Restart();
 
     std::string exePath() const { return exe; }
-    std::string iniPath() const { return exeDir + "/Utaba.ini"; }
+    std::string iniPath() const { return exeDir + kPathSeparator + "Utaba.ini"; }
     // A file beside the pretend executable (its folders are created as needed).
     std::string Beside(const std::string& name) const;
     std::string Card(const std::string& name) const { return dir.File("card/" + name); }

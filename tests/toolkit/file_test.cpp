@@ -53,8 +53,8 @@ TEST(File, IsExclusiveWhileOpen) {
     CFile second;
     EXPECT_FALSE(second.Open(path, CFile::Mode::Create));
     EXPECT_EQ(second.LastOpenError(), FileErrorKind::SharingViolation);
-    EXPECT_EQ(ReadText(path), "keep");  // a refused create does not cut the file
     first.Close();
+    EXPECT_EQ(ReadText(path), "keep");  // a refused create does not cut the file
     EXPECT_TRUE(second.Open(path, CFile::Mode::Read));
 }
 

@@ -1,0 +1,145 @@
+#include "platform/win32/dialog_template.h"
+
+#include <cstring>
+#include <string>
+
+#include "toolkit/win32/win32_api.h"
+
+namespace utaba::win32 {
+namespace {
+
+using res::ControlKind;
+
+// Writes WORDs into a byte buffer, with DWORD alignment where the format asks for it.
+class TemplateWriter {
+  public:
+    void Word(uint16_t w) { Append(&w, sizeof w); }
+    void Dword(uint32_t d) { Append(&d, sizeof d); }
+    void Short(int16_t s) { Append(&s, sizeof s); }
+    void Text(const std::wstring& text) {
+        for (wchar_t c : text)
+            Word(static_cast<uint16_t>(c));
+        Word(0);
+    }
+    void AlignDword() {
+        while (bytes_.size() % 4 != 0)
+            bytes_.push_back(0);
+    }
+    size_t Size() const { return bytes_.size(); }
+    std::vector<uint32_t> Done() {
+        AlignDword();
+        std::vector<uint32_t> out(bytes_.size() / 4);
+        std::memcpy(out.data(), bytes_.data(), bytes_.size());
+        return out;
+    }
+
+  private:
+    void Append(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// The predefined window classes by their atoms.
+constexpr uint16_t kButtonClass = 0x0080;
+constexpr uint16_t kEditClass = 0x0081;
+constexpr uint16_t kStaticClass = 0x0082;
+constexpr uint16_t kComboBoxClass = 0x0085;
+
+struct ControlStyle {
+    uint16_t windowClass;
+    DWORD style;
+};
+
+ControlStyle StyleOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::DefaultPushButton:
+            return {kButtonClass, BS_DEFPUSHBUTTON};
+        case ControlKind::PushButton:
+            return {kButtonClass, BS_PUSHBUTTON};
+        case ControlKind::GroupBox:
+            return {kButtonClass, BS_GROUPBOX};
+        case ControlKind::Label:
+            return {kStaticClass, SS_LEFT};
+        case ControlKind::Edit:
+            return {kEditClass, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER};
+        case ControlKind::DropDownList:
+            return {kComboBoxClass, CBS_DROPDOWNLIST | WS_VSCROLL};
+        case ControlKind::RadioButton:
+            return {kButtonClass, BS_AUTORADIOBUTTON};
+        case ControlKind::CheckBox:
+            return {kButtonClass, BS_AUTOCHECKBOX};
+        case ControlKind::Icon:
+            return {kStaticClass, SS_ICON};
+    }
+    return {kStaticClass, SS_LEFT};
+}
+
+}  // namespace
+
+std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
+    const bool shellFont = t.fontName == "MS Shell Dlg";
+    // A pop-up with caption, system menu and modal frame; no menu, no minimise or maximise box.
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    if (shellFont)
+        style |= DS_SHELLFONT;
+    DWORD exStyle = 0;
+    if (t.ownTaskbarButton) {
+        style |= WS_VISIBLE | DS_CENTER;
+        exStyle |= WS_EX_APPWINDOW;
+    }
+
+    TemplateWriter w;
+    w.Word(1);       // dlgVer
+    w.Word(0xFFFF);  // signature of the extended template
+    w.Dword(0);      // helpID
+    w.Dword(exStyle);
+    w.Dword(style);
+    w.Word(static_cast<uint16_t>(t.controls.size()));
+    w.Short(0);
+    w.Short(0);
+    w.Short(static_cast<int16_t>(t.width));
+    w.Short(static_cast<int16_t>(t.height));
+    w.Word(0);  // no menu
+    w.Word(0);  // the standard dialog class
+    w.Text(Widen(t.caption));
+    w.Word(static_cast<uint16_t>(t.pointSize));
+    w.Word(FW_NORMAL);
+    w.Word(DEFAULT_CHARSET << 8);  // not italic; the character set that the face has
+    w.Text(Widen(t.fontName));
+
+    for (const res::ControlTemplate& c : t.controls) {
+        w.AlignDword();
+        ControlStyle cs = StyleOf(c.kind);
+        DWORD s = WS_CHILD | cs.style;
+        if (!(c.style & res::kHidden))
+            s |= WS_VISIBLE;
+        if (c.style & res::kDisabled)
+            s |= WS_DISABLED;
+        if (c.style & res::kGroupStart)
+            s |= WS_GROUP;
+        if (c.style & res::kTabStop)
+            s |= WS_TABSTOP;
+        w.Dword(0);  // helpID
+        w.Dword(0);  // exStyle
+        w.Dword(s);
+        w.Short(static_cast<int16_t>(c.x));
+        w.Short(static_cast<int16_t>(c.y));
+        w.Short(static_cast<int16_t>(c.width));
+        w.Short(static_cast<int16_t>(c.height));
+        w.Dword(static_cast<uint32_t>(c.id));  // kNoId (-1) is the system's "no number"
+        w.Word(0xFFFF);
+        w.Word(cs.windowClass);
+        if (c.kind == ControlKind::Icon) {
+            w.Word(0xFFFF);  // the text is the icon's resource number
+            w.Word(static_cast<uint16_t>(std::stoi(std::string(c.text))));
+        } else {
+            w.Text(Widen(c.text));
+        }
+        w.Word(0);  // no creation data
+    }
+    return w.Done();
+}
+
+}  // namespace utaba::win32

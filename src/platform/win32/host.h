@@ -1,0 +1,65 @@
+// The dialog host over Win32: a real dialog window built from the template tables, whose
+// controls are read and set with the system's own calls and whose events reach the behaviour
+// through CDialog (inside the command guard).
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "toolkit/dialog.h"
+#include "toolkit/win32/win32_api.h"
+
+namespace utaba::win32 {
+
+class Win32Host : public DialogHost {
+  public:
+    explicit Win32Host(CDialog& dialog) : dialog_(dialog) {}
+
+    // Runs `dialog` modally over `owner` (none for the main dialog); returns its end result.
+    // An exception that escaped a handler (a programming error) ends the dialog with -1 and is
+    // thrown again here, never through the system's window procedures.
+    static int Run(CDialog& dialog, HWND owner);
+
+    HWND Window() const { return hwnd_; }
+
+    std::string GetText(int id) override;
+    void SetText(int id, const std::string& text) override;
+    uint32_t GetInt(int id, bool isSigned) override;
+    void SetInt(int id, int32_t value) override;
+    void FocusAndSelectAll(int id) override;
+    int GetCheck(int id) override;
+    void SetCheck(int id, int state) override;
+    void Enable(int id, bool on) override;
+    bool IsEnabled(int id) override;
+    int AddString(int id, const std::string& text) override;
+    void SetCurSel(int id, int index) override;
+    int GetCurSel(int id) override;
+    int GetCount(int id) override;
+    bool AppendSystemMenuItem(const std::string& text, int command) override;
+    void SetWindowIcon(int iconId) override;
+    void EndDialog(int result) override;
+    int MessageBox(const MessageRequest& request) override;
+    std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
+    std::optional<ColourRef> ChooseColour(ColourRef initial) override;
+    int RunModal(CDialog& child) override;
+
+  private:
+    static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    INT_PTR Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND Item(int id);
+    void PaintMinimised();
+
+    CDialog& dialog_;
+    HWND hwnd_ = nullptr;
+    HICON icon_ = nullptr;
+    std::exception_ptr escaped_;
+};
+
+// The MessageBoxW flags for the buttons and icon of a message.
+UINT MessageBoxFlags(res::Buttons buttons, res::Icon icon);
+
+// "desc|pattern|desc|pattern|" as the NUL-separated, doubly NUL-ended filter of the file dialogs.
+std::wstring FilterOf(const std::string& pairs);
+
+}  // namespace utaba::win32

@@ -1,0 +1,122 @@
+// The settings file store on Windows, through the system's private-profile functions.
+//
+// Where these functions and our POSIX store differ, this side makes them agree or the
+// difference is listed here:
+// - Defaults: the system trims only trailing blanks from a default; the store promises both
+//   sides trimmed, so the default is trimmed before it is passed.
+// - Integers: GetPrivateProfileIntW also reads "0x10", "0o17" and "0b101" and saturates some
+//   overflows; the settings file holds decimal numbers only, so the value is read as text and
+//   converted here exactly as on POSIX (decimal, wrapping to 32 bits).
+// - The 259-byte cut: the system cuts at 259 UTF-16 units; the store promises 259 bytes of
+//   UTF-8, so the value is read whole and cut here on a character boundary.
+// - Safe write: the system rewrites the file in place. Here it edits a copy beside the file,
+//   which then replaces the file in one rename, so a failure never leaves half a file.
+// Differences that remain, because they are the system's own way and no caller can tell:
+// - The file's encoding: a file without a byte-order mark is read and written in the ANSI code
+//   page (932), so Japanese values are stored as code page 932 bytes, where the POSIX store
+//   keeps UTF-8. A character outside code page 932 is stored as "?".
+// - The bytes of a write: the system may rewrite other lines (blanks around "=" dropped, blank
+//   lines dropped, LF line ends turned into CR LF) and drops blanks around a written value,
+//   where the POSIX store leaves every other line as it was. What a read gives back is the same.
+// - Names compare without regard to case for every letter the system folds, not only ASCII.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/file.h"
+#include "toolkit/file_seam.h"
+#include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
+#include "toolkit/text.h"
+#include "toolkit/win32/win32_api.h"
+
+namespace utaba {
+namespace {
+
+// The file steps that the system's functions take inside one call, offered to the file seam
+// in the order the POSIX store takes them, so a test fails them alike on both sides.
+bool SeamAllows(std::initializer_list<FileStep> steps, const std::string& path) {
+    for (FileStep step : steps) {
+        if (detail::CheckFileStep(step, path))
+            return false;
+    }
+    return true;
+}
+
+// The value of `key`, or nothing when file, section or key is missing. A missing key is told
+// from an empty value by two reads with different defaults.
+std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
+                                     const std::string& path) {
+    if (!SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
+        return std::nullopt;
+    const std::wstring s = win32::Widen(section);
+    const std::wstring k = win32::Widen(key);
+    const std::wstring p = win32::Widen(path);
+    std::vector<wchar_t> buf(1024);
+    auto read = [&](const wchar_t* def) {
+        for (;;) {
+            DWORD n = ::GetPrivateProfileStringW(s.c_str(), k.c_str(), def, buf.data(),
+                                                 static_cast<DWORD>(buf.size()), p.c_str());
+            // n == size - 1 means the value may have been cut: read again with more room.
+            if (n + 1 < buf.size() || buf.size() >= (1u << 20))
+                return std::wstring(buf.data(), n);
+            buf.resize(buf.size() * 4);
+        }
+    };
+    std::wstring value = read(L"\x1");
+    if (value == L"\x1" && read(L"") != L"\x1")
+        return std::nullopt;
+    return win32::Narrow(value);
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& def, const std::string& path) {
+    auto value = ReadValue(section, key, path);
+    std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
+    return std::string(CutToBytes(text, kProfileBufferSize - 1));
+}
+
+int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
+                      const std::string& path) {
+    auto value = ReadValue(section, key, path);
+    if (!value || value->empty())
+        return def;
+    return ProfileValueToInt(*value);
+}
+
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& path) {
+    const std::wstring target = win32::Widen(path);
+    const std::string temp = path + ".tmp" + std::to_string(::GetCurrentProcessId());
+    const std::wstring tempW = win32::Widen(temp);
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
+        return false;
+    if (!SeamAllows({FileStep::Open, FileStep::Write, FileStep::Close}, temp))
+        return false;
+    // The copy keeps the file's encoding and every line; a missing file starts empty.
+    if (!::CopyFileW(target.c_str(), tempW.c_str(), FALSE)) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        ::DeleteFileW(tempW.c_str());
+    }
+    if (!::WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
+                                      win32::Widen(value).c_str(), tempW.c_str())) {
+        ::DeleteFileW(tempW.c_str());
+        return false;
+    }
+    // The system keeps a written file in a cache; this flushes it to disk before the rename.
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, tempW.c_str());
+    if (!RenameFile(temp, path)) {
+        ::DeleteFileW(tempW.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace utaba

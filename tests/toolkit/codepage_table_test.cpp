@@ -1,0 +1,74 @@
+// Code page 932 conversion: one table run against iconv on Linux and the system's tables on
+// Windows, so a word file reads the same on both.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "toolkit/text.h"
+
+#ifdef _WIN32
+#include "toolkit/win32/win32_api.h"
+#endif
+
+namespace utaba {
+namespace {
+
+struct Case {
+    const char* what;
+    std::string cp932;
+    std::string utf8;
+};
+
+const Case kToUtf8[] = {
+    {"ASCII", "Ninshiki,23", "Ninshiki,23"},
+    {"hiragana", "\x82\xA0\x82\xA2", "あい"},
+    {"half-width katakana", "\xB1\xDD", "ｱﾝ"},
+    {"wave dash of code page 932", "\x81\x60", "～"},  // U+FF5E, not U+301C
+    {"second byte 5C", "\x95\x5C\x8E\xA6", "表示"},
+    {"NEC special", "\x87\x40", "①"},
+    {"IBM extension", "\xFA\x40", "ⅰ"},
+    {"user-defined area", "\xF0\x40", "\xEE\x80\x80"},  // U+E000
+    {"single bytes outside the page",
+     "a\x80"
+     "b\xA0"
+     "c\xFD\xFE\xFF",
+     "a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD"},
+    {"unassigned double byte", "\x85\x40z", "\uFFFDz"},
+    {"bad trail byte that is a character", "\x82\x20x", "\uFFFD x"},
+    {"lead byte at the end", "ab\x82", "ab\uFFFD"},
+    {"empty", "", ""},
+};
+
+TEST(Cp932ToUtf8, ConvertsAndReplacesWhatIsNotCodePage932) {
+    for (const Case& c : kToUtf8)
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.what;
+}
+
+TEST(Utf8ToCp932, ConvertsAndMarksWhatCodePage932Lacks) {
+    const Case cases[] = {
+        {"Japanese", "\x83\x65\x83\x93\x83\x7C\x95\x5C", "テンポ表"},
+        {"wave dash", "\x81\x60", "～"},
+        {"no look-alike for a missing letter", "caf?", "café"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.what;
+}
+
+#ifdef _WIN32
+// The program's texts are UTF-8; the wide calls get UTF-16; the system's own narrow calls
+// (which nothing here uses, but a test relies on) work in the ANSI code page, which must be 932
+// for the Japanese tool.
+TEST(WindowsText, RunsWithCodePage932AndConvertsToUtf16) {
+    EXPECT_EQ(::GetACP(), 932u);
+    EXPECT_EQ(win32::Widen("表示"), L"\u8868\u793A");
+    EXPECT_EQ(win32::Narrow(L"\u8868\u793A"), "表示");
+    EXPECT_EQ(win32::Widen("a\xFF"
+                           "b"),
+              L"a\uFFFDb");
+    EXPECT_EQ(win32::Narrow(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "a\uFFFDb");
+}
+#endif
+
+}  // namespace
+}  // namespace utaba

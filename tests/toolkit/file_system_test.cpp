@@ -1,0 +1,100 @@
+// The file class against the real system: open modes, exclusive access, the errors of a failed
+// open, and paths with Japanese names (UTF-8 inside the program, wide on Windows).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/file.h"
+#include "toolkit/text.h"
+
+namespace utaba {
+namespace {
+
+using testing::TempDir;
+
+TEST(FileSystem, OpenModesCreateCutAndKeepAsPromised) {
+    TempDir dir;
+    const std::string path = dir.File("カード/SONG_DATA.BIN");
+    CFile f;
+    EXPECT_FALSE(f.Open(path, CFile::Mode::Read));
+    EXPECT_EQ(f.LastOpenError(), FileErrorKind::FileNotFound);
+    EXPECT_FALSE(f.Open(path, CFile::Mode::WriteExisting));
+    EXPECT_FALSE(testing::Exists(path));
+
+    ASSERT_TRUE(f.Open(path, CFile::Mode::Create));
+    f.Write("abcdef", 6);
+    f.Close();
+
+    ASSERT_TRUE(f.Open(path, CFile::Mode::WriteExisting));
+    EXPECT_EQ(f.Seek(2), 2u);
+    f.Write("XY", 2);
+    f.Close();
+    EXPECT_EQ(testing::ReadText(path), "abXYef");
+
+    ASSERT_TRUE(f.Open(path, CFile::Mode::Read));
+    EXPECT_EQ(f.SeekToEnd(), 6u);
+    f.Seek(4);
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 2u);
+    EXPECT_EQ(std::string(buf, 2), "ef");
+    EXPECT_EQ(f.Read(buf, sizeof buf), 0u);
+    f.Close();
+
+    ASSERT_TRUE(f.Open(path, CFile::Mode::Create));
+    f.Close();
+    EXPECT_EQ(testing::ReadText(path), "");
+}
+
+TEST(FileSystem, AnOpenFileIsExclusive) {
+    TempDir dir;
+    const std::string path = dir.File("VELM_SONG.BIN");
+    testing::WriteText(path, "keep");
+    CFile first;
+    ASSERT_TRUE(first.Open(path, CFile::Mode::Read));
+    for (CFile::Mode mode : {CFile::Mode::Read, CFile::Mode::WriteExisting, CFile::Mode::Create}) {
+        CFile second;
+        EXPECT_FALSE(second.Open(path, mode));
+        EXPECT_EQ(second.LastOpenError(), FileErrorKind::SharingViolation);
+    }
+    first.Close();
+    EXPECT_EQ(testing::ReadText(path), "keep");  // the refused Create did not cut it
+    CFile again;
+    EXPECT_TRUE(again.Open(path, CFile::Mode::Read));
+}
+
+TEST(FileSystem, AFailedOpenTellsWhy) {
+    TempDir dir;
+    CFile f;
+    EXPECT_FALSE(f.Open(dir.File("no-folder") + kPathSeparator + "x.bin", CFile::Mode::Read));
+    EXPECT_EQ(f.LastOpenError(),
+              kPathSeparator == '\\' ? FileErrorKind::BadPath : FileErrorKind::FileNotFound);
+    // A folder is not a file.
+    EXPECT_FALSE(f.Open(dir.path().string(), CFile::Mode::Read));
+    EXPECT_FALSE(f.IsOpen());
+}
+
+TEST(FileSystem, RenameReplacesAndRemoveDeletes) {
+    TempDir dir;
+    const std::string from = dir.File("新.tmp");
+    const std::string to = dir.File("歌.BIN");
+    testing::WriteText(from, "new");
+    testing::WriteText(to, "old");
+    EXPECT_TRUE(RenameFile(from, to));
+    EXPECT_EQ(testing::ReadText(to), "new");
+    EXPECT_FALSE(testing::Exists(from));
+    EXPECT_TRUE(RemoveFile(to));
+    EXPECT_FALSE(RemoveFile(to));
+}
+
+TEST(FileSystem, TheExecutablePathIsAbsoluteAndNamesThisProgram) {
+    const std::string exe = ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_NE(exe.find(kPathSeparator), std::string::npos);
+    EXPECT_EQ(ApplicationName(), "test_toolkit");
+}
+
+}  // namespace
+}  // namespace utaba
