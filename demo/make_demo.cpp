@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,8 @@ Bytes Song() {
     for (int n = 0; n < 6; ++n) {
         for (uint32_t i = 0; i < rate / 2; ++i) {
             double fade = std::min(1.0, (rate / 2 - i) / 800.0);
-            samples.push_back(
-                static_cast<int16_t>(9000 * fade * std::sin(2 * M_PI * notes[n] * i / rate)));
+            samples.push_back(static_cast<int16_t>(
+                9000 * fade * std::sin(2 * std::numbers::pi * notes[n] * i / rate)));
         }
     }
     Bytes wav = WavFile(rate, 1, static_cast<uint32_t>(samples.size() * 2));

@@ -109,14 +109,16 @@ Scenario SpliceScenario(const std::string& name, testing::MainImageBuilder image
 std::vector<Scenario> Scenarios() {
     std::vector<Scenario> all;
     {
-        Scenario s{"start-up restore"};
+        Scenario s;
+        s.name = "start-up restore";
         s.prepare = PrepareCard;
         s.run = [](AppFixture& app) { app.Open(); };
         s.openMessage = [](const std::string&, int) { return 0; };
         all.push_back(s);
     }
     {
-        Scenario s{"close save"};
+        Scenario s;
+        s.name = "close save";
         s.prepare = [](AppFixture& app) {
             PrepareCard(app);
             app.Open();
@@ -129,7 +131,8 @@ std::vector<Scenario> Scenarios() {
         all.push_back(s);
     }
     {
-        Scenario s{"load a WAV"};
+        Scenario s;
+        s.name = "load a WAV";
         s.prepare = [](AppFixture& app) {
             PrepareCard(app);
             app.Open();
@@ -142,7 +145,8 @@ std::vector<Scenario> Scenarios() {
         all.push_back(s);
     }
     {
-        Scenario s{"load a record"};
+        Scenario s;
+        s.name = "load a record";
         s.prepare = [](AppFixture& app) {
             PrepareCard(app);
             app.Open();
@@ -155,7 +159,8 @@ std::vector<Scenario> Scenarios() {
         all.push_back(s);
     }
     for (bool jukebox : {false, true}) {
-        Scenario s{jukebox ? "write a record, jukebox" : "write a record, single song"};
+        Scenario s;
+        s.name = jukebox ? "write a record, jukebox" : "write a record, single song";
         s.prepare = [jukebox](AppFixture& app) {
             PrepareCard(app);
             app.Open();
@@ -174,7 +179,8 @@ std::vector<Scenario> Scenarios() {
         all.push_back(s);
     }
     {
-        Scenario s{"write with the sound copy"};
+        Scenario s;
+        s.name = "write with the sound copy";
         s.prepare = [](AppFixture& app) {
             PrepareCard(app);
             app.Open();

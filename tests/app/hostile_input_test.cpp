@@ -1,9 +1,10 @@
 // Hostile but plausible input: truncated and oversized files of every kind, huge and empty
 // images, a word file of one enormous line, a settings file of many sections, a path of 4000
 // bytes. Each ends in the ordinary outcome or a clear message, without a crash or a hang.
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 namespace {
@@ -118,8 +120,8 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
     // 64 MiB, sparse: the dispatch code sits in its window, the old program's room is too small.
     const std::string big = app.Card("b/STARTUP.BIN");
     WriteBytes(big, testing::StandardMainImage(30).Header(testing::kStdProgramAt, 3).bytes());
-    const off_t e = 64 << 20;
-    ASSERT_EQ(::truncate(big.c_str(), e), 0);
+    const int64_t e = 64 << 20;
+    std::filesystem::resize_file(big, static_cast<uintmax_t>(e));
     app.host->script().ClearRecord();
     Choose(big);
     AnswerPicker();
@@ -146,7 +148,8 @@ TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
 }
 
 TEST_F(HostileInput, PathOf4000Bytes) {
-    const std::string longPath = app.Card("") + std::string(3980, 'x') + "/STARTUP.BIN";
+    const std::string longPath =
+        app.Card("") + std::string(3980, 'x') + kPathSeparator + "STARTUP.BIN";
     ASSERT_GE(longPath.size(), 4000u);
     app.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + longPath + "\r\n");
     app.Open();
@@ -162,6 +165,7 @@ TEST_F(HostileInput, PathOf4000Bytes) {
               (std::vector<int>{kMsgWriteFailed, kMsgReadFailed, kMsgBinaryReadFailed}));
 }
 
+#ifndef _WIN32
 // Two processes splice the same STARTUP.BIN: while the first has it open for writing, the
 // second cannot open it and says so; the first then finishes, and the file holds its splice
 // alone.
@@ -216,6 +220,7 @@ TEST_F(HostileInput, TwoWritersNeverInterleave) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBytes(main).size(), before.size() + 6 + 265);
 }
+#endif
 
 }  // namespace
 }  // namespace utaba
