@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include "toolkit/app_paths.h"
@@ -50,6 +51,14 @@ void CloseEverything() {
     }
 }
 
+// A few words on a window for a failure message: its class and, for a message box, its text.
+std::string DescribeWindow(QWidget* window) {
+    std::string out = window->metaObject()->className();
+    if (auto* box = qobject_cast<QMessageBox*>(window))
+        out += ": " + box->text().toStdString();
+    return out;
+}
+
 void When(std::function<QWidget*()> find, std::function<void(QWidget*)> step, const char* what,
           int timeoutMs) {
     auto* timer = new QTimer(qApp);
@@ -67,7 +76,11 @@ void When(std::function<QWidget*()> find, std::function<void(QWidget*)> step, co
             timer->stop();
             timer->deleteLater();
             delete clock;
-            ADD_FAILURE() << "no " << name << " appeared within " << timeoutMs << " ms";
+            QWidget* modal = QApplication::activeModalWidget();
+            ADD_FAILURE() << "no " << name << " appeared within " << timeoutMs << " ms"
+                          << (modal ? "; the open window: " + modal->windowTitle().toStdString() +
+                                          " " + DescribeWindow(modal)
+                                    : std::string());
             CloseEverything();
         }
     });
@@ -94,8 +107,16 @@ void Click(QWidget* button) {
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
-void QtTest::SetUp() {
+QtTest::QtTest() {
+    // Before the fixtures' own members are made: a dialog made there finds its settings here.
     OverrideExecutablePath(dir_.File("Utaba"));
+}
+
+QtTest::~QtTest() {
+    OverrideExecutablePath("");
+}
+
+void QtTest::SetUp() {
     watchdog_ = new QTimer(qApp);
     watchdog_->setSingleShot(true);
     QObject::connect(watchdog_, &QTimer::timeout, [] {
@@ -108,7 +129,6 @@ void QtTest::SetUp() {
 void QtTest::TearDown() {
     CloseEverything();
     delete watchdog_;
-    OverrideExecutablePath("");
 }
 
 void QtTest::WriteIni(const std::string& text) {

@@ -66,6 +66,8 @@ void Click(QWidget* button);
 // read from and written there. A watchdog closes every window after a while.
 class QtTest : public ::testing::Test {
   protected:
+    QtTest();
+    ~QtTest() override;
     void SetUp() override;
     void TearDown() override;
 

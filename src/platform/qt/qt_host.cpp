@@ -2,9 +2,20 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/qt/app_icon.h"
 #include "platform/qt/qt_services.h"
@@ -16,13 +27,52 @@ QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Swallows the user's input to every window of the program while it is installed.
+class InputBlocker : public QObject {
+  public:
+    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 }  // namespace
 
 QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
+    // While work runs in RunWithProgress nothing else may start, not even through the close
+    // box, which no input filter holds back.
     WindowEvents events{
-        [this](int id) { dialog_.Command(id); },
-        [this](int id) { dialog_.SelectionChange(id); },
-        [this](int command) { dialog_.SystemCommand(command); },
+        [this](int id) {
+            if (!busy_)
+                dialog_.Command(id);
+        },
+        [this](int id) {
+            if (!busy_)
+                dialog_.SelectionChange(id);
+        },
+        [this](int command) {
+            if (!busy_)
+                dialog_.SystemCommand(command);
+        },
     };
     window_ = std::make_unique<TemplateWindow>(res::FindTemplate(dialog.TemplateId()), owner,
                                                std::move(events));
@@ -167,6 +217,50 @@ std::optional<ColourRef> QtDialogHost::ChooseColour(ColourRef initial) {
 int QtDialogHost::RunModal(CDialog& child) {
     QtDialogHost host(child, window_.get());
     return host.Exec();
+}
+
+void QtDialogHost::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+    busy_ = true;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    // A window of its own rather than QProgressDialog, which shows and hides itself on timers.
+    QDialog progress(window_.get());
+    progress.setWindowTitle(QCoreApplication::applicationName());
+    progress.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress.setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(&progress);
+    auto* label = new QLabel(QString::fromUtf8("%1 をコピーしています…").arg(ToQString(text)));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);  // a busy indicator: a copy does not say how far it is
+    layout->addWidget(bar);
+    QTimer::singleShot(kProgressDelayMs, &progress, [&] {
+        if (!done)
+            progress.show();
+    });
+    {
+        // Paint and timers go on; what the user does meanwhile is dropped, as clicks on a window
+        // under a modal one are.
+        InputBlocker blocker;
+        loop.exec();
+    }
+    worker.join();
+    progress.hide();
+    busy_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace utaba::qt

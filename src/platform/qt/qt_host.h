@@ -49,6 +49,12 @@ class QtDialogHost : public DialogHost {
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
     int RunModal(CDialog& child) override;
+    // Runs `work` on a thread of its own while this window keeps painting but takes no input;
+    // after half a second a modal progress window names `text`.
+    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+
+    // How long work runs before the progress window shows.
+    static constexpr int kProgressDelayMs = 500;
 
   private:
     void Prepare();
@@ -59,6 +65,7 @@ class QtDialogHost : public DialogHost {
     CDialog& dialog_;
     std::unique_ptr<TemplateWindow> window_;
     std::optional<int> result_;
+    bool busy_ = false;  // work runs: the window's events are not delivered
 };
 
 }  // namespace utaba::qt
