@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make run    builds and starts Utaba
 #   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
-#               and UndefinedBehaviorSanitizer, and a short run of every fuzz target
+#               and UndefinedBehaviorSanitizer, a short run of every fuzz target, and the
+#               Windows build's tests under Wine
 #   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
 #   make install PREFIX=folder   lays out a portable folder (default build/portable/Utaba)
@@ -39,7 +40,7 @@ demo: build
 	cp $(EXE) build/demo/
 	cd build/demo && exec ./Utaba
 
-test: test-default test-sanitize fuzz-smoke
+test: test-default test-sanitize fuzz-smoke test-windows
 
 test-default: build
 	ctest --preset default -j $(JOBS)
