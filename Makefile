@@ -23,7 +23,7 @@ FUZZ_SMOKE_SECONDS ?= 15
 all: build
 
 deps:
-	@scripts/install-deps build fuzz
+	@scripts/install-deps build
 
 build: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake --preset default
@@ -52,6 +52,7 @@ test-sanitize: deps
 	    ctest --preset sanitize -j $(JOBS)
 
 fuzz-build: deps
+	@scripts/install-deps fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
