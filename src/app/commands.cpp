@@ -113,12 +113,9 @@ void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
 }  // namespace
 
 void LoadCommand(CSongData& state, CDialog& dialog) {
-    FileDialogRequest request;
-    request.save = false;
-    request.defaultExt = "WAV";
-    request.initialPath = ReadSetting(kKeySoundPath, state.soundPath, state);
-    request.filter = state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle;
-    auto chosen = dialog.Host().FileDialog(request);
+    auto chosen =
+        dialog.Host().FileDialog({false, "WAV", ReadSetting(kKeySoundPath, state.soundPath, state),
+                                  state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle});
     if (!chosen)
         return;
     if (IsSoundFile(*chosen)) {
@@ -139,12 +136,9 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
 }
 
 void WriteCommand(CSongData& state, CDialog& dialog) {
-    FileDialogRequest request;
-    request.save = true;
-    request.defaultExt = "BIN";
-    request.initialPath = ReadSetting(kKeyDataPath, state.dataPath, state);
-    request.filter = state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle;
-    auto chosen = dialog.Host().FileDialog(request);
+    auto chosen =
+        dialog.Host().FileDialog({true, "BIN", ReadSetting(kKeyDataPath, state.dataPath, state),
+                                  state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
     if (!chosen)
         return;
     // Only the file name decides, not the filter that was chosen.

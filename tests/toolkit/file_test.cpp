@@ -10,59 +10,11 @@
 namespace utaba {
 namespace {
 
-using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
 
-TEST(File, OpensInThreeModes) {
-    TempDir dir;
-    const std::string path = dir.File("f.bin");
-    CFile file;
-    EXPECT_FALSE(file.Open(path, CFile::Mode::Read));
-    EXPECT_EQ(file.LastOpenError(), FileErrorKind::FileNotFound);
-    EXPECT_FALSE(file.Open(path, CFile::Mode::WriteExisting));  // never creates
-
-    ASSERT_TRUE(file.Open(path, CFile::Mode::Create));
-    file.Write("hello world", 11);
-    file.Close();
-
-    ASSERT_TRUE(file.Open(path, CFile::Mode::WriteExisting));  // neither creates nor cuts
-    EXPECT_EQ(file.SeekToEnd(), 11u);
-    file.Seek(6);
-    file.Write("WORLD", 5);
-    file.Close();
-    EXPECT_EQ(ReadText(path), "hello WORLD");
-
-    ASSERT_TRUE(file.Open(path, CFile::Mode::Read));
-    char buf[32];
-    EXPECT_EQ(file.Read(buf, sizeof buf), 11u);  // fewer at the end
-    EXPECT_EQ(file.Read(buf, sizeof buf), 0u);
-    file.Close();
-
-    ASSERT_TRUE(file.Open(path, CFile::Mode::Create));  // cuts to 0
-    file.Close();
-    EXPECT_EQ(ReadText(path), "");
-}
-
-TEST(File, IsExclusiveWhileOpen) {
-    TempDir dir;
-    const std::string path = dir.File("f.bin");
-    WriteText(path, "keep");
-    CFile first;
-    ASSERT_TRUE(first.Open(path, CFile::Mode::Read));
-    CFile second;
-    EXPECT_FALSE(second.Open(path, CFile::Mode::Create));
-    EXPECT_EQ(second.LastOpenError(), FileErrorKind::SharingViolation);
-    first.Close();
-    EXPECT_EQ(ReadText(path), "keep");  // a refused create does not cut the file
-    EXPECT_TRUE(second.Open(path, CFile::Mode::Read));
-}
-
-TEST(File, AFolderIsNoFile) {
-    TempDir dir;
-    CFile file;
-    EXPECT_FALSE(file.Open(dir.path().string(), CFile::Mode::Read));
-}
+// The file class on the real system is tested in file_system_test.cpp; here its seam and the
+// command guard that reports its errors.
 
 TEST(FileSeam, FailsTheChosenStepWithTheChosenKind) {
     TempDir dir;
