@@ -39,7 +39,8 @@ std::vector<Line> SplitLines(std::string_view content) {
         size_t nl = content.find('\n', pos);
         size_t stop = nl == std::string_view::npos ? content.size() : nl;
         size_t textEnd = stop;
-        if (textEnd > pos && content[textEnd - 1] == '\r')
+        // CR belongs to the line end only in front of LF: a lone CR is part of the text.
+        if (nl != std::string_view::npos && textEnd > pos && content[textEnd - 1] == '\r')
             --textEnd;
         size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
         lines.push_back(

@@ -1,4 +1,5 @@
 #include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 #include "toolkit/text.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,20 @@ TEST_F(ProfileTest, AnUnreadableFileReadsAsMissing) {
     FileFault fault(FileStep::Read, FileErrorKind::HardIO);
     ScopedFileFaults scope(fault);
     EXPECT_EQ(Get("S", "k"), "def");
+}
+
+}  // namespace
+}  // namespace utaba
+
+namespace utaba {
+namespace {
+
+TEST(ProfileText, ALoneCarriageReturnEndsNoLine) {
+    // Found by fuzzing: a file that ends in "[MODE" and a CR. The edit must read back.
+    for (std::string content : {"[MODE\r", "[MODE]\r", "[MODE]\rCOUNT=3", "[MODE]\r\nCOUNT=3\r"}) {
+        const std::string edited = SetProfileValue(content, "MODE", "COUNT", "12");
+        EXPECT_EQ(FindProfileValue(edited, "MODE", "COUNT"), "12") << edited;
+    }
 }
 
 }  // namespace
