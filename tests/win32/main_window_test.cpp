@@ -173,6 +173,40 @@ class Win32Window : public ::testing::Test {
     std::string ini;
 };
 
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Icon 128 holds every image of the application icon file, byte for byte.
+TEST(Win32Resources, Icon128IsTheApplicationIcon) {
+    const Bytes ico = ReadBytes(UTABA_APP_ICON_FILE);
+    ASSERT_GE(ico.size(), 6u);
+    const size_t count = ico[4] | ico[5] << 8;
+    ASSERT_GE(count, 1u);
+    ASSERT_GE(ico.size(), 6 + 16 * count);
+    HRSRC group = ::FindResourceW(nullptr, MAKEINTRESOURCEW(kAppIcon), RT_GROUP_ICON);
+    ASSERT_TRUE(group);
+    // The group: the file's header, then 14-byte entries that end with the image's resource id
+    // where the file's 16-byte entries end with the image's offset.
+    const auto* g = static_cast<const uint8_t*>(::LockResource(::LoadResource(nullptr, group)));
+    ASSERT_EQ(size_t(g[4] | g[5] << 8), count);
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* entry = ico.data() + 6 + 16 * k;
+        const uint32_t size = Le32(entry + 8), offset = Le32(entry + 12);
+        ASSERT_LE(size_t(offset) + size, ico.size());
+        const uint8_t* grouped = g + 6 + 14 * k;
+        EXPECT_EQ(Bytes(grouped, grouped + 12), Bytes(entry, entry + 12)) << k;
+        HRSRC image =
+            ::FindResourceW(nullptr, MAKEINTRESOURCEW(grouped[12] | grouped[13] << 8), RT_ICON);
+        ASSERT_TRUE(image) << k;
+        const auto* bytes =
+            static_cast<const uint8_t*>(::LockResource(::LoadResource(nullptr, image)));
+        EXPECT_EQ(Bytes(bytes, bytes + ::SizeofResource(nullptr, image)),
+                  Bytes(ico.begin() + offset, ico.begin() + offset + size))
+            << k;
+    }
+}
+
 TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
     CUtabaDlg dlg;
     Watcher watcher(
