@@ -522,5 +522,47 @@ TEST_F(Win32Window, TheSongProgramIsSplicedBehindTheWordChosenInThePicker) {
     }
 }
 
+// A dialog that shows a message box for each of `requests` when Load is pressed.
+class MessagesDialog : public CDialog {
+  public:
+    MessagesDialog() : CDialog(kMainDialog) {}
+    std::vector<MessageRequest> requests;
+
+  protected:
+    void OnCommand(int id) override {
+        if (id == kIdLoad) {
+            for (const MessageRequest& r : requests)
+                Host().MessageBox(r);
+        }
+        EndDialog(IDOK);
+    }
+};
+
+TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
+    const struct {
+        Icon icon;
+        LPCWSTR standard;
+    } cases[] = {{Icon::Warning, IDI_WARNING},
+                 {Icon::Error, IDI_ERROR},
+                 {Icon::Information, IDI_INFORMATION},
+                 {Icon::Question, IDI_QUESTION},
+                 {Icon::None, nullptr}};
+    MessagesDialog dlg;
+    std::vector<std::pair<std::string, Watcher::Step>> steps{
+        {kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdLoad, 0); }}};
+    for (const auto& c : cases) {
+        dlg.requests.push_back(
+            {0, "icon " + std::to_string(static_cast<int>(c.icon)), Buttons::Ok, c.icon});
+        steps.push_back(
+            {"Utaba", [c](HWND box) {
+                 EXPECT_EQ(IconOf(box), c.standard ? ::LoadIconW(nullptr, c.standard) : nullptr)
+                     << MessageTextOf(box);
+                 Answer(box, IDOK);
+             }});
+    }
+    Watcher watcher(std::move(steps));
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+}
+
 }  // namespace
 }  // namespace utaba
