@@ -1,7 +1,5 @@
 #include "toolkit/file_copy.h"
 
-#include <vector>
-
 #include "toolkit/file.h"
 #include "toolkit/text.h"
 
@@ -13,25 +11,6 @@ std::string TemporaryNameFor(const std::string& to) {
     return FolderWithSeparator(to) + "~" + FileNameOf(to) + ".utaba-copy";
 }
 
-bool CopyBytes(const std::string& from, const std::string& temp) {
-    CFile in;
-    if (!in.Open(from, CFile::Mode::Read))
-        return false;
-    CFile out;
-    if (!out.Open(temp, CFile::Mode::Create))
-        return false;
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        size_t n = in.Read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        out.Write(buffer.data(), n);
-    }
-    in.Close();
-    out.Close();
-    return true;
-}
-
 }  // namespace
 
 CopyOutcome CopyFileSafely(const std::string& from, const std::string& to) {
@@ -40,7 +19,7 @@ CopyOutcome CopyFileSafely(const std::string& from, const std::string& to) {
     const std::string temp = TemporaryNameFor(to);
     bool copied = false;
     try {
-        copied = CopyBytes(from, temp);
+        copied = detail::CopyToTemporary(from, temp);
     } catch (const FileError&) {
         copied = false;
     }

@@ -21,4 +21,11 @@ CopyOutcome CopyFileSafely(const std::string& from, const std::string& to);
 // True when both paths exist and name the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+namespace detail {
+// The system's step of CopyFileSafely: copies all of `from` into the file `temp`, created or
+// replaced. Returns false (or throws FileError) when the copy could not be made; `temp` may
+// then hold part of it, which the caller removes.
+bool CopyToTemporary(const std::string& from, const std::string& temp);
+}  // namespace detail
+
 }  // namespace utaba

@@ -235,13 +235,16 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
     Load(Wav("song.wav", 2));
     const std::string copy = app.Card("VELM_SONG.wav");
     const Bytes old(1000, 0x42);
-    // Every step of the copy: the source and the temporary file beside the copy.
+    // Every step of the copy: the source and the temporary file beside the copy. On Windows
+    // the system's copy reads, writes and closes inside one call; only its opens are seen.
     const FileFault faults[] = {
         {FileStep::Open, FileErrorKind::FileNotFound, 1, "song.wav"},
         {FileStep::Open, FileErrorKind::AccessDenied, 1, "utaba-copy"},
+#ifndef _WIN32
         {FileStep::Read, FileErrorKind::HardIO, 1, "song.wav"},
         {FileStep::Write, FileErrorKind::DiskFull, 1, "utaba-copy"},
         {FileStep::Close, FileErrorKind::DiskFull, 1, "utaba-copy"},
+#endif
         {FileStep::Rename, FileErrorKind::AccessDenied, 1, "VELM_SONG"},
     };
     for (FileFault fault : faults) {

@@ -2,12 +2,14 @@
 // open, and paths with Japanese names (UTF-8 inside the program, wide on Windows).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/file.h"
+#include "toolkit/file_copy.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -87,6 +89,36 @@ TEST(FileSystem, RenameReplacesAndRemoveDeletes) {
     EXPECT_FALSE(testing::Exists(from));
     EXPECT_TRUE(RemoveFile(to));
     EXPECT_FALSE(RemoveFile(to));
+}
+
+// The safe copy with the system's own copy step (CopyFileW on Windows): a copy replaces an
+// older file, leaves no temporary file, and is a plain writable file even when its source is
+// read-only, so the next copy can replace it.
+TEST(FileSystem, TheSafeCopyReplacesAndLeavesAPlainFile) {
+    TempDir dir;
+    const std::string from = dir.File("音楽/歌.wav");
+    const std::string to = dir.File("カード/VELM_SONG.wav");
+    std::vector<uint8_t> sound(3 << 20);  // more than one piece of the copy
+    for (size_t k = 0; k < sound.size(); ++k)
+        sound[k] = static_cast<uint8_t>(k * 7 + k / 4099);
+    testing::WriteBytes(from, sound);
+    testing::WriteBytes(to, std::vector<uint8_t>(10, 0x42));
+    namespace fs = std::filesystem;
+    auto fsPath = [](const std::string& utf8) {
+        return fs::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    fs::permissions(fsPath(from), fs::perms::owner_read, fs::perm_options::replace);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(CopyFileSafely(from, to), CopyOutcome::Copied);
+        EXPECT_EQ(testing::ReadBytes(to), sound);
+        EXPECT_TRUE((fs::status(fsPath(to)).permissions() & fs::perms::owner_write) !=
+                    fs::perms::none);
+        EXPECT_FALSE(testing::Exists(dir.File("カード/~VELM_SONG.wav.utaba-copy")));
+    }
+    EXPECT_EQ(CopyFileSafely(to, dir.File("カード/./VELM_SONG.wav")), CopyOutcome::SameFile);
+    fs::permissions(fsPath(from), fs::perms::owner_all, fs::perm_options::replace);
 }
 
 TEST(FileSystem, TheExecutablePathIsAbsoluteAndNamesThisProgram) {

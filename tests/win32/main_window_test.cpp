@@ -14,15 +14,21 @@
 #include "platform/win32/host.h"
 #include "res/messages.h"
 #include "res/templates.h"
+#include "support/program_builders.h"
 #include "support/temp_dir.h"
+#include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/profile.h"
 #include "toolkit/text.h"
 
 namespace utaba {
 namespace {
 
 using namespace res;
+using testing::Bytes;
+using testing::ReadBytes;
 using testing::TempDir;
+using testing::WriteBytes;
 using win32::Narrow;
 using win32::Widen;
 
@@ -108,6 +114,43 @@ class Watcher {
     std::thread worker_;
 };
 
+// Waits up to 20 s for `done`; false when it did not come.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Presses button `id` of the modal window `box` and waits until the window is gone, so that
+// the next step never finds it again. A window that stays (it refused the answer) fails the
+// test; the watcher's clean-up then closes it.
+void Answer(HWND box, int id) {
+    ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    EXPECT_TRUE(WaitUntil([box] { return !::IsWindow(box); })) << "the window stayed open";
+}
+
+// Wine's file dialogs: the file name is combo box 0x47C; their captions are Japanese here.
+const std::string kOpenCaption = Narrow(L"\u958B\u304F");
+const std::string kSaveCaption = Narrow(L"\u540D\u524D\u3092\u4ED8\u3051\u3066\u4FDD\u5B58");
+
+// Types `path` into the file dialog `box` and presses OK.
+void ChooseFile(HWND box, const std::string& path) {
+    ::SetDlgItemTextW(box, 0x47C, Widen(path).c_str());
+    Answer(box, IDOK);
+}
+
+// The user picks entry `index` of drop-down list `id`: the selection, then its notification.
+void Pick(HWND dialog, int id, int index) {
+    HWND list = ::GetDlgItem(dialog, id);
+    ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+}
+
 void PressKey(HWND target, UINT key) {
     ::PostMessageW(target, WM_KEYDOWN, key, 0);
     ::PostMessageW(target, WM_KEYUP, key, 0xC0000000);
@@ -129,6 +172,40 @@ class Win32Window : public ::testing::Test {
     std::string exe;
     std::string ini;
 };
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Icon 128 holds every image of the application icon file, byte for byte.
+TEST(Win32Resources, Icon128IsTheApplicationIcon) {
+    const Bytes ico = ReadBytes(UTABA_APP_ICON_FILE);
+    ASSERT_GE(ico.size(), 6u);
+    const size_t count = ico[4] | ico[5] << 8;
+    ASSERT_GE(count, 1u);
+    ASSERT_GE(ico.size(), 6 + 16 * count);
+    HRSRC group = ::FindResourceW(nullptr, MAKEINTRESOURCEW(kAppIcon), RT_GROUP_ICON);
+    ASSERT_TRUE(group);
+    // The group: the file's header, then 14-byte entries that end with the image's resource id
+    // where the file's 16-byte entries end with the image's offset.
+    const auto* g = static_cast<const uint8_t*>(::LockResource(::LoadResource(nullptr, group)));
+    ASSERT_EQ(size_t(g[4] | g[5] << 8), count);
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* entry = ico.data() + 6 + 16 * k;
+        const uint32_t size = Le32(entry + 8), offset = Le32(entry + 12);
+        ASSERT_LE(size_t(offset) + size, ico.size());
+        const uint8_t* grouped = g + 6 + 14 * k;
+        EXPECT_EQ(Bytes(grouped, grouped + 12), Bytes(entry, entry + 12)) << k;
+        HRSRC image =
+            ::FindResourceW(nullptr, MAKEINTRESOURCEW(grouped[12] | grouped[13] << 8), RT_ICON);
+        ASSERT_TRUE(image) << k;
+        const auto* bytes =
+            static_cast<const uint8_t*>(::LockResource(::LoadResource(nullptr, image)));
+        EXPECT_EQ(Bytes(bytes, bytes + ::SizeofResource(nullptr, image)),
+                  Bytes(ico.begin() + offset, ico.begin() + offset + size))
+            << k;
+    }
+}
 
 TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
     CUtabaDlg dlg;
@@ -262,18 +339,229 @@ TEST_F(Win32Window, TheSaveDialogAddsTheDefaultExtensionAndDoesNotAsk) {
     ServiceDialog dlg;
     dlg.folder = FolderOf(dir.File("カード\\x"));
     testing::WriteText(dlg.folder + "\\SONG_DATA.BIN", "old");
-    const std::string saveCaption = Narrow(L"\u540D\u524D\u3092\u4ED8\u3051\u3066\u4FDD\u5B58");
-    std::vector<std::pair<std::string, Watcher::Step>> steps{
-        {kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }}};
-    // Wine's save dialog: the file name is combo box 0x47C; its caption is Japanese here.
-    steps.push_back({saveCaption, [](HWND box) {
-                         ::SetDlgItemTextW(box, 0x47C, L"NEW");
-                         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-                     }});
-    Watcher watcher(std::move(steps));
+    Watcher watcher({{kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }},
+                     {kSaveCaption, [](HWND box) { ChooseFile(box, "NEW"); }}});
     EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
     ASSERT_TRUE(dlg.path);
     EXPECT_TRUE(EqualsNoCase(*dlg.path, dlg.folder + "\\NEW.BIN")) << *dlg.path;
+}
+
+// The icon shown by message box `box`: its static control with an icon.
+HICON IconOf(HWND box) {
+    for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (ClassOf(c) == "Static" && (::GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return reinterpret_cast<HICON>(::SendMessageW(c, STM_GETICON, 0, 0));
+    }
+    return nullptr;
+}
+
+// Checks that message box `box` shows message `id` (`text` when it has arguments) with the icon
+// of its table entry, then presses `button`.
+void AnswerMessage(HWND box, int id, int button, const std::string& text = {}) {
+    EXPECT_EQ(MessageTextOf(box), text.empty() ? LoadText(id) : text);
+    const LPCWSTR standard[] = {nullptr, IDI_ERROR, IDI_WARNING, IDI_QUESTION, IDI_INFORMATION};
+    const Icon icon = StyleOf(id).icon;
+    EXPECT_EQ(IconOf(box), ::LoadIconW(nullptr, standard[static_cast<int>(icon)])) << id;
+    Answer(box, button);
+}
+
+// The text of control `id` of `dialog`.
+std::string ItemText(HWND dialog, int id) {
+    return TextOf(::GetDlgItem(dialog, id));
+}
+
+TEST_F(Win32Window, ASoundFileIsLoadedThenTheRecordAndTheSoundCopyAreWritten) {
+    const std::string wav = dir.File("音楽\\歌.wav");
+    Bytes sound = testing::WavFile(8000, 1, 48000);  // 3 s
+    for (size_t k = 44; k < sound.size(); ++k)
+        sound[k] = static_cast<uint8_t>(k * 7);
+    WriteBytes(wav, sound);
+    const std::string record = dir.File("カード\\SONG_DATA.BIN");
+    const std::string card = FolderOf(record);
+
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             ::PostMessageW(w, WM_COMMAND, kIdLoad, 0);
+         }},
+        {kOpenCaption, [&](HWND box) { ChooseFile(box, wav); }},
+        {kMainCaption,
+         [&](HWND w) {
+             // The load is complete once the sung part shows the sound's length.
+             EXPECT_TRUE(WaitUntil([w] { return ItemText(w, kIdSong) == "30"; }));
+             ::SendMessageW(::GetDlgItem(w, kIdTempoFast), BM_CLICK, 0, 0);
+             Pick(w, kIdEyeColour, 8);  // "白"
+             ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
+         }},
+        {kSaveCaption, [&](HWND box) { ChooseFile(box, record); }},
+        {"Utaba",
+         [&](HWND box) {
+             AnswerMessage(box, kMsgCopyAndWriteDone, IDOK);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(ReadBytes(record), (Bytes{0, 0, 30, 0, 0, 0, 20, 0, 255, 0, 255, 0, 255, 0, 0, 0}));
+    EXPECT_EQ(ReadBytes(card + "\\VELM_SONG.wav"), sound);
+    EXPECT_FALSE(testing::Exists(card + "\\~VELM_SONG.wav.utaba-copy"));
+    EXPECT_EQ(GetProfileString("PROGRAM", "DATA_PATH", "", ini), record);
+    EXPECT_EQ(GetProfileString("PROGRAM", "SOUND_PATH", "", ini), wav);
+}
+
+// The song program behind a recognition word, through the picker on the real window: a word
+// picked in the list over an old program that the measuring walk finds (question 111, Yes:
+// overwritten in place), and a number typed over a header with too little room (question 112,
+// OK: appended at the end).
+TEST_F(Win32Window, TheSongProgramIsSplicedBehindTheWordChosenInThePicker) {
+    constexpr int32_t kA = testing::kStdProgramAt;
+    const Bytes song = testing::ProgramBuilder().Jump(5).End().bytes();  // 81 05 00 00 00 83
+    WriteBytes(dir.File("app\\VELM2\\VELM_SONG.BIN"), song);
+    testing::WriteText(FolderOf(exe) + "\\Ninshiki.csv",
+                       Utf8ToCp932("h\r\n32,おはよう,,,12,,\r\n32,歌って,,,30,,\r\n"));
+    // The song program as it stands at `at`: its jump moved by `at`.
+    auto moved = [&](int32_t at) {
+        Bytes b = song;
+        testing::PutLe32(b, 1, at + 5);
+        return b;
+    };
+    auto with = [](Bytes image, size_t at, const Bytes& part) {
+        if (image.size() < at + part.size())
+            image.resize(at + part.size(), 0);
+        std::copy(part.begin(), part.end(), image.begin() + static_cast<ptrdiff_t>(at));
+        return image;
+    };
+    auto header = [](int32_t at, int32_t room) {
+        Bytes h{0x81};
+        testing::PutLe32(h, 1, at + 9);
+        testing::PutLe32(h, 5, room);
+        return h;
+    };
+
+    struct Case {
+        const char* name;
+        testing::MainImageBuilder image;
+        bool typed;  // the number typed into edit 1009, else the word picked in list 1010
+        int question;
+        int answer;
+    };
+    Case cases[] = {
+        {"measured program, word picked, overwritten",
+         testing::StandardMainImage(30).MeasuredProgram(kA, 50), false, kMsgOverwriteOrAppend,
+         IDYES},
+        {"header too small, number typed, appended", testing::StandardMainImage(30).Header(kA, 3),
+         true, kMsgDoesNotFit, IDOK},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string startup =
+            dir.File(std::string("card") + (c.typed ? "1" : "0") + "\\STARTUP.BIN");
+        const Bytes before = c.image.bytes();
+        WriteBytes(startup, before);
+
+        CUtabaDlg dlg;
+        HWND main = nullptr;
+        std::string shownNumber;
+        Watcher watcher({
+            {kMainCaption,
+             [&](HWND w) {
+                 main = w;
+                 ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
+             }},
+            {kSaveCaption, [&](HWND box) { ChooseFile(box, startup); }},
+            {"音声認識語入力",
+             [&](HWND picker) {
+                 EXPECT_EQ(::GetWindow(picker, GW_OWNER), main);
+                 HWND list = ::GetDlgItem(picker, kIdWordList);
+                 ASSERT_EQ(::SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+                 wchar_t word[64] = {};
+                 ::SendMessageW(list, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(word));
+                 EXPECT_EQ(Narrow(word), "歌って");
+                 if (c.typed) {
+                     ::SetDlgItemTextW(picker, kIdRecognitionNumber, L"30");
+                 } else {
+                     Pick(picker, kIdWordList, 1);
+                 }
+                 shownNumber = ItemText(picker, kIdRecognitionNumber);
+                 Answer(picker, IDOK);
+             }},
+            {"Utaba",
+             [&](HWND box) {
+                 // 112 gives the program's size and the room it would have.
+                 AnswerMessage(box, c.question, c.answer,
+                               c.question == kMsgDoesNotFit
+                                   ? FormatText(LoadText(kMsgDoesNotFit), "6", "3")
+                                   : "");
+             }},
+            {"Utaba",
+             [&](HWND box) {
+                 AnswerMessage(box, kMsgProgramWritten, IDOK);
+                 ::PostMessageW(main, WM_CLOSE, 0, 0);
+             }},
+        });
+        EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+        EXPECT_EQ(shownNumber, "30");
+
+        Bytes expected;
+        if (c.typed) {
+            // The dispatch leads to the end of the file, where the program follows its header
+            // and 256 bytes of room.
+            const auto e = static_cast<int32_t>(before.size());
+            expected = with(before, testing::kStdR, testing::Le32Bytes(e));
+            expected = with(expected, e, header(e, static_cast<int32_t>(song.size()) + 256));
+            expected = with(expected, e + 9, moved(e + 9));
+            expected.resize(expected.size() + 256, 0);
+        } else {
+            expected = with(before, kA, header(kA, 50));
+            expected = with(expected, kA + 9, moved(kA + 9));
+        }
+        EXPECT_EQ(ReadBytes(startup), expected);
+        EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", ini), "30");
+    }
+}
+
+// A dialog that shows a message box for each of `requests` when Load is pressed.
+class MessagesDialog : public CDialog {
+  public:
+    MessagesDialog() : CDialog(kMainDialog) {}
+    std::vector<MessageRequest> requests;
+
+  protected:
+    void OnCommand(int id) override {
+        if (id == kIdLoad) {
+            for (const MessageRequest& r : requests)
+                Host().MessageBox(r);
+        }
+        EndDialog(IDOK);
+    }
+};
+
+TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
+    const struct {
+        Icon icon;
+        LPCWSTR standard;
+    } cases[] = {{Icon::Warning, IDI_WARNING},
+                 {Icon::Error, IDI_ERROR},
+                 {Icon::Information, IDI_INFORMATION},
+                 {Icon::Question, IDI_QUESTION},
+                 {Icon::None, nullptr}};
+    MessagesDialog dlg;
+    std::vector<std::pair<std::string, Watcher::Step>> steps{
+        {kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdLoad, 0); }}};
+    for (const auto& c : cases) {
+        dlg.requests.push_back(
+            {0, "icon " + std::to_string(static_cast<int>(c.icon)), Buttons::Ok, c.icon});
+        steps.push_back(
+            {"Utaba", [c](HWND box) {
+                 EXPECT_EQ(IconOf(box), c.standard ? ::LoadIconW(nullptr, c.standard) : nullptr)
+                     << MessageTextOf(box);
+                 Answer(box, IDOK);
+             }});
+    }
+    Watcher watcher(std::move(steps));
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileW.
+#include "toolkit/file_copy.h"
+#include "toolkit/file_seam.h"
+#include "toolkit/win32/win32_api.h"
+
+namespace utaba::detail {
+
+bool CopyToTemporary(const std::string& from, const std::string& temp) {
+    // The system's copy opens the source and creates the temporary file; the fault seam sees
+    // those two opens, so a test can fail the copy here too.
+    if (CheckFileStep(FileStep::Open, from) || CheckFileStep(FileStep::Open, temp))
+        return false;
+    const std::wstring source = win32::Widen(from);
+    const std::wstring target = win32::Widen(temp);
+    // CopyFileW refuses to replace a read-only or hidden file, as one left by an interrupted
+    // run could be.
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::CopyFileW(source.c_str(), target.c_str(), FALSE))
+        return false;
+    // The copy takes the source's attributes. A read-only copy could not be replaced by the
+    // next write, and a hidden or system one would not be seen on the card: the copy is a
+    // plain file, as a newly written one is.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const DWORD unwanted = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & unwanted) &&
+        !::SetFileAttributesW(target.c_str(), attributes & ~unwanted))
+        return false;
+    return true;
+}
+
+}  // namespace utaba::detail
