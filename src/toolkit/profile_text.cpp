@@ -105,6 +105,12 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange
     return std::nullopt;
 }
 
+// Ends the line that `out` stops in, the file's last line, which had no line end. A CR at its end
+// is part of its text, so it gets a CR LF of its own: LF alone would turn that CR into the end.
+void EndLastLine(std::string& out, std::string_view newline) {
+    out += !out.empty() && out.back() == '\r' ? std::string_view("\r\n") : newline;
+}
+
 }  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section,
@@ -156,7 +162,7 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
         for (const Line& l : lines)
             emit(l);
         if (!out.empty() && out.back() != '\n')
-            out += newline;
+            EndLastLine(out, newline);
         out += "[" + std::string(Trim(section)) + "]";
         out += newline;
         out += keyLine;
@@ -185,7 +191,7 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
         emit(lines[i]);
         if (i == insertAfter) {
             if (lines[i].end.empty())
-                out += newline;
+                EndLastLine(out, newline);
             out += keyLine;
             out += newline;
         }

@@ -169,9 +169,15 @@ namespace {
 
 TEST(ProfileText, ALoneCarriageReturnEndsNoLine) {
     // Found by fuzzing: a file that ends in "[MODE" and a CR. The edit must read back.
-    for (std::string content : {"[MODE\r", "[MODE]\r", "[MODE]\rCOUNT=3", "[MODE]\r\nCOUNT=3\r"}) {
+    for (std::string content : {"[MODE\r", "[MODE]\r", "[MODE]\rCOUNT=3", "[MODE]\r\nCOUNT=3\r",
+                                "\n[PROGRAM]\nDATA_PATH=x\r", "[P]\r\nDATA_PATH=/card/S\r"}) {
         const std::string edited = SetProfileValue(content, "MODE", "COUNT", "12");
         EXPECT_EQ(FindProfileValue(edited, "MODE", "COUNT"), "12") << edited;
+        // Every other value reads as it did.
+        EXPECT_EQ(FindProfileValue(edited, "PROGRAM", "DATA_PATH"),
+                  FindProfileValue(content, "PROGRAM", "DATA_PATH"));
+        EXPECT_EQ(FindProfileValue(edited, "P", "DATA_PATH"),
+                  FindProfileValue(content, "P", "DATA_PATH"));
     }
 }
 
