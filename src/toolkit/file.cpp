@@ -1,5 +1,7 @@
 #include "toolkit/file.h"
 
+#include "toolkit/file_seam.h"
+
 #include <cerrno>
 
 namespace utaba {
@@ -8,6 +10,13 @@ FileError::FileError(FileErrorKind k, std::string p)
     : std::runtime_error("file error " + std::to_string(static_cast<int>(k)) + ": " + p),
       kind(k),
       path(std::move(p)) {}
+
+void CFile::BeginStep(FileStep step) const {
+    if (!IsOpen())
+        throw FileError(FileErrorKind::InvalidFile, path_);
+    if (auto fault = detail::CheckFileStep(step, path_))
+        throw FileError(*fault, path_);
+}
 
 FileErrorKind FileErrorKindFromErrno(int err) {
     switch (err) {

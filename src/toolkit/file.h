@@ -10,6 +10,8 @@
 
 namespace utaba {
 
+enum class FileStep : int;  // the steps of a file, toolkit/file_seam.h
+
 // The kinds of file error, numbered as the toolkit's file-error texts (61856 + kind).
 enum class FileErrorKind : int {
     Generic = 1,  // any error without a kind of its own
@@ -78,6 +80,9 @@ class CFile {
 
   private:
     void Fail(int err);  // throws FileError for the system's error number `err`
+    // Before a step on the open file: throws when the file is not open, or when a test's fault
+    // seam fails this step.
+    void BeginStep(FileStep step) const;
     // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
     std::string path_;

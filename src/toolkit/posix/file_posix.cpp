@@ -71,10 +71,7 @@ void CFile::Fail(int err) {
 }
 
 size_t CFile::Read(void* buffer, size_t count) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Read, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Read);
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
@@ -92,10 +89,7 @@ size_t CFile::Read(void* buffer, size_t count) {
 }
 
 void CFile::Write(const void* buffer, size_t count) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Write, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Write);
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
@@ -112,10 +106,7 @@ void CFile::Write(const void* buffer, size_t count) {
 }
 
 uint64_t CFile::Seek(uint64_t offset) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Seek, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Seek);
     if (offset > static_cast<uint64_t>(INT64_MAX))
         throw FileError(FileErrorKind::BadSeek, path_);
     off_t r = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
@@ -125,10 +116,7 @@ uint64_t CFile::Seek(uint64_t offset) {
 }
 
 uint64_t CFile::SeekToEnd() {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Seek, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Seek);
     off_t r = ::lseek(fd_, 0, SEEK_END);
     if (r < 0)
         Fail(errno);

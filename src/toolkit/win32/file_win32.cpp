@@ -103,10 +103,7 @@ void CFile::Fail(int err) {
 }
 
 size_t CFile::Read(void* buffer, size_t count) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Read, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Read);
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
@@ -126,10 +123,7 @@ size_t CFile::Read(void* buffer, size_t count) {
 }
 
 void CFile::Write(const void* buffer, size_t count) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Write, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Write);
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
@@ -144,10 +138,7 @@ void CFile::Write(const void* buffer, size_t count) {
 }
 
 uint64_t CFile::Seek(uint64_t offset) {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Seek, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Seek);
     if (offset > static_cast<uint64_t>(INT64_MAX))
         throw FileError(FileErrorKind::BadSeek, path_);
     LARGE_INTEGER to{};
@@ -159,10 +150,7 @@ uint64_t CFile::Seek(uint64_t offset) {
 }
 
 uint64_t CFile::SeekToEnd() {
-    if (fd_ < 0)
-        throw FileError(FileErrorKind::InvalidFile, path_);
-    if (auto fault = detail::CheckFileStep(FileStep::Seek, path_))
-        throw FileError(*fault, path_);
+    BeginStep(FileStep::Seek);
     LARGE_INTEGER zero{};
     LARGE_INTEGER now{};
     if (!::SetFilePointerEx(AsHandle(fd_), zero, &now, FILE_END))
