@@ -31,6 +31,7 @@ QFont TemplateFont(const res::DialogTemplate& dialog) {
     QFont font(QString::fromUtf8(dialog.fontName.data(), dialog.fontName.size()));
     font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
     font.setWeight(QFont::Normal);
+    font.setStyleStrategy(QFont::NoFontMerging);
     return font;
 }
 
