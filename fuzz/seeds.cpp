@@ -81,6 +81,19 @@ int main(int argc, char** argv) {
     measured[0] = 0x02;  // answer Yes
     Seed(root, "fuzz_splice", {splice, measured});
 
+    // Number 30 (bytes 0-1 hold 29), old program address 0x100, then the window from 0x27FC0:
+    // dispatch code and a direct handler; and an old program that the walk measures.
+    Bytes image = MainImageBuilder(0x28100)
+                      .Dispatch(0x28010, 30, 0x28040)
+                      .DirectHandler(0x28040, 0x100)
+                      .bytes();
+    Bytes dispatch{29, 0, 0x00, 0x01, 0, 0};
+    dispatch.insert(dispatch.end(), image.begin() + 0x27FC0, image.end());
+    Bytes walk{29, 0, 0xE8, 0x03, 0, 0};
+    const Bytes old = MainImageBuilder(0).MeasuredProgram(1000, 7).bytes();
+    walk.insert(walk.end(), old.begin() + 1000, old.end());
+    Seed(root, "fuzz_dispatch", {dispatch, walk});
+
     std::printf("fuzz seeds written to %s\n", root.string().c_str());
     return 0;
 }
