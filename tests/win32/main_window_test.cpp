@@ -603,6 +603,14 @@ class WorkDialog : public CDialog {
     }
 };
 
+// The active and focused windows of the thread of `window`.
+GUITHREADINFO GuiOf(HWND window) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui;
+}
+
 TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothingElseStarts) {
     WorkDialog dlg;
     std::atomic<bool> ran{false};
@@ -613,10 +621,13 @@ TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothing
         });
     };
     HWND main = nullptr;
+    HWND focus = nullptr;
     Watcher watcher({
         {kMainCaption,
          [&](HWND w) {
              main = w;
+             focus = GuiOf(w).hwndFocus;
+             EXPECT_TRUE(focus);
              ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
          }},
         {"Utaba",
@@ -647,6 +658,9 @@ TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothing
              EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
              EXPECT_TRUE(ran);
              EXPECT_TRUE(::IsWindowEnabled(main));
+             // The main dialog is the active window again, its focus where it was.
+             EXPECT_EQ(GuiOf(main).hwndActive, main);
+             EXPECT_EQ(GuiOf(main).hwndFocus, focus);
              ::PostMessageW(main, WM_COMMAND, kIdLoad, 0);
          }},
     });
@@ -701,6 +715,8 @@ TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCal
     WorkDialog dlg;
     dlg.onWrite = [&](DialogHost& host) {
         HWND main = static_cast<win32::Win32Host&>(host).Window();
+        HWND focus = ::GetFocus();
+        ASSERT_TRUE(focus);
         HHOOK hook = ::SetWindowsHookExW(WH_CBT, CountCreations, nullptr, ::GetCurrentThreadId());
         ASSERT_TRUE(hook);
         for (const Case& c : cases) {
@@ -709,6 +725,7 @@ TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCal
             c.expect(host, c.work);
             EXPECT_EQ(g_windowsCreated > 0, c.slow);
             EXPECT_TRUE(::IsWindowEnabled(main));
+            EXPECT_EQ(::GetFocus(), focus);
         }
         ::UnhookWindowsHookEx(hook);
         host.EndDialog(IDOK);

@@ -416,7 +416,7 @@ void Win32Host::RunWithProgress(const std::string& text, const std::function<voi
     // The window is disabled, so the system drops the user's clicks, keys and close box; its
     // messages still come, so it paints.
     busy_ = true;
-    HWND focus = ::GetFocus();  // a disabled window loses the focus
+    HWND focus = ::GetFocus();  // given back if disabling the window took it away
     const bool wasEnabled = ::EnableWindow(hwnd_, FALSE) == 0;
     HWND progress = nullptr;
     std::optional<WPARAM> quit;
@@ -429,7 +429,7 @@ void Win32Host::RunWithProgress(const std::string& text, const std::function<voi
             ::EnableWindow(hwnd_, TRUE);
         if (progress)
             ::DestroyWindow(progress);
-        if (focus && ::IsWindow(focus) && ::GetActiveWindow() == hwnd_)
+        if (focus && ::GetFocus() != focus && ::IsWindow(focus) && ::GetActiveWindow() == hwnd_)
             ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
         busy_ = false;
         worker.join();
