@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/file.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
 
@@ -66,9 +67,26 @@ HWND FindDialog(DWORD thread, const std::string& caption) {
     return search.found;
 }
 
+// Whether thread `thread` shows any dialog window.
+bool ShowsADialog(DWORD thread) {
+    bool found = false;
+    ::EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            if (ClassOf(hwnd) == "#32770" && ::IsWindowVisible(hwnd))
+                *reinterpret_cast<bool*>(p) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool WaitUntil(const std::function<bool()>& done);
+
 // Runs `act` on a watcher thread with each window of `captions` in turn, once it is shown
-// by the test's thread. A window that does not come within the time-out fails the test, and
-// then every dialog of the test's thread is closed so that the modal loops end.
+// by the test's thread. A window that does not come within the time-out, or one that stays
+// open after the last step, fails the test, and then every dialog of the test's thread is
+// closed so that the modal loops end.
 class Watcher {
   public:
     using Step = std::function<void(HWND)>;
@@ -94,6 +112,10 @@ class Watcher {
                 return;
             }
             act(found);
+        }
+        if (!WaitUntil([this] { return !ShowsADialog(thread_); })) {
+            ADD_FAILURE() << "a window stayed open after the last step";
+            CloseAll();
         }
     }
     void CloseAll() {
@@ -561,6 +583,154 @@ TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
              }});
     }
     Watcher watcher(std::move(steps));
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+}
+
+// A dialog on the main template: Write runs `onWrite` (a second press meanwhile only counts),
+// Load ends the dialog.
+class WorkDialog : public CDialog {
+  public:
+    WorkDialog() : CDialog(kMainDialog) {}
+    std::function<void(DialogHost&)> onWrite;
+    int writes = 0;
+
+  protected:
+    void OnCommand(int id) override {
+        if (id == kIdLoad)
+            EndDialog(IDOK);
+        if (id == kIdWrite && ++writes == 1)
+            onWrite(Host());
+    }
+};
+
+// The active and focused windows of the thread of `window`.
+GUITHREADINFO GuiOf(HWND window) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui;
+}
+
+TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothingElseStarts) {
+    WorkDialog dlg;
+    std::atomic<bool> ran{false};
+    dlg.onWrite = [&](DialogHost& host) {
+        host.RunWithProgress("大きな歌.wav", [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            ran = true;
+        });
+    };
+    HWND main = nullptr;
+    HWND focus = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             focus = GuiOf(w).hwndFocus;
+             EXPECT_TRUE(focus);
+             ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
+         }},
+        {"Utaba",
+         [&](HWND progress) {
+             EXPECT_EQ(::GetWindow(progress, GW_OWNER), main);
+             EXPECT_FALSE(::IsWindowEnabled(main));
+             EXPECT_FALSE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);  // no close box
+             std::string text;
+             bool bar = false;
+             for (HWND c = ::GetWindow(progress, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                 if (ClassOf(c) == "Static")
+                     text = TextOf(c);
+                 bar = bar || (ClassOf(c) == "msctls_progress32" && ::IsWindowVisible(c));
+             }
+             EXPECT_EQ(text, "大きな歌.wav をコピーしています…");
+             EXPECT_TRUE(bar);
+             // The test's thread goes on dispatching messages, so its windows paint.
+             DWORD_PTR unused = 0;
+             EXPECT_TRUE(::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &unused));
+             // The user's clicks, keys and closes meanwhile start nothing, now or later.
+             ::PostMessageW(main, WM_COMMAND, kIdWrite, 0);
+             ::PostMessageW(::GetDlgItem(main, kIdWrite), BM_CLICK, 0, 0);
+             PressKey(::GetDlgItem(main, kIdIntro), VK_ESCAPE);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+             ::PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);
+             ::PostMessageW(progress, WM_CLOSE, 0, 0);
+             ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+             EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
+             EXPECT_TRUE(ran);
+             EXPECT_TRUE(::IsWindowEnabled(main));
+             // The main dialog is the active window again, its focus where it was.
+             EXPECT_EQ(GuiOf(main).hwndActive, main);
+             EXPECT_EQ(GuiOf(main).hwndFocus, focus);
+             ::PostMessageW(main, WM_COMMAND, kIdLoad, 0);
+         }},
+    });
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(dlg.writes, 1);
+}
+
+// Top-level windows that the hooked thread creates.
+std::atomic<int> g_windowsCreated{0};
+
+LRESULT CALLBACK CountCreations(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND &&
+        !(reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->style & WS_CHILD))
+        ++g_windowsCreated;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Each piece of work: whether it sleeps past the delay, and what it throws.
+TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCaller) {
+    struct Case {
+        const char* name;
+        bool slow;
+        std::function<void()> work;
+        std::function<void(DialogHost&, const std::function<void()>&)> expect;
+    };
+    auto run = [](DialogHost& host, const std::function<void()>& work) {
+        host.RunWithProgress("x.wav", work);
+    };
+    const Case cases[] = {
+        {"quick", false, [] {},
+         [&](DialogHost& host, const std::function<void()>& work) {
+             EXPECT_NO_THROW(run(host, work));
+         }},
+        {"quick file error", false, [] { throw FileError(FileErrorKind::DiskFull, "x"); },
+         [&](DialogHost& host, const std::function<void()>& work) {
+             EXPECT_THROW(run(host, work), FileError);
+         }},
+        {"quick anything", false, [] { throw 7; },
+         [&](DialogHost& host, const std::function<void()>& work) {
+             EXPECT_THROW(run(host, work), int);
+         }},
+        {"slow allocation failure", true,
+         [] {
+             std::this_thread::sleep_for(
+                 std::chrono::milliseconds(win32::Win32Host::kProgressDelayMs + 200));
+             throw std::bad_alloc();
+         },
+         [&](DialogHost& host, const std::function<void()>& work) {
+             EXPECT_THROW(run(host, work), std::bad_alloc);
+         }},
+    };
+    WorkDialog dlg;
+    dlg.onWrite = [&](DialogHost& host) {
+        HWND main = static_cast<win32::Win32Host&>(host).Window();
+        HWND focus = ::GetFocus();
+        ASSERT_TRUE(focus);
+        HHOOK hook = ::SetWindowsHookExW(WH_CBT, CountCreations, nullptr, ::GetCurrentThreadId());
+        ASSERT_TRUE(hook);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            g_windowsCreated = 0;
+            c.expect(host, c.work);
+            EXPECT_EQ(g_windowsCreated > 0, c.slow);
+            EXPECT_TRUE(::IsWindowEnabled(main));
+            EXPECT_EQ(::GetFocus(), focus);
+        }
+        ::UnhookWindowsHookEx(hook);
+        host.EndDialog(IDOK);
+    };
+    Watcher watcher({{kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }}});
     EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
 }
 

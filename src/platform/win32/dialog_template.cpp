@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "toolkit/win32/win32_api.h"
 
@@ -76,6 +77,41 @@ ControlStyle StyleOf(ControlKind kind) {
     return {kStaticClass, SS_LEFT};
 }
 
+// The DLGTEMPLATEEX header, up to and with the font.
+void WriteHeader(TemplateWriter& w, DWORD style, DWORD exStyle, size_t controls, int width,
+                 int height, std::string_view caption, int pointSize, std::string_view font) {
+    w.Word(1);       // dlgVer
+    w.Word(0xFFFF);  // signature of the extended template
+    w.Dword(0);      // helpID
+    w.Dword(exStyle);
+    w.Dword(style);
+    w.Word(static_cast<uint16_t>(controls));
+    w.Short(0);
+    w.Short(0);
+    w.Short(static_cast<int16_t>(width));
+    w.Short(static_cast<int16_t>(height));
+    w.Word(0);  // no menu
+    w.Word(0);  // the standard dialog class
+    w.Text(Widen(caption));
+    w.Word(static_cast<uint16_t>(pointSize));
+    w.Word(FW_NORMAL);
+    w.Word(DEFAULT_CHARSET << 8);  // not italic; the character set that the face has
+    w.Text(Widen(font));
+}
+
+// A DLGITEMTEMPLATEEX up to its class; the class and text follow.
+void WriteItem(TemplateWriter& w, DWORD style, int x, int y, int width, int height, int id) {
+    w.AlignDword();
+    w.Dword(0);  // helpID
+    w.Dword(0);  // exStyle
+    w.Dword(style);
+    w.Short(static_cast<int16_t>(x));
+    w.Short(static_cast<int16_t>(y));
+    w.Short(static_cast<int16_t>(width));
+    w.Short(static_cast<int16_t>(height));
+    w.Dword(static_cast<uint32_t>(id));  // kNoId (-1) is the system's "no number"
+}
+
 }  // namespace
 
 std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
@@ -91,26 +127,9 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
     }
 
     TemplateWriter w;
-    w.Word(1);       // dlgVer
-    w.Word(0xFFFF);  // signature of the extended template
-    w.Dword(0);      // helpID
-    w.Dword(exStyle);
-    w.Dword(style);
-    w.Word(static_cast<uint16_t>(t.controls.size()));
-    w.Short(0);
-    w.Short(0);
-    w.Short(static_cast<int16_t>(t.width));
-    w.Short(static_cast<int16_t>(t.height));
-    w.Word(0);  // no menu
-    w.Word(0);  // the standard dialog class
-    w.Text(Widen(t.caption));
-    w.Word(static_cast<uint16_t>(t.pointSize));
-    w.Word(FW_NORMAL);
-    w.Word(DEFAULT_CHARSET << 8);  // not italic; the character set that the face has
-    w.Text(Widen(t.fontName));
-
+    WriteHeader(w, style, exStyle, t.controls.size(), t.width, t.height, t.caption, t.pointSize,
+                t.fontName);
     for (const res::ControlTemplate& c : t.controls) {
-        w.AlignDword();
         ControlStyle cs = StyleOf(c.kind);
         DWORD s = WS_CHILD | cs.style;
         if (!(c.style & res::kHidden))
@@ -121,14 +140,7 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
             s |= WS_GROUP;
         if (c.style & res::kTabStop)
             s |= WS_TABSTOP;
-        w.Dword(0);  // helpID
-        w.Dword(0);  // exStyle
-        w.Dword(s);
-        w.Short(static_cast<int16_t>(c.x));
-        w.Short(static_cast<int16_t>(c.y));
-        w.Short(static_cast<int16_t>(c.width));
-        w.Short(static_cast<int16_t>(c.height));
-        w.Dword(static_cast<uint32_t>(c.id));  // kNoId (-1) is the system's "no number"
+        WriteItem(w, s, c.x, c.y, c.width, c.height, c.id);
         w.Word(0xFFFF);
         w.Word(cs.windowClass);
         if (c.kind == ControlKind::Icon) {
@@ -139,6 +151,26 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
         }
         w.Word(0);  // no creation data
     }
+    return w.Done();
+}
+
+std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text) {
+    // A caption without system menu, so no close box; not visible until the host shows it.
+    const DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+    const res::DialogTemplate& main = res::FindTemplate(res::kMainDialog);
+    TemplateWriter w;
+    WriteHeader(w, style, 0, 2, 200, 44, caption, main.pointSize, main.fontName);
+    // One line; a long file name ends in an ellipsis, and "&" is shown as it is.
+    WriteItem(w, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 7, 7, 186, 10,
+              kProgressText);
+    w.Word(0xFFFF);
+    w.Word(kStaticClass);
+    w.Text(Widen(text));
+    w.Word(0);
+    WriteItem(w, WS_CHILD | WS_VISIBLE, 7, 22, 186, 12, kProgressBar);
+    w.Text(L"msctls_progress32");  // PROGRESS_CLASSW of the common controls
+    w.Text(L"");
+    w.Word(0);
     return w.Done();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "res/templates.h"
@@ -12,5 +13,13 @@ namespace utaba::win32 {
 // (with DS_SHELLFONT for "MS Shell Dlg"), every control in creation order with its style.
 // The buffer is DWORD-aligned.
 std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t);
+
+// Control numbers of the progress window.
+enum ProgressControl : int { kProgressText = 100, kProgressBar = 101 };
+
+// The progress window of work that takes a while: `caption`, then one line of `text` over a
+// progress bar, in the main dialog's font. It has no close box and is not visible when it is
+// created.
+std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text);
 
 }  // namespace utaba::win32

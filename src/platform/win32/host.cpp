@@ -1,8 +1,11 @@
 #include "platform/win32/host.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/dialog_template.h"
@@ -26,6 +29,70 @@ bool IsList(int templateId, int controlId) {
     const res::ControlTemplate* c = res::FindTemplate(templateId).Find(controlId);
     return c && c->kind == res::ControlKind::DropDownList;
 }
+
+void CentreOver(HWND window, HWND owner) {
+    RECT o{}, d{};
+    ::GetWindowRect(owner, &o);
+    ::GetWindowRect(window, &d);
+    const int x = o.left + ((o.right - o.left) - (d.right - d.left)) / 2;
+    const int y = o.top + ((o.bottom - o.top) - (d.bottom - d.top)) / 2;
+    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+constexpr UINT_PTR kStepTimer = 1;
+constexpr UINT kStepMs = 100;
+
+// The progress window. A copy does not say how far it is, so the bar steps on a timer and
+// starts over once it is full. The user cannot end it: it has no close box, and Alt+F4 or
+// Escape (WM_CLOSE, IDCANCEL) do nothing.
+INT_PTR CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_SETRANGE32, 0, 100);
+            ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_SETSTEP, 5, 0);
+            ::SetTimer(hwnd, kStepTimer, kStepMs, nullptr);
+            return FALSE;  // no control takes the focus
+        case WM_TIMER:
+            ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_STEPIT, 0, 0);
+            return TRUE;
+        case WM_COMMAND:
+        case WM_CLOSE:
+            return TRUE;
+        case WM_DESTROY:
+            ::KillTimer(hwnd, kStepTimer);
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+// Dispatches every message waiting for this thread. A WM_QUIT is kept in `quit` for later.
+void DispatchWaiting(std::optional<WPARAM>& quit) {
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = msg.wParam;
+            continue;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+class EventHandle {
+  public:
+    EventHandle() : handle_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~EventHandle() {
+        if (handle_)
+            ::CloseHandle(handle_);
+    }
+    EventHandle(const EventHandle&) = delete;
+    EventHandle& operator=(const EventHandle&) = delete;
+    HANDLE Get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
 
 }  // namespace
 
@@ -115,20 +182,17 @@ INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+    // While work runs nothing else starts: the window is disabled, and a command that reaches
+    // it all the same (posted to it, or a close from the keyboard) is dropped, not kept.
+    if (busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
+                  (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == WPARAM(res::kAboutCommand))))
+        return TRUE;
     switch (msg) {
         case WM_INITDIALOG: {
             // The main dialog is centred on the screen by its template; the others over their
             // owner.
-            HWND owner = ::GetWindow(hwnd_, GW_OWNER);
-            if (owner) {
-                RECT o{}, d{};
-                ::GetWindowRect(owner, &o);
-                ::GetWindowRect(hwnd_, &d);
-                int x = o.left + ((o.right - o.left) - (d.right - d.left)) / 2;
-                int y = o.top + ((o.bottom - o.top) - (d.bottom - d.top)) / 2;
-                ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0,
-                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+            if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
+                CentreOver(hwnd_, owner);
             return dialog_.InitDialog() ? TRUE : FALSE;
         }
         case WM_COMMAND: {
@@ -325,6 +389,95 @@ std::optional<ColourRef> Win32Host::ChooseColour(ColourRef initial) {
 
 int Win32Host::RunModal(CDialog& child) {
     return Run(child, hwnd_);
+}
+
+void Win32Host::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+    EventHandle ended;
+    std::exception_ptr failure;
+    std::thread worker;
+    if (ended.Get()) {
+        try {
+            worker = std::thread([&] {
+                try {
+                    work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                ::SetEvent(ended.Get());
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!worker.joinable()) {
+        work();  // no thread to be had: the work runs here, without a window
+        return;
+    }
+
+    // The window is disabled, so the system drops the user's clicks, keys and close box; its
+    // messages still come, so it paints.
+    busy_ = true;
+    HWND focus = ::GetFocus();  // given back if disabling the window took it away
+    const bool wasEnabled = ::EnableWindow(hwnd_, FALSE) == 0;
+    HWND progress = nullptr;
+    std::optional<WPARAM> quit;
+    auto finish = [&] {
+        // What was posted meanwhile is dropped now rather than delivered afterwards.
+        DispatchWaiting(quit);
+        // The owner first, so that it becomes the active window again when the progress
+        // window goes.
+        if (wasEnabled)
+            ::EnableWindow(hwnd_, TRUE);
+        if (progress)
+            ::DestroyWindow(progress);
+        if (focus && ::GetFocus() != focus && ::IsWindow(focus) && ::GetActiveWindow() == hwnd_)
+            ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
+        busy_ = false;
+        worker.join();
+        if (quit)
+            ::PostQuitMessage(static_cast<int>(*quit));
+    };
+    try {
+        const ULONGLONG showAt = ::GetTickCount64() + kProgressDelayMs;
+        bool shown = false;
+        for (;;) {
+            DWORD timeout = INFINITE;
+            if (!shown) {
+                const ULONGLONG now = ::GetTickCount64();
+                timeout = now >= showAt ? 0 : static_cast<DWORD>(showAt - now);
+            }
+            HANDLE handle = ended.Get();
+            const DWORD wait = ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout, QS_ALLINPUT);
+            if (wait == WAIT_OBJECT_0)
+                break;
+            if (wait == WAIT_FAILED) {
+                ::WaitForSingleObject(handle, INFINITE);
+                break;
+            }
+            if (wait == WAIT_TIMEOUT && !shown) {
+                shown = true;
+                const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
+                ::InitCommonControlsEx(&icc);
+                const std::vector<uint32_t> tpl = BuildProgressTemplate(
+                    ApplicationName(), res::FormatText("%1 をコピーしています…", text));
+                progress = ::CreateDialogIndirectParamW(
+                    Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), hwnd_, &ProgressProc,
+                    0);
+                if (progress) {
+                    CentreOver(progress, hwnd_);
+                    ::ShowWindow(progress, SW_SHOW);
+                    ::UpdateWindow(progress);
+                }
+            }
+            DispatchWaiting(quit);
+        }
+    } catch (...) {
+        ::WaitForSingleObject(ended.Get(), INFINITE);
+        finish();
+        throw;
+    }
+    finish();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace utaba::win32

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,12 @@ class Win32Host : public DialogHost {
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
     int RunModal(CDialog& child) override;
+    // The work runs on a thread of its own while this thread goes on dispatching messages with
+    // this window disabled; the progress window comes when the work is not done after
+    // kProgressDelayMs.
+    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+
+    static constexpr unsigned kProgressDelayMs = 500;
 
   private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -54,6 +61,7 @@ class Win32Host : public DialogHost {
     HWND hwnd_ = nullptr;
     HICON icon_ = nullptr;
     std::exception_ptr escaped_;
+    bool busy_ = false;  // work runs: commands that reach the window are dropped
 };
 
 // The MessageBoxW flags for the buttons and icon of a message.
