@@ -32,6 +32,11 @@ enum Msg : int {
     kMsgJukeboxCountRange = 118,   // the jukebox count is outside 1 to 59
 };
 
+// Texts of the front ends' own windows.
+enum Text : int {
+    kTextCopying = 201,  // the progress window of a slow copy; %1 is the file's name
+};
+
 // Text numbers of the toolkit's own table.
 enum ToolkitMsg : int {
     kMsgOutOfMemory = 61444,        // an allocation failed

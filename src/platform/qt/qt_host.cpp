@@ -19,6 +19,7 @@
 
 #include "platform/qt/app_icon.h"
 #include "platform/qt/qt_services.h"
+#include "res/messages.h"
 
 namespace utaba::qt {
 namespace {
@@ -240,7 +241,7 @@ void QtDialogHost::RunWithProgress(const std::string& text, const std::function<
     progress.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progress.setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(&progress);
-    auto* label = new QLabel(QString::fromUtf8("%1 をコピーしています…").arg(ToQString(text)));
+    auto* label = new QLabel(ToQString(res::FormatText(res::LoadText(res::kTextCopying), text)));
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto* bar = new QProgressBar;

@@ -458,7 +458,7 @@ void Win32Host::RunWithProgress(const std::string& text, const std::function<voi
                 const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
                 ::InitCommonControlsEx(&icc);
                 const std::vector<uint32_t> tpl = BuildProgressTemplate(
-                    ApplicationName(), res::FormatText("%1 をコピーしています…", text));
+                    ApplicationName(), res::FormatText(res::LoadText(res::kTextCopying), text));
                 progress = ::CreateDialogIndirectParamW(
                     Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), hwnd_, &ProgressProc,
                     0);
