@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -146,31 +147,40 @@ TEST_F(EndToEndTest, ASlowCopyShowsItsProgressAndLetsNothingElseStart) {
     host_.Open();
     host_.Window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host_.Window()));
+    // The work lasts until the test has seen its window (at most 10 s), however slowly the
+    // machine runs the test's timers.
+    std::atomic<bool> released{false};
     QString label;
-    bool barShown = false;
-    QTimer::singleShot(QtDialogHost::kProgressDelayMs + 300, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            for (auto* bar : top->findChildren<QProgressBar*>()) {
-                if (!bar->isVisible())
-                    continue;
-                barShown = true;
-                label = bar->window()->findChild<QLabel*>()->text();
+    When(
+        []() -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (auto* bar : top->findChildren<QProgressBar*>()) {
+                    if (bar->isVisible())
+                        return bar->window();
+                }
             }
-        }
-        // A click on Write meanwhile starts nothing (no file dialog is asked for).
-        Click(Control(res::kIdWrite));
-        QTest::keyClick(&host_.Window(), Qt::Key_Escape);
-    });
+            return nullptr;
+        },
+        [&](QWidget* progress) {
+            label = progress->findChild<QLabel*>()->text();
+            // A click on Write meanwhile starts nothing (no file dialog is asked for), nor do
+            // Escape and the close box.
+            Click(Control(res::kIdWrite));
+            QTest::keyClick(&host_.Window(), Qt::Key_Escape);
+            host_.Window().close();
+            released = true;
+        },
+        "progress window");
     bool ran = false;
     host_.RunWithProgress("big.wav", [&] {
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(QtDialogHost::kProgressDelayMs + 700));
+        for (int i = 0; i < 1000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ran = true;
     });
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(barShown);
     EXPECT_TRUE(label.contains("big.wav")) << label.toStdString();
     EXPECT_FALSE(host_.Ended());
+    EXPECT_TRUE(host_.Window().isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -614,9 +614,13 @@ GUITHREADINFO GuiOf(HWND window) {
 TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothingElseStarts) {
     WorkDialog dlg;
     std::atomic<bool> ran{false};
+    // The work lasts until the watcher has seen its window (at most 10 s), however slowly the
+    // machine runs the watcher.
+    std::atomic<bool> released{false};
     dlg.onWrite = [&](DialogHost& host) {
         host.RunWithProgress("大きな歌.wav", [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            for (int i = 0; i < 1000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ran = true;
         });
     };
@@ -655,6 +659,8 @@ TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothing
              ::PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);
              ::PostMessageW(progress, WM_CLOSE, 0, 0);
              ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+             released = true;
              EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
              EXPECT_TRUE(ran);
              EXPECT_TRUE(::IsWindowEnabled(main));
