@@ -18,6 +18,18 @@ void CFile::BeginStep(FileStep step) const {
         throw FileError(*fault, path_);
 }
 
+bool CFile::BeginOpen(const std::string& path) {
+    if (IsOpen()) {
+        lastOpenError_ = FileErrorKind::Generic;
+        return false;
+    }
+    if (auto fault = detail::CheckFileStep(FileStep::Open, path)) {
+        lastOpenError_ = *fault;
+        return false;
+    }
+    return true;
+}
+
 FileErrorKind FileErrorKindFromErrno(int err) {
     switch (err) {
         case ENOENT:

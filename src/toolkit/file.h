@@ -83,6 +83,9 @@ class CFile {
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.
     void BeginStep(FileStep step) const;
+    // Before an open: false, with LastOpenError() set, when this object holds an open file
+    // already or a test's fault seam fails the open.
+    bool BeginOpen(const std::string& path);
     // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
     std::string path_;

@@ -18,14 +18,8 @@ CFile::~CFile() {
 }
 
 bool CFile::Open(const std::string& path, Mode mode) {
-    if (fd_ >= 0) {
-        lastOpenError_ = FileErrorKind::Generic;
+    if (!BeginOpen(path))
         return false;
-    }
-    if (auto fault = detail::CheckFileStep(FileStep::Open, path)) {
-        lastOpenError_ = *fault;
-        return false;
-    }
     int flags = O_CLOEXEC;
     switch (mode) {
         case Mode::Read:

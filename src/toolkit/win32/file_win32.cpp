@@ -70,14 +70,8 @@ CFile::~CFile() {
 }
 
 bool CFile::Open(const std::string& path, Mode mode) {
-    if (fd_ >= 0) {
-        lastOpenError_ = FileErrorKind::Generic;
+    if (!BeginOpen(path))
         return false;
-    }
-    if (auto fault = detail::CheckFileStep(FileStep::Open, path)) {
-        lastOpenError_ = *fault;
-        return false;
-    }
     DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_WRITE;
     // CREATE_ALWAYS cuts the file only after the exclusive open succeeded, so a file that
     // another opener holds is never cut.
