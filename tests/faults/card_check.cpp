@@ -1,0 +1,261 @@
+#include "faults/card_check.h"
+
+#include <filesystem>
+#include <set>
+
+#include "support/program_builders.h"
+#include "support/temp_dir.h"
+
+namespace utaba::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kIni = "app/Utaba.ini";
+const std::string kMain = "card/STARTUP.BIN";
+const std::string kBackups = "app/backups/";
+
+std::string Describe(const Bytes* b) {
+    return b ? std::to_string(b->size()) + " bytes" : "missing";
+}
+
+const Bytes* Find(const Snapshot& s, const std::string& rel) {
+    auto it = s.find(rel);
+    return it == s.end() ? nullptr : &it->second;
+}
+
+bool Same(const Bytes* a, const Bytes* b) {
+    return (!a && !b) || (a && b && *a == *b);
+}
+
+// The settings file: every key it had is there, with its old value or the value of the run
+// without fault.
+void CheckSettings(const CardCheck& check, const Snapshot& now, std::vector<std::string>& out) {
+    const Bytes* oldText = Find(check.before, kIni);
+    const Bytes* newText = Find(check.after, kIni);
+    const Bytes* nowText = Find(now, kIni);
+    if (!oldText)
+        return;
+    if (!nowText) {
+        out.push_back("Utaba.ini is gone");
+        return;
+    }
+    const auto oldKeys = SettingsKeys(*oldText);
+    const auto newKeys = newText ? SettingsKeys(*newText) : oldKeys;
+    const auto nowKeys = SettingsKeys(*nowText);
+    for (const auto& [key, value] : oldKeys) {
+        auto it = nowKeys.find(key);
+        if (it == nowKeys.end()) {
+            out.push_back("Utaba.ini lost " + key);
+            continue;
+        }
+        auto fresh = newKeys.find(key);
+        if (it->second != value && (fresh == newKeys.end() || it->second != fresh->second))
+            out.push_back("Utaba.ini has " + key + "=" + it->second);
+    }
+    for (const auto& [key, value] : nowKeys) {
+        if (!oldKeys.count(key) && !newKeys.count(key))
+            out.push_back("Utaba.ini gained " + key);
+    }
+}
+
+// A file of the main image that is a complete copy of the old one in backups/.
+bool HasBackupOf(const Snapshot& now, const Bytes& old) {
+    for (const auto& [rel, bytes] : now) {
+        if (rel.rfind(kBackups, 0) == 0 && !IsTemporaryName(rel) && bytes == old)
+            return true;
+    }
+    return false;
+}
+
+void CheckMainImage(const CardCheck& check, const Snapshot& now, bool interrupted,
+                    std::vector<std::string>& out) {
+    const Bytes& old = check.before.at(kMain);
+    const Bytes& fresh = check.after.at(kMain);
+    const Bytes* img = Find(now, kMain);
+    if (!img) {
+        out.push_back("STARTUP.BIN is gone");
+        return;
+    }
+    if (*img != old && *img != fresh) {
+        if (!interrupted)
+            out.push_back("STARTUP.BIN is neither the old nor the new image (" + Describe(img) +
+                          ")");
+        else if (!HasBackupOf(now, old))
+            out.push_back("STARTUP.BIN is torn and no backup holds the old image");
+    }
+    if (img->size() < static_cast<size_t>(DispatchOperandAt()) + 4) {
+        out.push_back("STARTUP.BIN lost its dispatch code");
+        return;
+    }
+    const int32_t operand = testing::GetLe32(*img, DispatchOperandAt());
+    if (operand == OldProgramAt())
+        return;
+    const auto end = static_cast<int32_t>(old.size());
+    const Bytes block = AppendedBlock(end);
+    const bool complete = check.scenario.appends && operand == end &&
+                          img->size() >= old.size() + block.size() &&
+                          std::equal(block.begin(), block.end(), img->begin() + end);
+    if (!complete)
+        out.push_back("the dispatch operand names " + std::to_string(operand) +
+                      ", neither the old program nor a complete new one");
+}
+
+void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
+                  std::vector<std::string>& out) {
+    const Bytes* old = Find(before, kMain);
+    for (const auto& [rel, bytes] : now) {
+        if (rel.rfind(kBackups, 0) != 0)
+            continue;
+        if (IsTemporaryName(rel)) {
+            if (!interrupted)
+                out.push_back(rel + " was left behind");
+        } else if (!old || bytes != *old) {
+            out.push_back(rel + " is not a whole copy of the old STARTUP.BIN");
+        }
+    }
+}
+
+}  // namespace
+
+Snapshot TakeSnapshot(const std::string& root) {
+    Snapshot snap;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string path = it->path().string();
+        std::string rel = path.substr(root.size() + 1);
+        Bytes bytes;
+        try {
+            bytes = testing::ReadBytes(path);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (rel == kIni) {
+            std::string text(bytes.begin(), bytes.end());
+            for (size_t at; (at = text.find(root)) != std::string::npos;)
+                text.replace(at, root.size(), "@");
+            bytes.assign(text.begin(), text.end());
+        }
+        snap[rel] = std::move(bytes);
+    }
+    return snap;
+}
+
+std::map<std::string, std::string> SettingsKeys(const Bytes& bytes) {
+    std::map<std::string, std::string> keys;
+    const std::string text(bytes.begin(), bytes.end());
+    std::string section;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+        } else if (size_t eq = line.find('='); eq != std::string::npos) {
+            keys[section + "/" + line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return keys;
+}
+
+bool IsTemporaryName(const std::string& path) {
+    bool temporary = false;
+    TargetOfTemporary(path, &temporary);
+    return temporary;
+}
+
+Bytes AppendedBlock(int32_t end) {
+    const Bytes song = SongProgram();
+    Bytes block = {0x81};
+    const Bytes start = testing::Le32Bytes(end + 9);
+    const Bytes room = testing::Le32Bytes(static_cast<int32_t>(song.size()) + 256);
+    block.insert(block.end(), start.begin(), start.end());
+    block.insert(block.end(), room.begin(), room.end());
+    Bytes moved = song;
+    testing::PutLe32(moved, 1, testing::GetLe32(song, 1) + end + 9);  // its one jump
+    block.insert(block.end(), moved.begin(), moved.end());
+    block.insert(block.end(), 256, 0);
+    return block;
+}
+
+std::vector<std::string> CheckCard(const CardCheck& check, const std::string& root,
+                                   bool interrupted) {
+    std::vector<std::string> out;
+    const Snapshot now = TakeSnapshot(root);
+    std::set<std::string> names;
+    for (const Snapshot* s : {&check.before, &check.after, &now}) {
+        for (const auto& entry : *s)
+            names.insert(entry.first);
+    }
+    for (const std::string& rel : names) {
+        if (rel == kIni || rel == kMain || rel.rfind(kBackups, 0) == 0)
+            continue;
+        const Bytes* was = Find(check.before, rel);
+        const Bytes* fresh = Find(check.after, rel);
+        const Bytes* is = Find(now, rel);
+        if (IsTemporaryName(rel)) {
+            if (!interrupted)
+                out.push_back(rel + " was left behind");
+            continue;
+        }
+        if (!Same(is, was) && !Same(is, fresh))
+            out.push_back(rel + " is neither the old file (" + Describe(was) +
+                          ") nor the new one (" + Describe(fresh) + "): " + Describe(is));
+    }
+    CheckSettings(check, now, out);
+    if (check.scenario.splice)
+        CheckMainImage(check, now, interrupted, out);
+    CheckBackups(now, check.before, interrupted, out);
+    return out;
+}
+
+std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& root) {
+    std::vector<std::string> out;
+    const Snapshot now = TakeSnapshot(root);
+    for (const auto& [rel, bytes] : now) {
+        if (IsTemporaryName(rel))
+            out.push_back("after the next run " + rel + " is still there");
+    }
+    for (const auto& [rel, bytes] : check.after) {
+        if (rel.rfind(kBackups, 0) == 0 || (rel == kMain && check.scenario.appends))
+            continue;
+        const Bytes* is = Find(now, rel);
+        if (rel == kIni) {
+            if (!is || SettingsKeys(*is) != SettingsKeys(bytes))
+                out.push_back("after the next run Utaba.ini is not the new one");
+        } else if (!is || *is != bytes) {
+            out.push_back("after the next run " + rel + " is not the new file (" + Describe(is) +
+                          ")");
+        }
+    }
+    if (check.scenario.appends) {
+        // Appended once more behind whatever the interrupted run left: the operand names a
+        // complete program, and the old image is kept in front of it.
+        const Bytes* img = Find(now, kMain);
+        const Bytes& old = check.before.at(kMain);
+        const int32_t operand =
+            img && img->size() > old.size() ? testing::GetLe32(*img, DispatchOperandAt()) : -1;
+        const Bytes block = AppendedBlock(operand);
+        bool whole = operand >= static_cast<int32_t>(old.size()) &&
+                     img->size() == static_cast<size_t>(operand) + block.size() &&
+                     std::equal(block.begin(), block.end(), img->begin() + operand);
+        for (size_t k = 0; whole && k < old.size(); ++k) {
+            const bool isOperand = k >= static_cast<size_t>(DispatchOperandAt()) &&
+                                   k < static_cast<size_t>(DispatchOperandAt()) + 4;
+            whole = isOperand || (*img)[k] == old[k];
+        }
+        if (!whole)
+            out.push_back("after the next run STARTUP.BIN does not start a complete new program");
+    }
+    return out;
+}
+
+}  // namespace utaba::faults

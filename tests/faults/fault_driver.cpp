@@ -1,0 +1,64 @@
+// Runs one command of the fault sweep on the real core, in a folder laid out beforehand, and
+// prints the messages that the user saw, one a line: "<number>\t<text>". Under the system-call
+// shim (LD_PRELOAD) the shim counts and fails calls only while the command itself runs.
+//
+//     utaba_fault_driver SCENARIO FOLDER [--lay | --before-only]
+//
+// --lay writes the scenario's files into FOLDER first; --before-only does what the user did
+// before the command and stops there. Exit status 0 when the command ran to
+// its end (whatever it showed), 2 for a usage error, 3 when the scripted host met a question it
+// was not given an answer for.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "faults/card_scenarios.h"
+
+namespace {
+
+// Starts or stops the shim's counting; nothing when no shim is loaded.
+void Arm(bool on) {
+    using ArmFn = void (*)(int);
+    static auto arm = reinterpret_cast<ArmFn>(dlsym(RTLD_DEFAULT, "utaba_shim_arm"));
+    if (arm)
+        arm(on ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace utaba::faults;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SCENARIO FOLDER [--lay | --before-only]\n", argv[0]);
+        return 2;
+    }
+    const Scenario* scenario = FindScenario(argv[1]);
+    if (!scenario) {
+        std::fprintf(stderr, "%s: no scenario %s\n", argv[0], argv[1]);
+        return 2;
+    }
+    const Layout at{argv[2]};
+    const std::string option = argc > 3 ? argv[3] : "";
+    if (option == "--lay")
+        scenario->lay(at);
+    try {
+        Scene scene(at);
+        scenario->before(scene);
+        if (option == "--before-only")
+            return 0;
+        if (scene.host)
+            scene.host->script().ClearRecord();
+        Arm(true);
+        scenario->command(scene);
+        Arm(false);
+        for (const auto& m : scene.Messages())
+            std::printf("%d\t%s\n", m.textId, m.text.c_str());
+    } catch (const std::logic_error& e) {
+        Arm(false);
+        std::printf("unexpected: %s\n", e.what());
+        return 3;
+    }
+    return 0;
+}
