@@ -1,5 +1,6 @@
 #include "faults/card_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -68,6 +69,18 @@ bool HasBackupOf(const Snapshot& now, const Bytes& old) {
     return false;
 }
 
+// Every byte of `img` is the old or the new image's byte at its place: what writing the right
+// bytes, in pieces and interrupted, can leave (when a write is undone the old bytes return).
+bool OldOrNewByteForByte(const Bytes& img, const Bytes& old, const Bytes& fresh) {
+    if (img.size() > std::max(old.size(), fresh.size()))
+        return false;
+    for (size_t k = 0; k < img.size(); ++k) {
+        if (!(k < old.size() && img[k] == old[k]) && !(k < fresh.size() && img[k] == fresh[k]))
+            return false;
+    }
+    return true;
+}
+
 void CheckMainImage(const CardCheck& check, const Snapshot& now, bool interrupted,
                     std::vector<std::string>& out) {
     const Bytes& old = check.before.at(kMain);
@@ -83,6 +96,8 @@ void CheckMainImage(const CardCheck& check, const Snapshot& now, bool interrupte
                           ")");
         else if (!HasBackupOf(now, old))
             out.push_back("STARTUP.BIN is torn and no backup holds the old image");
+        else if (!OldOrNewByteForByte(*img, old, fresh))
+            out.push_back("STARTUP.BIN holds bytes that are neither old nor new");
     }
     if (img->size() < static_cast<size_t>(DispatchOperandAt()) + 4) {
         out.push_back("STARTUP.BIN lost its dispatch code");

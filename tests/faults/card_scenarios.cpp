@@ -137,6 +137,18 @@ Outcome SpliceFailure(const FailedCall& f) {
     return {{-1, "no rule for " + c.call + " " + c.path}};
 }
 
+// The old programs are bytes 01 (one-byte instructions) rather than zeros, so that a byte
+// that is neither old nor new (a zero wipe, say) shows in the card's image.
+testing::MainImageBuilder WithHeader(int32_t room) {
+    return testing::StandardMainImage(kNumber).Header(kA, room).Fill(kA + 9, room, 0x01);
+}
+
+// Measured: E0 to its last byte, bytes 01, 83.
+testing::MainImageBuilder Measured(int32_t room) {
+    return testing::StandardMainImage(kNumber).MeasuredProgram(kA, room).Fill(kA + 5, room + 3,
+                                                                              0x01);
+}
+
 Scenario Splice(const std::string& name, testing::MainImageBuilder image, std::vector<int> answers,
                 bool appends) {
     Scenario s;
@@ -233,16 +245,10 @@ std::vector<Scenario> MakeScenarios() {
     all.push_back(WriteRecord("write-single", false, false, "SONG03.BIN"));
     all.push_back(WriteRecord("write-jukebox-copy", true, true, "SONG03.BIN"));
     all.push_back(WriteRecord("write-copy", false, true, "SONG_DATA.BIN"));
-    all.push_back(
-        Splice("splice-header", testing::StandardMainImage(kNumber).Header(kA, 200), {}, false));
-    all.push_back(Splice("splice-measured-yes",
-                         testing::StandardMainImage(kNumber).MeasuredProgram(kA, 50), {IDYES},
-                         false));
-    all.push_back(Splice("splice-append-112", testing::StandardMainImage(kNumber).Header(kA, 3),
-                         {IDOK}, true));
-    all.push_back(Splice("splice-append-no",
-                         testing::StandardMainImage(kNumber).MeasuredProgram(kA, 50), {IDNO},
-                         true));
+    all.push_back(Splice("splice-header", WithHeader(200), {}, false));
+    all.push_back(Splice("splice-measured-yes", Measured(50), {IDYES}, false));
+    all.push_back(Splice("splice-append-112", WithHeader(3), {IDOK}, true));
+    all.push_back(Splice("splice-append-no", Measured(50), {IDNO}, true));
     return all;
 }
 

@@ -1,6 +1,7 @@
 // Runs one command of the fault sweep on the real core, in a folder laid out beforehand, and
 // prints the messages that the user saw, one a line: "<number>\t<text>". Under the system-call
-// shim (LD_PRELOAD) the shim counts and fails calls only while the command itself runs.
+// shim (LD_PRELOAD) the shim counts and fails calls only while the command itself runs. A line
+// break inside a message is printed as "\n".
 //
 //     utaba_fault_driver SCENARIO FOLDER [--lay | --before-only]
 //
@@ -53,8 +54,12 @@ int main(int argc, char** argv) {
         Arm(true);
         scenario->command(scene);
         Arm(false);
-        for (const auto& m : scene.Messages())
-            std::printf("%d\t%s\n", m.textId, m.text.c_str());
+        for (const auto& m : scene.Messages()) {
+            std::string text = m.text;
+            for (size_t at; (at = text.find('\n')) != std::string::npos;)
+                text.replace(at, 1, "\\n");
+            std::printf("%d\t%s\n", m.textId, text.c_str());
+        }
     } catch (const std::logic_error& e) {
         Arm(false);
         std::printf("unexpected: %s\n", e.what());

@@ -62,7 +62,10 @@ std::vector<Shown> ParseMessages(const std::string& output) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos)
             continue;
-        shown.push_back({std::atoi(line.substr(0, tab).c_str()), line.substr(tab + 1)});
+        std::string text = line.substr(tab + 1);
+        for (size_t at; (at = text.find("\\n")) != std::string::npos;)
+            text.replace(at, 2, "\n");
+        shown.push_back({std::atoi(line.substr(0, tab).c_str()), text});
     }
     return shown;
 }
