@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "toolkit/atomic_file.h"
@@ -73,14 +74,14 @@ void Prune(const std::string& folder) {
         RemoveFile(WithSeparator(folder) + names[i]);
 }
 
-// A name for a new copy that no copy in `folder` has yet.
+// A name for a new copy that no copy in `folder` has yet: two copies in one millisecond make
+// the later one wait for the next.
 std::string NewCopyPath(const std::string& folder, const std::string& sourcePath) {
-    const std::string stem = TimeStamp() + "-" + BackupSourceTag(sourcePath) + "-";
-    std::string path = WithSeparator(folder) + stem + FileNameOf(sourcePath);
-    for (int n = 1; KindOfPath(path) != PathKind::Missing && n < 100; ++n) {
-        // Two copies in one millisecond: the later one waits for the next.
-        std::string later = TimeStamp() + "-" + BackupSourceTag(sourcePath) + "-";
-        path = WithSeparator(folder) + later + FileNameOf(sourcePath);
+    const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
+    std::string path = WithSeparator(folder) + TimeStamp() + tail;
+    for (int n = 0; KindOfPath(path) != PathKind::Missing && n < 100; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        path = WithSeparator(folder) + TimeStamp() + tail;
     }
     return path;
 }
