@@ -117,8 +117,9 @@ class BadFiles : public ::testing::Test {
             before.erase(rel);
             after.erase(rel);
         }
-        std::erase_if(after,
-                      [](const auto& e) { return e.first.find("/backups/") != std::string::npos; });
+        // Copies kept of STARTUP.BIN come and go with each splice.
+        for (auto* tree : {&before, &after})
+            std::erase_if(*tree, [](const auto& e) { return e.first.find("/app/backups") == 0; });
         for (const auto& [rel, was] : before) {
             auto now = after.find(rel);
             if (now == after.end())
@@ -170,12 +171,13 @@ const Oddity kNotFiles[] = {
 
 TEST_F(BadFiles, WhatIsNoFileIsRefusedAtOpenWithTheCommandsOwnFailure) {
     app.Open();
+    int n = 0;
     for (const Oddity& odd : kNotFiles) {
         SCOPED_TRACE(odd.name);
-        const std::string wav = app.Card("odd.wav");
-        const std::string record = app.Card("odd.BIN");
-        const std::string folder = app.Card(std::string("odd-") + odd.name + "/x");
-        const std::string main = FolderOf(folder) + "/STARTUP.BIN";
+        const std::string tag = "odd" + std::to_string(++n);
+        const std::string wav = app.Card(tag + ".wav");
+        const std::string record = app.Card(tag + ".BIN");
+        const std::string main = FolderOf(app.Card(tag + "/x")) + "/STARTUP.BIN";
         odd.make(wav);
         odd.make(record);
         odd.make(main);
@@ -224,22 +226,23 @@ TEST_F(BadFiles, WhatIsNoFileBesideTheProgramIsRefusedToo) {
     }
 }
 
-TEST_F(BadFiles, ALinkToARecordIsReadThroughAndNeverWrittenThrough) {
+// A link is followed, for reading and for writing: the file it leads to is the record, and
+// the link stays a link.
+TEST_F(BadFiles, ALinkToARecordIsFollowedForReadingAndWriting) {
     const std::string real = app.dir.File("elsewhere/REAL.BIN");
-    const Bytes record = {5, 0, 6, 0, 7, 0, 40, 0, 1, 0, 2, 0, 3, 0, 0, 0};
-    WriteBytes(real, record);
+    WriteBytes(real, {5, 0, 6, 0, 7, 0, 40, 0, 1, 0, 2, 0, 3, 0, 0, 0});
     const std::string link = app.Card("LINK.BIN");
     fs::create_symlink(real, link);
     app.Open();
     EXPECT_EQ(Run("a link to a record, loaded", [&] { Load(link); }, {Rel(app.iniPath())}),
               Messages{});
     EXPECT_EQ(app.host->GetText(kIdIntro), "5");
-    // Writing replaces the name the user chose; the file the link led to stays as it was.
+    app.host->Type(kIdIntro, "9");
     EXPECT_EQ(
-        Run("a link to a record, written", [&] { Write(link); }, {Rel(link), Rel(app.iniPath())}),
+        Run("a link to a record, written", [&] { Write(link); }, {Rel(real), Rel(app.iniPath())}),
         Messages{kMsgWriteDone});
-    EXPECT_EQ(ReadBytes(real), record);
-    EXPECT_EQ(ReadBytes(link).size(), 16u);
+    EXPECT_EQ(ReadBytes(real), (Bytes{9, 0, 6, 0, 7, 0, 40, 0, 1, 0, 2, 0, 3, 0, 0, 0}));
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(BadFiles, AFolderWithAnInvalidUtf8ByteIsAFolderLikeAnyOther) {

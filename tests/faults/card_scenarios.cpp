@@ -1,5 +1,6 @@
 #include "faults/card_scenarios.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,12 +64,18 @@ bool InBackups(const Call& c, const Layout& at) {
 }
 
 // A failed open is the command's own failure (its message); any other failed call of an open
-// file ends the command with the file-error text naming the file, and so does a failed flush
-// of the folder after a file was replaced in it.
+// file ends the command with the file-error text naming the file.
 Outcome OpenOr(const Call& c, Outcome whenOpen, const std::string& named) {
-    if (c.opens && !c.folder)
+    if (c.opens)
         return whenOpen;
     return {{0, named}};
+}
+
+// The folder is flushed after a file was replaced in it: when the flush itself fails the user
+// is told (naming the file); a folder that cannot be opened, or whose file system keeps
+// nothing to flush (a read-only one), passes unseen.
+bool FolderFlushFails(const FailedCall& f) {
+    return (f.call.call == "fsync" || f.call.call == "fdatasync") && f.error != EROFS;
 }
 
 Outcome Ids(std::vector<int> ids) {
@@ -96,13 +103,18 @@ Outcome InsteadOfSuccess(const std::vector<int>& reference, const Outcome& then)
 Outcome SongDataFailure(const FailedCall& f, const std::string& record,
                         const std::string& soundCopy) {
     const Call& c = f.call;
+    if (IsSettings(c, f.at) || (c.folder && !FolderFlushFails(f)))
+        return Reference(f.reference);
+    if (c.folder && IsFile(c, soundCopy))
+        return Ids({kMsgSoundCopyFailed});
+    if (c.folder)
+        return {{0, c.file}};
     if (IsFile(c, record))
         return OpenOr(c, Ids({kMsgWriteFailed}), record);
     const std::string count = f.at.Card("SONG_NO.BIN");
     if (IsFile(c, count))
-        return OpenOr(c, Ids({kMsgJukeboxWriteFailed, f.reference.back()}), count);
-    if (IsSettings(c, f.at))
-        return Reference(f.reference);
+        return OpenOr(c, Concat(Ids({kMsgJukeboxWriteFailed}), f.GoesOn(Ids({f.reference.back()}))),
+                      count);
     // Any failure of the sound copy (its source, its temporary file, its target) is message 103.
     if (IsFile(c, f.at.Card("song.wav")) || IsFile(c, soundCopy))
         return Ids({kMsgSoundCopyFailed});
@@ -115,21 +127,20 @@ Outcome SpliceFailure(const FailedCall& f) {
     const std::string song = at.App("VELM2/VELM_SONG.BIN");
     const std::string words = at.App("Ninshiki.csv");
     const std::string main = at.Card("STARTUP.BIN");
-    if (IsSettings(c, at) || InBackups(c, at))
+    if (IsSettings(c, at) || InBackups(c, at) || (c.folder && !FolderFlushFails(f)))
         return Reference(f.reference);
     if (IsFile(c, song))
         return OpenOr(c, Ids({kMsgBinaryReadFailed}), song);
     if (IsFile(c, words)) {
         // The picker reports the word file and opens without words; the splice goes on.
-        return Concat(OpenOr(c, Ids({kMsgWordFileFailed}), words), Reference(f.reference));
+        return Concat(OpenOr(c, Ids({kMsgWordFileFailed}), words),
+                      f.GoesOn(Reference(f.reference)));
     }
     if (IsFile(c, main)) {
         switch (c.nthOpenOfFile) {
             case 1:  // the dispatch locator reads it
                 return OpenOr(c, Ids({kMsgBinaryReadFailed}), main);
-            case 2:  // the backup copy reads it: a copy that cannot be made stops nothing
-                return Reference(f.reference);
-            default:  // the splice writes it
+            default:  // the splice reads it for the backup copy, then writes it
                 return c.opens ? Ids({kMsgProgramOpenFailed})
                                : InsteadOfSuccess(f.reference, {{0, main}});
         }
@@ -182,7 +193,7 @@ Scenario WriteRecord(const std::string& name, bool jukebox, bool withSound,
             scene.Choose(scene.at.Card("song.wav"));
             scene.Click(kIdLoad);
         }
-        if (jukebox)
+        if (jukebox && !scene.host->GetCheck(kIdJukebox))
             scene.Click(kIdJukebox);
         scene.Choose(scene.at.Card(record));
     };
@@ -216,7 +227,9 @@ std::vector<Scenario> MakeScenarios() {
         s.lay = LayCard;
         s.before = [](Scene& scene) {
             scene.Open();
-            scene.Click(kIdJukebox);
+            // Into jukebox mode (a run after an interrupted one may start there already).
+            if (!scene.host->GetCheck(kIdJukebox))
+                scene.Click(kIdJukebox);
             scene.host->Type(kIdSongCount, "9");
         };
         s.command = [](Scene& scene) { scene.Click(kIdCancel); };
@@ -349,11 +362,13 @@ void Annotate(std::vector<Call>& calls) {
             auto it = byNumber.find(c.openedBy);
             if (it != byNumber.end())
                 opener = it->second;
-            // The lock, and the cut of a file created for writing, are part of opening it:
-            // they come before the descriptor is used.
-            if ((c.call == "flock" || c.call == "ftruncate") && !used[c.openedBy])
+            // The lock, the cut of a file created for writing, and the close of a file whose
+            // opening failed at one of these are part of opening it: they come before the
+            // descriptor is used.
+            const bool opening = c.call == "flock" || c.call == "ftruncate" || c.call == "close";
+            if (opening && !used[c.openedBy])
                 c.opens = true;
-            if (c.call != "flock" && c.call != "ftruncate")
+            if (!opening)
                 used[c.openedBy] = true;
         }
         if (opener) {
@@ -393,6 +408,10 @@ const Scenario* FindScenario(const std::string& name) {
             return &s;
     }
     return nullptr;
+}
+
+Outcome FailedCall::GoesOn(const Outcome& rest) const {
+    return pulled && next ? next() : rest;
 }
 
 Outcome Reference(const std::vector<int>& ids) {

@@ -87,6 +87,15 @@ struct FailedCall {
     const Call& call;
     const Layout& at;
     const std::vector<int>& reference;  // the messages of the run without fault
+    int error;                          // the error number that the call returned
+    // The card is pulled: every later call fails too. A failure after which the command goes
+    // on is then followed by what the next failing call that the user is told of shows,
+    // which `next` gives.
+    bool pulled = false;
+    std::function<std::vector<Expected>()> next;
+    // What follows a failure after which the command goes on: `rest` of the run without fault,
+    // or, when the card is pulled, what the next failure shows.
+    std::vector<Expected> GoesOn(const std::vector<Expected>& rest) const;
 };
 
 struct Scenario {

@@ -31,18 +31,22 @@ namespace {
 
 struct Action {
     const char* name;
+    int error;           // the error that the failed call returns
     FileErrorKind kind;  // the kind of file error that the user is told of
     bool kill;
 };
 
 const Action kFaults[] = {
-    {"enospc", FileErrorKind::DiskFull, false},     {"eio", FileErrorKind::HardIO, false},
-    {"eacces", FileErrorKind::AccessDenied, false}, {"erofs", FileErrorKind::AccessDenied, false},
-    {"short", FileErrorKind::Generic, false},       {"after", FileErrorKind::HardIO, false},
-    {"pulled", FileErrorKind::HardIO, false},
+    {"enospc", ENOSPC, FileErrorKind::DiskFull, false},
+    {"eio", EIO, FileErrorKind::HardIO, false},
+    {"eacces", EACCES, FileErrorKind::AccessDenied, false},
+    {"erofs", EROFS, FileErrorKind::AccessDenied, false},
+    {"short", 0, FileErrorKind::Generic, false},
+    {"after", EIO, FileErrorKind::HardIO, false},
+    {"pulled", EIO, FileErrorKind::HardIO, false},
 };
-const Action kKills[] = {{"kill-before", FileErrorKind::Generic, true},
-                         {"kill-after", FileErrorKind::Generic, true}};
+const Action kKills[] = {{"kill-before", 0, FileErrorKind::Generic, true},
+                         {"kill-after", 0, FileErrorKind::Generic, true}};
 
 bool IsPulled(const Action& a) {
     return std::string(a.name) == "pulled";
@@ -136,23 +140,25 @@ class Sweep {
 
     const Baseline& ref() const { return ref_; }
 
-    // The messages that the user must see when call `n` fails as `action` says.
-    std::vector<Shown> ExpectedMessages(size_t n, const Action& action, const Layout& at) const {
+    // The messages that the user must see when call `n` fails as `action` says. For a pulled
+    // card, `seen` holds the calls of that run, which fail from `n` on.
+    std::vector<Shown> ExpectedMessages(size_t n, const Action& action, const Layout& at,
+                                        const std::vector<Call>& seen) const {
         Outcome outcome;
         if (std::string(action.name) == "short") {
             outcome = Reference(ref_.ids);
         } else if (IsPulled(action)) {
-            // Every call from n on fails: the first failure that the user is told of decides.
-            outcome = Reference(ref_.ids);
-            for (size_t k = n; k <= ref_.calls.size(); ++k) {
-                Outcome o = OutcomeOf(k, at);
-                if (!SameIds(o, outcome)) {
-                    outcome = o;
-                    break;
-                }
-            }
+            outcome = PulledFrom(seen, n, at);
         } else {
-            outcome = OutcomeOf(n, at);
+            Call call = ref_.calls.at(n - 1);
+            // The rules know the case's own folder.
+            auto move = [&](std::string& p) {
+                if (p.rfind(ref_.at.root, 0) == 0)
+                    p = at.root + p.substr(ref_.at.root.size());
+            };
+            move(call.path);
+            move(call.file);
+            outcome = scenario_.onFailure({call, at, ref_.ids, action.error, false, {}});
         }
         std::vector<Shown> texts;
         for (const Expected& e : outcome) {
@@ -181,6 +187,9 @@ class Sweep {
         scenario_.lay(at);
         const std::string report = box.File("report");
         auto env = ShimEnv(root);
+        const std::string log = box.File("log");
+        if (IsPulled(action))
+            env["UTABA_SHIM_LOG"] = log;
         env["UTABA_SHIM_NTH"] = std::to_string(n);
         env["UTABA_SHIM_ACTION"] = action.name;
         env["UTABA_SHIM_REPORT"] = report;
@@ -206,7 +215,8 @@ class Sweep {
         for (auto& p : CheckCard(check, root, interrupted))
             problems.push_back(p);
         if (!action.kill) {
-            const auto expected = ExpectedMessages(n, action, at);
+            const auto expected = ExpectedMessages(
+                n, action, at, IsPulled(action) ? ReadCallLog(log) : std::vector<Call>{});
             const auto shown = ParseMessages(r.output);
             if (shown != expected)
                 problems.push_back("messages " + Show(shown) + ", expected " + Show(expected) +
@@ -225,16 +235,30 @@ class Sweep {
     }
 
   private:
-    Outcome OutcomeOf(size_t n, const Layout& at) const {
-        Call call = ref_.calls.at(n - 1);
-        // The rules know the case's own folder.
-        auto move = [&](std::string& p) {
-            if (p.rfind(ref_.at.root, 0) == 0)
-                p = at.root + p.substr(ref_.at.root.size());
-        };
-        move(call.path);
-        move(call.file);
-        return scenario_.onFailure({call, at, ref_.ids});
+    // With the card pulled at call `n`, the first failing call that the user is told of
+    // decides (the failures that pass unseen, as of the settings file, change only which calls
+    // come after them); after one that the command goes on from, the next one does.
+    Outcome PulledFrom(const std::vector<Call>& seen, size_t n, const Layout& at) const {
+        const Outcome unseen = Reference(ref_.ids);
+        for (size_t k = n; k <= seen.size(); ++k) {
+            const Call& c = seen[k - 1];
+            // A file that cannot be removed (a temporary one, after the failure) is never
+            // reported.
+            if (c.call.rfind("unlink", 0) == 0)
+                continue;
+            // What comes after the calls on the same file that follow it: the close of a file
+            // whose read failed, or a new name tried for a temporary file, belong to the same
+            // failure.
+            size_t after = k + 1;
+            while (after <= seen.size() && seen[after - 1].file == c.file)
+                ++after;
+            FailedCall f{c,   at,   ref_.ids,
+                         EIO, true, [&, after] { return PulledFrom(seen, after, at); }};
+            Outcome o = scenario_.onFailure(f);
+            if (!SameIds(o, unseen))
+                return o;
+        }
+        return unseen;
     }
 
     static bool SameIds(const Outcome& a, const Outcome& b) {
@@ -259,6 +283,17 @@ class Sweep {
         return path.rfind(root, 0) == 0 ? path.substr(root.size() + 1) : path;
     }
 
+    // A path as runs in different folders, at different times, share it: relative to the
+    // root, a temporary file by its target, a backup copy by its source's name.
+    static std::string Comparable(const std::string& path, const std::string& root) {
+        std::string rel = TargetOfTemporary(Relative(path, root));
+        const std::string backups = "app/backups/";
+        constexpr size_t kStampAndTag = 29;  // YYYYMMDD-HHMMSS-mmm-xxxxxxxx-
+        if (rel.rfind(backups, 0) == 0 && rel.size() > backups.size() + kStampAndTag)
+            rel = backups + rel.substr(backups.size() + kStampAndTag);
+        return rel;
+    }
+
     // The shim's report names the same call of the same file as the reference's call n.
     bool SameCall(const std::string& fired, const Call& call, const std::string& root) const {
         std::stringstream in(fired);
@@ -266,8 +301,7 @@ class Sweep {
         std::getline(in, n, '\t');
         std::getline(in, name, '\t');
         std::getline(in, path, '\t');
-        return name == call.call && TargetOfTemporary(Relative(path, root)) ==
-                                        TargetOfTemporary(Relative(call.path, ref_.at.root));
+        return name == call.call && Comparable(path, root) == Comparable(call.path, ref_.at.root);
     }
 
     static std::string Detail(const std::vector<Shown>& shown, const std::vector<Shown>& expected) {

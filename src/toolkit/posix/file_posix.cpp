@@ -49,32 +49,34 @@ bool CFile::Open(const std::string& path, Mode mode) {
     }
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-        lastOpenError_ = FileErrorKindFromErrno(errno);
+        const int err = errno;
+        lastOpenError_ = FileErrorKindFromErrno(err);
+        // An exclusive create that failed for any reason but the name being taken may still
+        // have made the file (a system that reports an error after the work was done): no
+        // one else had that name, so it goes again rather than stay behind.
+        if (mode == Mode::CreateNew && err != EEXIST)
+            ::unlink(path.c_str());
         return false;
     }
+    // Gives up the open: a file that this open created goes again.
+    auto refuse = [&](FileErrorKind kind) {
+        lastOpenError_ = kind;
+        ::close(fd);
+        if (mode == Mode::CreateNew)
+            ::unlink(path.c_str());
+        return false;
+    };
     // Nothing but a regular file: a directory, device, FIFO or socket is refused.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        lastOpenError_ = S_ISDIR(st.st_mode) ? FileErrorKind::BadPath : FileErrorKind::AccessDenied;
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse(S_ISDIR(st.st_mode) ? FileErrorKind::BadPath : FileErrorKind::AccessDenied);
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        lastOpenError_ = FileErrorKindFromErrno(errno);
-        ::close(fd);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        lastOpenError_ = FileErrorKind::SharingViolation;
-        ::close(fd);
-        return false;
-    }
-    if (mode == Mode::Create && ::ftruncate(fd, 0) != 0) {
-        lastOpenError_ = FileErrorKindFromErrno(errno);
-        ::close(fd);
-        return false;
-    }
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return refuse(FileErrorKindFromErrno(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(FileErrorKind::SharingViolation);
+    if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
+        return refuse(FileErrorKindFromErrno(errno));
     fd_ = fd;
     path_ = path;
     return true;
