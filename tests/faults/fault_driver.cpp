@@ -3,12 +3,12 @@
 // shim (LD_PRELOAD) the shim counts and fails calls only while the command itself runs. A line
 // break inside a message is printed as "\n".
 //
-//     utaba_fault_driver SCENARIO FOLDER [--lay | --before-only]
+//     utaba_fault_driver SCENARIO FOLDER [--lay | --lay-only | --before-only]
 //
-// --lay writes the scenario's files into FOLDER first; --before-only does what the user did
-// before the command and stops there. Exit status 0 when the command ran to
-// its end (whatever it showed), 2 for a usage error, 3 when the scripted host met a question it
-// was not given an answer for.
+// --lay writes the scenario's files into FOLDER first (--lay-only does only that);
+// --before-only does what the user did before the command and stops there. Exit status 0 when the
+// command ran to its end (whatever it showed), 2 for a usage error, 3 when the scripted host met a
+// question it was not given an answer for.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -32,7 +32,8 @@ void Arm(bool on) {
 int main(int argc, char** argv) {
     using namespace utaba::faults;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENARIO FOLDER [--lay | --before-only]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SCENARIO FOLDER [--lay | --lay-only | --before-only]\n",
+                     argv[0]);
         return 2;
     }
     const Scenario* scenario = FindScenario(argv[1]);
@@ -42,8 +43,10 @@ int main(int argc, char** argv) {
     }
     const Layout at{argv[2]};
     const std::string option = argc > 3 ? argv[3] : "";
-    if (option == "--lay")
+    if (option == "--lay" || option == "--lay-only")
         scenario->lay(at);
+    if (option == "--lay-only")
+        return 0;
     try {
         Scene scene(at);
         scenario->before(scene);

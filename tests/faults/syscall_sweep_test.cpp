@@ -7,7 +7,12 @@
 // pulled card the command runs once more and must leave every file whole new and no temporary
 // file behind.
 //
-// UTABA_SWEEP_STRIDE=k tries every kth call only (a quick look); the full sweep is the default.
+// The Qt window runs three of the commands the same way (a test program of its own, started
+// per case). Under the sanitizers, where each start of it costs a tenth of a second, it tries
+// every fourth call (UTABA_WINDOW_SWEEP_STRIDE, set by the build).
+//
+// UTABA_SWEEP_STRIDE=k tries every kth call only (a quick look); UTABA_SWEEP_FULL=1 tries every
+// call through the window too, and all five of its commands (make faults).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,9 +95,12 @@ struct Baseline {
     Layout at;
 };
 
+// Who runs the command: the driver over the core, or the real Qt window.
+enum class FrontEnd { Core, Window };
+
 class Sweep {
   public:
-    explicit Sweep(const Scenario& s) : scenario_(s) {}
+    Sweep(const Scenario& s, FrontEnd front) : scenario_(s), front_(front) {}
 
     std::map<std::string, std::string> ShimEnv(const std::string& root) const {
         std::map<std::string, std::string> env = {{"LD_PRELOAD", UTABA_SHIM_PATH},
@@ -103,12 +111,27 @@ class Sweep {
         return env;
     }
 
+    ChildResult Drive(const std::string& root, std::map<std::string, std::string> env,
+                      FrontEnd front) const {
+        if (front == FrontEnd::Core)
+            return RunChild({UTABA_FAULT_DRIVER, scenario_.name, root}, env);
+#ifdef UTABA_TEST_QT
+        env["UTABA_FAULT_SCENARIO"] = scenario_.name;
+        env["UTABA_FAULT_FOLDER"] = root;
+        env["QT_QPA_PLATFORM"] = "offscreen";
+        return RunChild({UTABA_TEST_QT, "--gtest_filter=UnderTheShim.*"}, env);
+#else
+        return {};
+#endif
+    }
     ChildResult Drive(const std::string& root, std::map<std::string, std::string> env) const {
-        return RunChild({UTABA_FAULT_DRIVER, scenario_.name, root}, env);
+        return Drive(root, std::move(env), front_);
     }
 
     // Lays out the folder and runs the command without fault: once stopping before the
-    // command (to see the folder as it starts), once counting its calls.
+    // command (to see the folder as it starts), once counting its calls. The messages and the
+    // folder after the command come from the driver over the core, whichever front end runs
+    // the cases; the window must show the same texts.
     bool Prepare(std::string& error) {
         const std::string root = box_.File("reference");
         ref_.at = Layout{root};
@@ -117,7 +140,7 @@ class Sweep {
         const std::string log = box_.File("reference.log");
         auto env = ShimEnv(root);
         env["UTABA_SHIM_LOG"] = log;
-        ChildResult r = Drive(root, env);
+        ChildResult r = Drive(root, env, FrontEnd::Core);
         if (!r.exited || r.status != 0) {
             error = "the run without fault failed: " + r.output;
             return false;
@@ -127,7 +150,30 @@ class Sweep {
         ref_.messages = ParseMessages(r.output);
         for (const auto& m : ref_.messages)
             ref_.ids.push_back(m.id);
+        if (front_ == FrontEnd::Window) {
+            const std::string windowRoot = box_.File("window");
+            scenario_.lay(Layout{windowRoot});
+            const std::string windowLog = box_.File("window.log");
+            auto windowEnv = ShimEnv(windowRoot);
+            windowEnv["UTABA_SHIM_LOG"] = windowLog;
+            ChildResult w = Drive(windowRoot, windowEnv);
+            if (!w.exited || w.status != 0 ||
+                Texts(ParseMessages(w.output)) != Texts(ref_.messages)) {
+                error = "the window's run without fault differs: " + w.output;
+                return false;
+            }
+            // The calls of the window's own run: it starts counting once its file is chosen.
+            ref_.at = Layout{windowRoot};
+            ref_.calls = ReadCallLog(windowLog);
+        }
         return true;
+    }
+
+    static std::vector<std::string> Texts(const std::vector<Shown>& shown) {
+        std::vector<std::string> texts;
+        for (const auto& m : shown)
+            texts.push_back(m.text);
+        return texts;
     }
 
     // The folder at the start of the command: laid out, and what the user did before it.
@@ -138,7 +184,9 @@ class Sweep {
         return TakeSnapshot(root);
     }
 
-    const Baseline& ref() const { return ref_; }
+    const Baseline& ref() const {
+        return ref_;
+    }
 
     // The messages that the user must see when call `n` fails as `action` says. For a pulled
     // card, `seen` holds the calls of that run, which fail from `n` on.
@@ -218,7 +266,8 @@ class Sweep {
             const auto expected = ExpectedMessages(
                 n, action, at, IsPulled(action) ? ReadCallLog(log) : std::vector<Call>{});
             const auto shown = ParseMessages(r.output);
-            if (shown != expected)
+            // The window's messages are known by their texts.
+            if (front_ == FrontEnd::Window ? Texts(shown) != Texts(expected) : shown != expected)
                 problems.push_back("messages " + Show(shown) + ", expected " + Show(expected) +
                                    Detail(shown, expected));
         }
@@ -314,6 +363,7 @@ class Sweep {
     }
 
     const Scenario& scenario_;
+    FrontEnd front_;
     testing::TempDir box_;
     Baseline ref_;
 };
@@ -333,18 +383,27 @@ void InParallel(size_t count, const std::function<void(size_t)>& work) {
         t.join();
 }
 
-size_t Stride() {
+#ifndef UTABA_WINDOW_SWEEP_STRIDE
+#define UTABA_WINDOW_SWEEP_STRIDE 1
+#endif
+
+bool Full() {
+    const char* full = std::getenv("UTABA_SWEEP_FULL");
+    return full && std::string(full) == "1";
+}
+
+size_t Stride(FrontEnd front) {
     const char* s = std::getenv("UTABA_SWEEP_STRIDE");
-    const long v = s ? std::atol(s) : 1;
+    long v = s ? std::atol(s) : 1;
+    if (!s && front == FrontEnd::Window && !Full())
+        v = UTABA_WINDOW_SWEEP_STRIDE;
     return v > 1 ? static_cast<size_t>(v) : 1;
 }
 
-class SyscallSweep : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(SyscallSweep, EveryCallFailedOrKilledLeavesTheCardWholeAndSaysWhatHappened) {
-    const Scenario* scenario = FindScenario(GetParam());
+void RunSweep(const std::string& name, FrontEnd front) {
+    const Scenario* scenario = FindScenario(name);
     ASSERT_TRUE(scenario);
-    Sweep sweep(*scenario);
+    Sweep sweep(*scenario, front);
     std::string error;
     ASSERT_TRUE(sweep.Prepare(error)) << error;
     const size_t calls = sweep.ref().calls.size();
@@ -355,7 +414,7 @@ TEST_P(SyscallSweep, EveryCallFailedOrKilledLeavesTheCardWholeAndSaysWhatHappene
         const Action* action;
     };
     std::vector<Case> cases;
-    for (size_t n = 1; n <= calls; n += Stride()) {
+    for (size_t n = 1; n <= calls; n += Stride(front)) {
         for (const Action& a : kFaults)
             cases.push_back({n, &a});
         for (const Action& a : kKills)
@@ -377,9 +436,18 @@ TEST_P(SyscallSweep, EveryCallFailedOrKilledLeavesTheCardWholeAndSaysWhatHappene
     std::sort(problems.begin(), problems.end());
     for (const auto& p : problems)
         ADD_FAILURE() << p;
-    std::cout << "syscall sweep " << scenario->name << ": " << calls << " calls; faults "
-              << faultsHeld << " of " << faultsTried << " held; kill points " << killsHeld << " of "
-              << killsTried << " held\n";
+    std::cout << "syscall sweep " << (front == FrontEnd::Window ? "(Qt window) " : "")
+              << scenario->name << ": " << calls << " calls"
+              << (Stride(front) > 1 ? ", every " + std::to_string(Stride(front)) + "th tried"
+                                    : std::string())
+              << "; faults " << faultsHeld << " of " << faultsTried << " held; kill points "
+              << killsHeld << " of " << killsTried << " held\n";
+}
+
+class SyscallSweep : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SyscallSweep, EveryCallFailedOrKilledLeavesTheCardWholeAndSaysWhatHappened) {
+    RunSweep(GetParam(), FrontEnd::Core);
 }
 
 std::vector<std::string> Names() {
@@ -389,12 +457,34 @@ std::vector<std::string> Names() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, SyscallSweep, ::testing::ValuesIn(Names()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SyscallSweep, ::testing::ValuesIn(Names()), TestName);
+
+#ifdef UTABA_TEST_QT
+// The same through the real Qt window, for the Write with the sound copy and the splices in
+// place and appended.
+class WindowSweep : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowSweep, EveryCallFailedOrKilledLeavesTheCardWholeAndSaysWhatHappened) {
+    RunSweep(GetParam(), FrontEnd::Window);
+}
+
+std::vector<std::string> WindowNames() {
+    std::vector<std::string> names = {"write-copy", "splice-measured-yes", "splice-append-112"};
+    if (Full()) {
+        names.push_back("splice-header");
+        names.push_back("splice-append-no");
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(QtWindow, WindowSweep, ::testing::ValuesIn(WindowNames()), TestName);
+#endif
 
 }  // namespace
 }  // namespace utaba::faults
