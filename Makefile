@@ -9,6 +9,10 @@
 #   make windows          cross-builds Utaba.exe and its portable zip (build/windows)
 #   make test-windows     also runs the core tests and the Win32 front-end tests under Wine
 #   make figures-windows  prints the size and start-up time of Utaba.exe under Wine
+#   make faults    the whole system-call fault sweep, all five window commands included, with
+#                  its figures (make test runs it too, three window commands)
+#   make mutants   plants each fault of tests/faults/mutants in turn and shows that the fault
+#                  tests catch it
 # All first install whatever is missing on a fresh Debian machine (scripts/install-deps).
 
 JOBS ?= $(shell nproc)
@@ -18,7 +22,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
 .PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
-        screenshot bench-startup install windows test-windows figures-windows
+        screenshot bench-startup install windows test-windows figures-windows faults mutants
 
 all: build
 
@@ -50,6 +54,12 @@ test-sanitize: deps
 	cmake --build --preset sanitize -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --preset sanitize -j $(JOBS)
+
+faults: build
+	UTABA_SWEEP_FULL=1 $(BUILD)/tests/faults/test_faults --gtest_brief=1
+
+mutants: build
+	scripts/mutants $(BUILD)
 
 fuzz-build: deps
 	@scripts/install-deps fuzz
