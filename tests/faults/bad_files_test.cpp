@@ -191,6 +191,12 @@ TEST_F(BadFiles, WhatIsNoFileIsRefusedAtOpenWithTheCommandsOwnFailure) {
                   Messages{kMsgBinaryReadFailed});
         app.host->script().dialogs.clear();
     }
+    // The devices themselves, chosen by their own names: a record that reads without end and
+    // one that swallows what is written.
+    EXPECT_EQ(Run("/dev/zero as a record to load", [&] { Load("/dev/zero"); }),
+              Messages{kMsgReadFailed});
+    EXPECT_EQ(Run("/dev/null as the record to write", [&] { Write("/dev/null"); }),
+              Messages{kMsgWriteFailed});
 }
 
 TEST_F(BadFiles, WhatIsNoFileBesideTheProgramIsRefusedToo) {
