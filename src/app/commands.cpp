@@ -1,11 +1,12 @@
 #include "app/commands.h"
 
 #include "app/settings_keys.h"
+#include "app/song_controls.h"
 #include "app/song_data.h"
 #include "program/splice.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "songdata/song_settings.h"
+#include "songdata/card_files.h"
 #include "songdata/sound_file.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file_copy.h"
@@ -25,8 +26,6 @@ constexpr const char* kWriteFilterSingle =
 constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
 
 constexpr const char* kMainProgramName = "STARTUP.BIN";
-constexpr const char* kSongCountName = "SONG_NO.BIN";
-constexpr const char* kSingleSoundCopyName = "VELM_SONG.wav";
 constexpr const char* kSongProgramFolder = "VELM2";
 constexpr const char* kSingleSongProgram = "VELM_SONG.BIN";
 constexpr const char* kJukeboxSongProgram = "VELM_MULTI.BIN";
@@ -49,15 +48,6 @@ void WriteSetting(const SettingKey& key, const std::string& value, const CSongDa
     WriteProfileString(key.section, key.key, value, state.iniPath);
 }
 
-// The name under which the sound file is copied beside the record at `dataPath`: VELM_SONG.wav
-// for a single song; in jukebox mode the record's own name with its extension replaced by
-// ".wav" (SONG05.BIN gives SONG05.wav; a name without extension gets ".wav" added).
-std::string SoundCopyName(const CSongData& state) {
-    if (state.jukebox)
-        return WithoutExtension(state.dataPath) + ".wav";
-    return FolderWithSeparator(state.dataPath) + kSingleSoundCopyName;
-}
-
 // In jukebox mode, the song count from edit 1013 goes to SONG_NO.BIN beside the record; a count
 // that cannot be written is reported, and the command goes on.
 void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
@@ -67,13 +57,21 @@ void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
         dialog.ShowMessage(kMsgJukeboxWriteFailed);
         return;
     }
-    if (!WriteSongCount(dialog, count, FolderWithSeparator(state.dataPath) + kSongCountName))
-        dialog.ShowMessage(kMsgJukeboxWriteFailed);
+    switch (WriteSongCount(count, SongCountPathBeside(state.dataPath))) {
+        case SongCountResult::Written:
+            return;
+        case SongCountResult::OutOfRange:
+            dialog.ShowMessage(kMsgJukeboxCountRange);
+            break;
+        case SongCountResult::OpenFailed:
+            break;
+    }
+    dialog.ShowMessage(kMsgJukeboxWriteFailed);
 }
 
 // Copies the chosen sound file beside the record, with a progress window for a slow card.
 void CopySoundFile(CSongData& state, CDialog& dialog) {
-    const std::string target = SoundCopyName(state);
+    const std::string target = SoundCopyPathFor(state.dataPath, state.jukebox != 0);
     CopyOutcome outcome = CopyOutcome::Failed;
     dialog.Host().RunWithProgress(FileNameOf(state.soundPath),
                                   [&] { outcome = CopyFileSafely(state.soundPath, target); });
@@ -96,7 +94,7 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
 
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     state.dataPath = path;
-    if (!WriteSongSettings(state, dialog)) {
+    if (!WriteSongSettings(state.dataPath, RecordFromDialog(state, dialog))) {
         dialog.ShowMessage(kMsgWriteFailed);
         return;
     }
@@ -120,7 +118,7 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
         return;
     if (IsSoundFile(*chosen)) {
         state.soundPath = *chosen;
-        if (ProbeSoundFile(state, dialog)) {
+        if (ProbeSoundIntoDialog(state, dialog)) {
             WriteSetting(kKeySoundPath, state.soundPath, state);
         } else {
             dialog.ShowMessage(kMsgSoundReadFailed);
@@ -128,7 +126,7 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
         return;
     }
     state.dataPath = *chosen;
-    if (ReadSongSettings(state, dialog)) {
+    if (LoadRecordIntoDialog(state, dialog)) {
         WriteSetting(kKeyDataPath, state.dataPath, state);
     } else {
         dialog.ShowMessage(kMsgReadFailed);
