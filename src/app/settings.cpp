@@ -4,6 +4,7 @@
 #include "app/song_controls.h"
 #include "app/song_data.h"
 #include "res/templates.h"
+#include "toolkit/dialog.h"
 #include "toolkit/profile.h"
 
 namespace utaba {

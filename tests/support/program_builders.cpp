@@ -121,7 +121,8 @@ Bytes NearMatchWindow(int32_t number) {
 
 SpliceScene::SpliceScene() : dialog(res::kMainDialog), host(res::kMainDialog) {
     state.iniPath = dir.File(kSettingsFileName);
-    WriteText(WordFilePath(state), "header\r\n");
+    state.wordFile = WordFilePathIn(dir.path().string());
+    WriteText(state.wordFile, "header\r\n");
     mainPath = dir.File("STARTUP.BIN");
     songPath = dir.File("VELM2/VELM_SONG.BIN");
     host.Open(dialog);
