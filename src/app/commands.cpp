@@ -1,9 +1,9 @@
 #include "app/commands.h"
 
+#include "app/program_splice.h"
 #include "app/settings_keys.h"
 #include "app/song_controls.h"
 #include "app/song_data.h"
-#include "program/splice.h"
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/card_files.h"
@@ -26,9 +26,6 @@ constexpr const char* kWriteFilterSingle =
 constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
 
 constexpr const char* kMainProgramName = "STARTUP.BIN";
-constexpr const char* kSongProgramFolder = "VELM2";
-constexpr const char* kSingleSongProgram = "VELM_SONG.BIN";
-constexpr const char* kJukeboxSongProgram = "VELM_MULTI.BIN";
 
 // The extension by which Load tells a sound file: from the last "." of the whole path (the
 // whole path when it has none), compared without case.
@@ -76,20 +73,6 @@ void CopySoundFile(CSongData& state, CDialog& dialog) {
     dialog.Host().RunWithProgress(FileNameOf(state.soundPath),
                                   [&] { outcome = CopyFileSafely(state.soundPath, target); });
     dialog.ShowMessage(outcome == CopyOutcome::Failed ? kMsgSoundCopyFailed : kMsgCopyAndWriteDone);
-}
-
-// The song program image of the mode, in VELM2 beside the executable.
-std::string SongProgramPath(const CSongData& state) {
-    const char* name = state.jukebox ? kJukeboxSongProgram : kSingleSongProgram;
-    return state.BesideExecutable(std::string(kSongProgramFolder) + kPathSeparator + name);
-}
-
-// Splices the mode's song program into the main program image at `path`.
-void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
-    if (!LoadSongProgram(state, dialog, SongProgramPath(state)))
-        return;
-    if (SpliceSongProgram(state, dialog, path))
-        dialog.ShowMessage(kMsgProgramWritten);
 }
 
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {

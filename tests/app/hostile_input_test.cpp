@@ -140,10 +140,10 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
 TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     app.Open();
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
-    ASSERT_TRUE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
+    ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
     EXPECT_EQ(app.state().programLength, 10000);
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
-    ASSERT_TRUE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
+    ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
     EXPECT_EQ(app.state().programLength, 0);
 }
 
