@@ -197,7 +197,7 @@ void Splice(benchmark::State& st, bool append) {
         LoadSongProgram(scene.songPath, scene.program);
         std::optional<DispatchSite> site = LocateInFile(scene.mainPath, 23);
         CFile file;
-        if (!site || !file.Open(scene.mainPath, CFile::Mode::WriteExisting)) {
+        if (!site || !file.Open(scene.mainPath, CFile::Mode::Update)) {
             st.SkipWithError("the main image cannot be spliced");
             break;
         }

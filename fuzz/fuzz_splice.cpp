@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return kAnswers[flags & 3];
     };
     SplicePlan plan;
-    const SpliceOutcome outcome = SpliceSongProgram(main, scene.program, found, decide, &plan);
+    const SpliceOutcome outcome = SpliceSongProgram(main, scene.program, found, decide, {}, &plan);
     work = main.Take();
     const Bytes& after = work;
 

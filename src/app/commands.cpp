@@ -77,6 +77,8 @@ void CopySoundFile(CSongData& state, CDialog& dialog) {
 
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     state.dataPath = path;
+    // A record written over the loaded sound file destroys it: there is no sound left to copy.
+    const bool overwritesSound = !state.soundPath.empty() && IsSameFile(path, state.soundPath);
     if (!WriteSongSettings(state.dataPath, RecordFromDialog(state, dialog))) {
         dialog.ShowMessage(kMsgWriteFailed);
         return;
@@ -86,6 +88,10 @@ void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     WriteSetting(kKeyDataPath, state.dataPath, state);
     if (state.soundPath.empty()) {
         dialog.ShowMessage(kMsgWriteDone);
+        return;
+    }
+    if (overwritesSound) {
+        dialog.ShowMessage(kMsgSoundCopyFailed);
         return;
     }
     CopySoundFile(state, dialog);

@@ -5,6 +5,7 @@
 #include "program/splice.h"
 #include "recognition/ninshiki_dlg.h"
 #include "res/messages.h"
+#include "toolkit/backup.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
@@ -92,16 +93,20 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
     std::optional<DispatchSite> site = LocatePickedProgram(state, dialog, path);
     if (!site)
         return;
+    // Open for reading too: the kept copy and the bytes that a failed write puts back are read
+    // through the same exclusive handle.
     CFile file;
-    if (!file.Open(path, CFile::Mode::WriteExisting)) {
+    if (!file.Open(path, CFile::Mode::Update)) {
         dialog.ShowMessage(kMsgProgramOpenFailed);
         return;
     }
     FileBytes main(file);
-    const SpliceOutcome outcome =
-        SpliceSongProgram(main, state, *site, [&](SpliceQuestion q, int32_t length, int32_t room) {
+    const SpliceOutcome outcome = SpliceSongProgram(
+        main, state, *site,
+        [&](SpliceQuestion q, int32_t length, int32_t room) {
             return AskUser(dialog, q, length, room);
-        });
+        },
+        [&] { KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder)); });
     if (outcome == SpliceOutcome::TableFull)
         dialog.ShowMessage(kMsgRelocOverflow);
     file.Close();

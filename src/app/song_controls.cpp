@@ -6,8 +6,24 @@
 #include "toolkit/dialog.h"
 
 namespace utaba {
+namespace {
 
 using namespace res;
+
+// The low 16 bits of the number in an edit. A length probed from a long sound file is shown in
+// full, beyond what the edit's number read holds (`asRead`); its low bits are taken from the
+// digits themselves, as they are for any smaller number.
+uint16_t LowBits16(const std::string& text, uint32_t asRead) {
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return static_cast<uint16_t>(asRead);
+    uint32_t low = 0;
+    for (char c : text)
+        low = (low * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
+    return static_cast<uint16_t>(low);
+}
+
+}  // namespace
 
 bool LoadRecordIntoDialog(CSongData& state, CDialog& dialog) {
     std::optional<SongSettings> record = ReadSongSettings(state.dataPath);
@@ -37,7 +53,7 @@ SongSettings RecordFromDialog(const CSongData& state, CDialog& dialog) {
     DialogHost& host = dialog.Host();
     SongSettings s;
     s.introLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdIntro));
-    s.songLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdSong));
+    s.songLength = LowBits16(host.GetText(kIdSong), dialog.GetDlgItemUInt(kIdSong));
     s.outroLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdOutro));
     if (host.GetCheck(kIdTempoFast)) {
         s.tempo = kTempoFast;

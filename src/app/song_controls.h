@@ -15,7 +15,8 @@ class CSongData;
 bool LoadRecordIntoDialog(CSongData& state, CDialog& dialog);
 
 // The record that the main dialog's controls and state.eyeColour describe: edits 1000 to 1002
-// read unsigned with their low 16 bits kept, the tempo of the checked button (edit 1009 only
+// read unsigned with the low 16 bits of their numbers kept (also of a probed length too large
+// for the edit's number read), the tempo of the checked button (edit 1009 only
 // when "その他" is checked). Changes neither the dialog nor the state.
 SongSettings RecordFromDialog(const CSongData& state, CDialog& dialog);
 

@@ -11,8 +11,12 @@ bool LoadSongProgram(const std::string& path, SongProgram& program) {
     if (!program.programImage)
         program.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
     size_t read = file.Read(program.programImage.get(), kProgramCapacity);
-    program.programLength = static_cast<int32_t>(read);
     file.Close();
+    // An empty image is no program: splicing it would write a header that jumps into whatever
+    // follows it.
+    if (read == 0)
+        return false;
+    program.programLength = static_cast<int32_t>(read);
     return true;
 }
 

@@ -29,8 +29,8 @@ struct SongProgram {
 
 // Reads the first kProgramCapacity bytes (or the whole file when shorter) of the song program
 // image at `path` into program.programImage (made on first use) and sets programLength. False
-// when the file cannot be opened; the program is then unchanged. A file error after opening
-// throws FileError.
+// when the file cannot be opened or is empty; the program's length is then unchanged. A file
+// error after opening throws FileError.
 bool LoadSongProgram(const std::string& path, SongProgram& program);
 
 }  // namespace utaba

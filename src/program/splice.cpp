@@ -1,7 +1,10 @@
 #include "program/splice.h"
 
+#include <algorithm>
+
 #include "program/relocation.h"
 #include "program/walk.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 namespace {
@@ -34,6 +37,53 @@ uint64_t FileOffset(int32_t address) {
     return static_cast<uint32_t>(address);
 }
 
+// Writes into the main image that can be taken back: the bytes under each write are kept before
+// it, so that after a failed write or flush Undo puts the old image back (with its old length),
+// as far as the file still lets it.
+class UndoableWrites {
+  public:
+    UndoableWrites(ByteFile& file, uint64_t oldLength) : file_(file), oldLength_(oldLength) {}
+
+    void Write(const SpliceWrite& write) {
+        Saved saved{write.offset, {}};
+        if (write.offset < oldLength_) {
+            saved.bytes.resize(static_cast<size_t>(
+                std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset)));
+            file_.Seek(write.offset);
+            saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
+        }
+        saved_.push_back(std::move(saved));
+        file_.Seek(write.offset);
+        file_.Write(write.bytes.data(), write.bytes.size());
+    }
+
+    void Flush() { file_.Flush(); }
+
+    // Puts back what the writes covered, in reverse order, and the old length. Errors are
+    // swallowed: the caller reports the error that made it undo.
+    void Undo() noexcept {
+        try {
+            for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+                file_.Seek(it->offset);
+                file_.Write(it->bytes.data(), it->bytes.size());
+            }
+            if (file_.SeekToEnd() > oldLength_)
+                file_.Truncate(oldLength_);
+            file_.Flush();
+        } catch (const FileError&) {
+        }
+    }
+
+  private:
+    struct Saved {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    ByteFile& file_;
+    uint64_t oldLength_;
+    std::vector<Saved> saved_;
+};
+
 }  // namespace
 
 std::optional<Placement> DecidePlacement(int32_t programLength, DispatchSite& site,
@@ -61,6 +111,7 @@ SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Plac
                       uint64_t mainLength) {
     SplicePlan plan;
     plan.placement = placement;
+    plan.mainLength = mainLength;
     if (placement == Placement::Appended) {
         const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(mainLength));
         plan.base = AddWrap(end, kProgramHeaderSize);
@@ -91,21 +142,29 @@ SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Plac
 }
 
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan) {
-    for (const SpliceWrite& write : plan.writes) {
-        main.Seek(write.offset);
-        main.Write(write.bytes.data(), write.bytes.size());
+    UndoableWrites writes(main, plan.mainLength);
+    try {
+        for (const SpliceWrite& write : plan.writes) {
+            writes.Write(write);
+            writes.Flush();
+        }
+    } catch (const FileError&) {
+        writes.Undo();
+        throw;
     }
 }
 
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide, SplicePlan* planOut) {
+                                const SpliceDecider& decide,
+                                const std::function<void()>& beforeWriting, SplicePlan* planOut) {
     std::optional<Placement> placement = DecidePlacement(program.programLength, site, decide);
     if (!placement)
         return SpliceOutcome::Cancelled;
     if (!ScanRelocations(program))
         return SpliceOutcome::TableFull;
-    const uint64_t length = *placement == Placement::Appended ? main.SeekToEnd() : 0;
-    SplicePlan plan = PlanSplice(program, site, *placement, length);
+    if (beforeWriting)
+        beforeWriting();
+    SplicePlan plan = PlanSplice(program, site, *placement, main.SeekToEnd());
     ApplySplicePlan(main, plan);
     if (planOut)
         *planOut = std::move(plan);

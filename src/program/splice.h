@@ -15,6 +15,9 @@
 
 namespace utaba {
 
+// The folder beside the executable where a copy of the main image is kept before a splice.
+constexpr const char* kBackupFolder = "backups";
+
 // Zero bytes written behind an appended program; they are counted in its header's room.
 constexpr int32_t kAppendPadding = 256;
 
@@ -68,19 +71,23 @@ struct SpliceWrite {
 // (when new) and the relocated program at A.
 struct SplicePlan {
     Placement placement = Placement::InPlace;
-    int32_t base = 0;  // the address of the program's first byte in the main image
-    int32_t room = 0;  // the room that the program's header records
+    int32_t base = 0;         // the address of the program's first byte in the main image
+    int32_t room = 0;         // the room that the program's header records
+    uint64_t mainLength = 0;  // the main image's length before the splice
     std::vector<SpliceWrite> writes;
 };
 
 // The plan for `program` (whose relocation table was scanned) at `site` by `placement`;
-// `mainLength` is the main image's length E before the splice (used when appending). Every
-// recorded address but -1 is moved by the base, with 32-bit wrap-around; the program's image is
-// not changed.
+// `mainLength` is the main image's length E before the splice. Every recorded address but -1
+// is moved by the base, with 32-bit wrap-around; the program's image is not changed.
 SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
                       uint64_t mainLength);
 
-// Carries out `plan` on `main`, write by write in its order. A file error throws FileError.
+// Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
+// by write in its order, each flushed before the next begins: the dispatch operand changes only
+// once the program it names is on the storage device. The bytes under each write are read
+// before it; when a write or flush fails, the old bytes and the old length are written back
+// (as far as the file still lets them) and flushed, and the FileError goes on.
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan);
 
 enum class SpliceOutcome {
@@ -89,10 +96,14 @@ enum class SpliceOutcome {
     TableFull,  // the relocation table overflowed: nothing was written
 };
 
-// The whole splice over `main` (a file open for writing, or bytes in memory), after `site` was
-// located in it: decides with `decide`, scans the program's relocations, plans and applies.
-// `plan`, when given, receives what was written.
+// The whole splice over `main` (a file open for reading and writing, or bytes in memory), after
+// `site` was located in it: decides with `decide`, scans the program's relocations, runs
+// `beforeWriting` (where the caller keeps a copy of the file), plans and applies. Nothing is
+// written on any outcome but Written. `plan`, when given, receives what was written. A file
+// error throws FileError, after the file was put back as ApplySplicePlan does.
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide, SplicePlan* plan = nullptr);
+                                const SpliceDecider& decide,
+                                const std::function<void()>& beforeWriting = {},
+                                SplicePlan* plan = nullptr);
 
 }  // namespace utaba

@@ -1,5 +1,6 @@
 #include "songdata/song_settings.h"
 
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 
 namespace utaba {
@@ -66,13 +67,8 @@ std::optional<SongSettings> ReadSongSettings(const std::string& path) {
 }
 
 bool WriteSongSettings(const std::string& path, const SongSettings& settings) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Create))
-        return false;
-    auto bytes = EncodeSongSettings(settings);
-    file.Write(bytes.data(), bytes.size());
-    file.Close();
-    return true;
+    const auto bytes = EncodeSongSettings(settings);
+    return ReplaceFileContents(path, bytes);
 }
 
 int PaletteEntryOf(ColourRef colour) {

@@ -51,8 +51,9 @@ SongSettings DecodeSongSettings(std::span<const uint8_t, kSongSettingsSize> byte
 // opened or holds fewer than 16 bytes. A file error after opening throws FileError.
 std::optional<SongSettings> ReadSongSettings(const std::string& path);
 
-// Writes `settings` to `path` as a whole new file. False when the file cannot be created or
-// opened for writing; nothing is written then. A file error after opening throws FileError.
+// Writes `settings` to `path`, replacing the whole file at once (ReplaceFileContents): the old
+// record stays whole until the new one is on the card. False when the new file cannot be made;
+// nothing is changed then. A later failure throws FileError with `path`.
 bool WriteSongSettings(const std::string& path, const SongSettings& settings);
 
 // The eye-colour palette: ten names in list order; the first nine have a colour, the last

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 
 namespace utaba {
@@ -44,13 +45,9 @@ std::optional<uint64_t> ProbeSoundFile(const std::string& path) {
 SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
     if (count > kMaxSongCount)
         return SongCountResult::OutOfRange;
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Create))
-        return SongCountResult::OpenFailed;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    file.Write(bytes, sizeof bytes);
-    file.Close();
-    return SongCountResult::Written;
+    return ReplaceFileContents(path, bytes) ? SongCountResult::Written
+                                            : SongCountResult::OpenFailed;
 }
 
 std::optional<uint16_t> ReadSongCount(const std::string& path) {

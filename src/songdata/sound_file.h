@@ -28,12 +28,12 @@ constexpr uint32_t kMaxSongCount = 59;
 enum class SongCountResult {
     Written,     // the file holds 00 and the count
     OutOfRange,  // the count is above kMaxSongCount: nothing was written
-    OpenFailed,  // the file could not be created or opened: nothing was written
+    OpenFailed,  // the new file could not be made: nothing was written
 };
 
-// Writes the two bytes 00 and `count` to `path` as a whole new file. The caller guarantees a
-// count of at least 1; this checks only the upper bound. A file error after opening throws
-// FileError.
+// Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
+// (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
+// bound. A failure after the new file was made throws FileError with `path`.
 SongCountResult WriteSongCount(uint32_t count, const std::string& path);
 
 // The count of the count file at `path`: its first two bytes as one big-endian number. Nothing

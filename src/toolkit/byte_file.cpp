@@ -24,6 +24,14 @@ uint64_t FileBytes::SeekToEnd() {
     return file_.SeekToEnd();
 }
 
+void FileBytes::Truncate(uint64_t length) {
+    file_.Truncate(length);
+}
+
+void FileBytes::Flush() {
+    file_.Flush();
+}
+
 size_t MemoryFile::Read(void* buffer, size_t count) {
     if (position_ >= bytes_.size())
         return 0;
@@ -54,6 +62,12 @@ uint64_t MemoryFile::Seek(uint64_t offset) {
 uint64_t MemoryFile::SeekToEnd() {
     position_ = bytes_.size();
     return position_;
+}
+
+void MemoryFile::Truncate(uint64_t length) {
+    if (length > bytes_.max_size())
+        throw std::bad_alloc();
+    bytes_.resize(static_cast<size_t>(length), 0);
 }
 
 }  // namespace utaba

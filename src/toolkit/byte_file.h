@@ -22,6 +22,10 @@ class ByteFile {
     virtual uint64_t Seek(uint64_t offset) = 0;
     // Moves to the end; returns the file's length.
     virtual uint64_t SeekToEnd() = 0;
+    // Cuts or extends the file to `length` bytes.
+    virtual void Truncate(uint64_t length) = 0;
+    // Returns once every byte written so far is on the storage device.
+    virtual void Flush() = 0;
 };
 
 // An open file of the file class; its errors are the file class's (FileError).
@@ -32,6 +36,8 @@ class FileBytes : public ByteFile {
     void Write(const void* buffer, size_t count) override;
     uint64_t Seek(uint64_t offset) override;
     uint64_t SeekToEnd() override;
+    void Truncate(uint64_t length) override;
+    void Flush() override;
 
   private:
     CFile& file_;
@@ -54,6 +60,8 @@ class MemoryFile : public ByteFile {
     void Write(const void* buffer, size_t count) override;
     uint64_t Seek(uint64_t offset) override;
     uint64_t SeekToEnd() override;
+    void Truncate(uint64_t length) override;
+    void Flush() override {}
 
   private:
     std::vector<uint8_t> bytes_;

@@ -95,7 +95,7 @@ class Splice : public ::testing::Test {
                 queue.pop_front();
             return a;
         };
-        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, &plan);
+        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
         EXPECT_TRUE(queue.empty()) << "a question was not asked";
         EXPECT_EQ(scene.Loaded(), song) << "the program image is kept as loaded";
         after = main.bytes();
@@ -343,6 +343,7 @@ class SpliceOnAFile : public ::testing::Test {
     // Locates number 23 in the main image file and splices the loaded program into it,
     // answering every question with `answer`.
     SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append) {
+        asked.clear();
         std::optional<DispatchSite> site;
         {
             CFile file;
@@ -352,15 +353,19 @@ class SpliceOnAFile : public ::testing::Test {
         }
         EXPECT_TRUE(site);
         CFile file;
-        EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::WriteExisting));
+        EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
         FileBytes main(file);
         SpliceOutcome outcome = SpliceSongProgram(
-            main, scene.program, *site, [&](SpliceQuestion, int32_t, int32_t) { return answer; });
+            main, scene.program, *site, [&](SpliceQuestion q, int32_t length, int32_t room) {
+                asked.push_back({q, length, room});
+                return answer;
+            });
         file.Close();
         return outcome;
     }
 
     testing::SpliceScene scene;
+    std::vector<Asked> asked;
 };
 
 TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
@@ -376,33 +381,65 @@ TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
     EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
 }
 
-// A failure at any write of an append leaves the dispatch pointing at the old program: the
-// operand at R is written only once the new program is wholly in the file.
-TEST_F(SpliceOnAFile, FailedAppendNeverRedirectsTheDispatch) {
-    const Bytes image = StandardMainImage(23).Header(kA, 5).bytes();
+// A failure at any write or flush of a splice puts the old image back, length and all, and the
+// error goes on: the dispatch never names a program that is not wholly in the file.
+TEST_F(SpliceOnAFile, AFailedWriteOrFlushPutsTheOldImageBack) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+    };
+    const Case cases[] = {
+        {"append", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append},
+        {"in place behind a header", StandardMainImage(23).Header(kA, 500).bytes(),
+         SpliceAnswer::Cancel},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 80).bytes(),
+         SpliceAnswer::Overwrite},
+    };
     const Bytes song = SongProgram(60);
     scene.Load(song);
-    int failures = 0;
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        scene.WriteMain(image);
-        FileFault fault(FileStep::Write, FileErrorKind::DiskFull, n, "STARTUP.BIN");
-        ScopedFileFaults scope(fault);
-        try {
-            Run();
-        } catch (const FileError& error) {
-            EXPECT_EQ(error.kind, FileErrorKind::DiskFull);
-            EXPECT_EQ(error.path, scene.mainPath);
+    for (const Case& c : cases) {
+        for (FileStep step : {FileStep::Write, FileStep::Flush}) {
+            int failures = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", " << FileStepName(step) << " #" << n);
+                scene.WriteMain(c.image);
+                FileFault fault(step, FileErrorKind::DiskFull, n, scene.mainPath);
+                ScopedFileFaults scope(fault);
+                bool thrown = false;
+                try {
+                    Run(c.answer);
+                } catch (const FileError& error) {
+                    thrown = true;
+                    EXPECT_EQ(error.kind, FileErrorKind::DiskFull);
+                    EXPECT_EQ(error.path, scene.mainPath);
+                }
+                EXPECT_EQ(thrown, fault.Fired());
+                if (!fault.Fired())
+                    break;
+                ++failures;
+                EXPECT_EQ(scene.Main(), c.image);
+                EXPECT_EQ(scene.Loaded(), song);
+            }
+            EXPECT_GE(failures, 1);
         }
-        if (!fault.Fired()) {
-            EXPECT_EQ(scene.Main(), Appended(image, song));
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(GetLe32(scene.Main(), kR), kA);
-        EXPECT_EQ(scene.Loaded(), song);
     }
-    EXPECT_GE(failures, 2);
+}
+
+// The room is -9 when the old program's address reads nothing (past the end of the file, or
+// negative): the program cannot fit and can only be appended.
+TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
+    const Bytes song = SongProgram(30);
+    scene.Load(song);
+    for (int32_t a : {0x7FFFFF00, -100, INT32_MIN}) {
+        SCOPED_TRACE(a);
+        const Bytes image = StandardMainImage(23, a).bytes();
+        scene.WriteMain(image);
+        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceOutcome::Written);
+        EXPECT_EQ(scene.Main(), Appended(image, song));
+        EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 30, -9}}));
+    }
 }
 
 TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
