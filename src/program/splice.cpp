@@ -141,6 +141,12 @@ SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Plac
     return plan;
 }
 
+std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base) {
+    std::vector<uint8_t> out;
+    PutRelocatedProgram(out, program, base);
+    return out;
+}
+
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan) {
     UndoableWrites writes(main, plan.mainLength);
     try {

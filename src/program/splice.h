@@ -83,6 +83,10 @@ struct SplicePlan {
 SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
                       uint64_t mainLength);
 
+// The song program's image with every recorded address but -1 moved by `base` (32-bit
+// wrap-around): the bytes that a splice writes for it when its first byte lands at `base`.
+std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base);
+
 // Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
 // by write in its order, each flushed before the next begins: the dispatch operand changes only
 // once the program it names is on the storage device. The bytes under each write are read
