@@ -61,7 +61,7 @@ struct StartupFacts {
 struct CardFacts {
     std::vector<RecordFacts> records;
     std::optional<CountFacts> count;  // nothing: no SONG_NO.BIN was inspected
-    std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN present
+    std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN inspected
     std::optional<StartupFacts> startup;
     bool wordsMissing = false;
 };
@@ -91,7 +91,8 @@ RecordFacts InspectRecord(const std::string& path) {
     return r;
 }
 
-CountFacts InspectCount(const std::string& path, const std::vector<int>& numbers) {
+// The count file at `path`; with `numbers`, the records present are checked against it.
+CountFacts InspectCount(const std::string& path, const std::optional<std::vector<int>>& numbers) {
     CountFacts c;
     c.value = ReadSongCount(path);
     CFile file;
@@ -99,12 +100,14 @@ CountFacts InspectCount(const std::string& path, const std::vector<int>& numbers
     const uint64_t size = open ? file.SeekToEnd() : 0;
     file.Close();
     c.valid = c.value && size == 2 && *c.value >= 1 && *c.value <= kMaxSongCount;
+    if (!numbers)
+        return c;
     const int count = c.value ? *c.value : 0;
     for (int n = 1; n <= count && n <= 99; ++n) {
-        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+        if (std::find(numbers->begin(), numbers->end(), n) == numbers->end())
             c.missing.push_back(n);
     }
-    for (int n : numbers) {
+    for (int n : *numbers) {
         if (n > count)
             c.surplus.push_back(n);
     }
@@ -230,7 +233,7 @@ void PrintText(const CardFacts& card) {
             out += "  warning: missing " + NumberList(c.missing) + "\n";
         if (!c.surplus.empty())
             out += "  warning: beyond the count: " + NumberList(c.surplus) + "\n";
-    } else if (!card.jukeboxNumbers.empty()) {
+    } else if (!card.jukeboxNumbers.empty() && card.records.size() > 1) {
         out += std::string(kSongCountName) +
                ": missing\n  warning: " + NumberList(card.jukeboxNumbers) + " without a count\n";
     }
@@ -349,17 +352,18 @@ int Inspect(const std::vector<std::string>& args) {
     // What to look at: every file of the card's folder that Utaba writes, or the one file.
     std::vector<std::string> records;
     std::optional<std::string> countFile, startupFile;
-    if (IsFolder(path)) {
+    const bool folder = IsFolder(path);
+    if (folder) {
         std::vector<std::string> names = ListFolder(path);
         std::sort(names.begin(), names.end());
-        const std::string folder = path.back() == kPathSeparator ? path : path + kPathSeparator;
+        const std::string in = path.back() == kPathSeparator ? path : path + kPathSeparator;
         for (const std::string& name : names) {
             if (EqualsNoCase(name, kSingleRecordName) || JukeboxNumberOf(name))
-                records.push_back(folder + name);
+                records.push_back(in + name);
             else if (EqualsNoCase(name, kSongCountName))
-                countFile = folder + name;
+                countFile = in + name;
             else if (EqualsNoCase(name, "STARTUP.BIN"))
-                startupFile = folder + name;
+                startupFile = in + name;
         }
     } else {
         CFile file;
@@ -383,7 +387,8 @@ int Inspect(const std::vector<std::string>& args) {
             card.jukeboxNumbers.push_back(n);
     }
     if (countFile)
-        card.count = InspectCount(*countFile, card.jukeboxNumbers);
+        card.count =
+            InspectCount(*countFile, folder ? std::optional(card.jukeboxNumbers) : std::nullopt);
     if (startupFile) {
         WordList words;
         words.wordFile =
