@@ -162,9 +162,11 @@ int Jukebox(const std::vector<std::string>& args) {
         start = *value;
     }
     const std::string card = FullPathOf(options->Positional()[0]);
+    const std::vector<std::string> given(options->Positional().begin() + 1,
+                                         options->Positional().end());
     std::vector<std::string> sounds;
-    for (size_t k = 1; k < options->Positional().size(); ++k)
-        sounds.push_back(FullPathOf(options->Positional()[k]));
+    for (const std::string& sound : given)
+        sounds.push_back(FullPathOf(sound));
     const uint64_t last = start + sounds.size() - 1;
     if (last > kMaxSongCount) {
         Message(kMsgJukeboxCountRange);
@@ -181,7 +183,7 @@ int Jukebox(const std::vector<std::string>& args) {
         const std::string name = JukeboxRecordName(static_cast<int>(start + k));
         std::optional<uint64_t> length = ProbeSoundFile(sounds[k]);
         WriteOut(name + "\t" + (length ? std::to_string(*length) : std::string("?")) + "\t" +
-                 OneLine(sounds[k]) + "\n");
+                 OneLine(given[k]) + "\n");
         if (!length) {
             Message(kMsgSoundReadFailed);
             return kExitFailed;

@@ -64,13 +64,14 @@ std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
     return number;
 }
 
-// Where the program went, for standard output.
+// Where the program went, for standard output: the address that the dispatch names (the
+// program's header), as inspect shows it.
 std::string Describe(const SplicePlan& plan, int32_t number) {
-    const char* how = plan.placement == Placement::Appended           ? "appended"
-                      : plan.placement == Placement::InPlaceNewHeader ? "in place, new header"
-                                                                      : "in place";
-    return "number " + std::to_string(number) + ": " + how + ", program at " + Hex(plan.base) +
-           ", room " + std::to_string(plan.room) + "\n";
+    const char* how = plan.placement == Placement::Appended ? "appended at " : "in place at ";
+    const char* header = plan.placement == Placement::InPlaceNewHeader ? " with a new header" : "";
+    return "number " + std::to_string(number) + ": " + how +
+           Hex(static_cast<int64_t>(plan.base) - kProgramHeaderSize) + header + ", room " +
+           std::to_string(plan.room) + "\n";
 }
 
 }  // namespace
