@@ -213,6 +213,7 @@ TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
         EXPECT_EQ(site->operandOffset, testing::kStdR);
         EXPECT_EQ(site->oldRoom, 40);
         EXPECT_TRUE(site->roomMeasured);
+        file.Close();
         EXPECT_EQ(scene.Main(), image);
     }
 }
