@@ -4,6 +4,7 @@
 #include "app/settings_keys.h"
 #include "app/song_controls.h"
 #include "app/song_data.h"
+#include "program/song_program.h"
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/card_files.h"
@@ -24,8 +25,6 @@ constexpr const char* kLoadFilterJukebox = "音声ファイル(.wav)|*.WAV|歌�
 constexpr const char* kWriteFilterSingle =
     "ベルム歌唱データ|SONG_DATA.BIN|ベルムプログラム|STARTUP.BIN|";
 constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
-
-constexpr const char* kMainProgramName = "STARTUP.BIN";
 
 // The extension by which Load tells a sound file: from the last "." of the whole path (the
 // whole path when it has none), compared without case.

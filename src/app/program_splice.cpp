@@ -16,10 +16,6 @@ namespace {
 
 using namespace res;
 
-constexpr const char* kSongProgramFolder = "VELM2";
-constexpr const char* kSingleSongProgram = "VELM_SONG.BIN";
-constexpr const char* kJukeboxSongProgram = "VELM_MULTI.BIN";
-
 // Runs the picker from the remembered number; the chosen number, or nothing on cancel.
 std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
     int32_t initial = GetProfileInt(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
@@ -81,8 +77,7 @@ SpliceAnswer AskUser(CDialog& dialog, SpliceQuestion question, int32_t length, i
 }  // namespace
 
 std::string SongProgramPath(const CSongData& state) {
-    const char* name = state.jukebox ? kJukeboxSongProgram : kSingleSongProgram;
-    return state.BesideExecutable(std::string(kSongProgramFolder) + kPathSeparator + name);
+    return SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
 }
 
 void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {

@@ -1,8 +1,14 @@
 #include "program/song_program.h"
 
 #include "toolkit/file.h"
+#include "toolkit/text.h"
 
 namespace utaba {
+
+std::string SongProgramPathIn(const std::string& folder, bool jukebox) {
+    return folder + kPathSeparator + "VELM2" + kPathSeparator +
+           (jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
+}
 
 bool LoadSongProgram(const std::string& path, SongProgram& program) {
     CFile file;

@@ -13,6 +13,13 @@ namespace utaba {
 // Room of the song program image buffer.
 constexpr int32_t kProgramCapacity = 10000;
 
+// The robot's main program on the card, into which a song program is spliced.
+constexpr const char* kMainProgramName = "STARTUP.BIN";
+
+// The song program image in `folder` (the executable's): VELM2/VELM_SONG.BIN for one song,
+// VELM2/VELM_MULTI.BIN for the jukebox.
+std::string SongProgramPathIn(const std::string& folder, bool jukebox);
+
 // A song program image is laid out as if its first byte were at address 0. Both buffers are
 // made on first use and reused until they are released.
 struct SongProgram {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/cli/console.h"
+#include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"
 #include "toolkit/app_paths.h"
@@ -74,8 +75,7 @@ std::string BesideTool(const std::string& name) {
 }
 
 std::string SongProgramBesideTool(bool jukebox) {
-    return BesideTool(std::string("VELM2") + kPathSeparator +
-                      (jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN"));
+    return SongProgramPathIn(FolderOf(ExecutablePath()), jukebox);
 }
 
 std::optional<ColourRef> ParseColour(const std::string& text) {

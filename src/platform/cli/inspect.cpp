@@ -362,7 +362,7 @@ int Inspect(const std::vector<std::string>& args) {
                 records.push_back(in + name);
             else if (EqualsNoCase(name, kSongCountName))
                 countFile = in + name;
-            else if (EqualsNoCase(name, "STARTUP.BIN"))
+            else if (EqualsNoCase(name, kMainProgramName))
                 startupFile = in + name;
         }
     } else {
@@ -374,7 +374,7 @@ int Inspect(const std::vector<std::string>& args) {
         file.Close();
         if (IsNamed(path, kSongCountName))
             countFile = path;
-        else if (IsNamed(path, "STARTUP.BIN"))
+        else if (IsNamed(path, kMainProgramName))
             startupFile = path;
         else
             records.push_back(path);

@@ -1,10 +1,9 @@
 // utaba-card record and utaba-card jukebox: what the Write command does for a record, for one
 // record or for a whole jukebox card.
-#include <array>
-
 #include "platform/cli/card_tool.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
+#include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
@@ -88,7 +87,7 @@ int Record(const std::vector<std::string>& args) {
     if (options->Positional().size() != 1)
         return UsageError(command, "give one record file (OUT.BIN)");
     const std::string out = FullPathOf(options->Positional()[0]);
-    if (IsNamed(out, "STARTUP.BIN"))
+    if (IsNamed(out, kMainProgramName))
         return UsageError(command, "STARTUP.BIN is the robot's main program; splice writes it");
     const bool jukebox = options->Has("jukebox");
     if (jukebox != options->Has("count"))

@@ -89,7 +89,7 @@ int Splice(const std::vector<std::string>& args) {
     if (options->Positional().size() != 1)
         return UsageError(kCommand, "give the card's STARTUP.BIN");
     const std::string path = FullPathOf(options->Positional()[0]);
-    if (!IsNamed(path, "STARTUP.BIN"))
+    if (!IsNamed(path, kMainProgramName))
         return UsageError(kCommand, "the robot's main program is a file named STARTUP.BIN");
     if (options->Has("number") == options->Has("word"))
         return UsageError(kCommand, "give either --number N or --word TEXT");
