@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/song_controls.h"
 #include "app/song_data.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The WAV header: the length in tenths of a second, intro and outro 0.
     Shown before = Look(host, state);
     state.soundPath = scene->input;
-    const bool probed = ProbeSoundFile(state, dialog);
+    const bool probed = ProbeSoundIntoDialog(state, dialog);
     Shown after = Look(host, state);
     if (size < 32 || Le(data + 28, 4) == 0) {
         if (probed || after != before)
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The record.
     before = after;
     state.dataPath = scene->input;
-    const bool read = ReadSongSettings(state, dialog);
+    const bool read = LoadRecordIntoDialog(state, dialog);
     after = Look(host, state);
     if (size < 16) {
         if (read || after != before)
@@ -143,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!read || after != ExpectedRecord(data, before))
         __builtin_trap();
-    state.dataPath = scene->output;
-    if (!WriteSongSettings(state, dialog) ||
+    if (!WriteSongSettings(scene->output, RecordFromDialog(state, dialog)) ||
         testing::ReadBytes(scene->output) != ExpectedWrite(data))
         __builtin_trap();
     return 0;
