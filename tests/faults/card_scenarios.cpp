@@ -11,7 +11,6 @@
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/text.h"
 
 namespace utaba::faults {
 namespace {

@@ -44,7 +44,6 @@ class Scene {
     // The next question is answered `answer`.
     void Answer(int answer);
     void Click(int id);
-    bool Ended() const { return host && host->ended(); }
 
     const std::vector<MessageRequest>& Messages() const;
 
