@@ -1,9 +1,17 @@
 #include "program/locator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define UTABA_DISPATCH_SSE2 1
+#else
+#define UTABA_DISPATCH_SSE2 0
+#endif
 
 #include "app/settings_keys.h"
 #include "program/walk.h"
@@ -84,6 +92,114 @@ std::optional<int32_t> FindStart(const Window& w, int32_t h) {
     return r;
 }
 
+// Handler addresses whose handler has been followed and led nowhere. What a handler leads to
+// depends on its address and the window alone, so an address that failed once fails again; a
+// window that repeats one dead handler thousands of times follows it once. Direct-mapped: a
+// collision only forgets an address, which then is followed again.
+class FailedHandlers {
+  public:
+    bool Contains(int32_t t) const {
+        const uint32_t slot = Slot(t);
+        return (used_ >> slot & 1u) != 0 && addresses_[slot] == t;
+    }
+    void Add(int32_t t) {
+        const uint32_t slot = Slot(t);
+        addresses_[slot] = t;
+        used_ |= uint64_t{1} << slot;
+    }
+
+  private:
+    static uint32_t Slot(int32_t t) { return (static_cast<uint32_t>(t) * 0x9E3779B1u) >> 26; }
+    uint64_t used_ = 0;
+    int32_t addresses_[64];
+};
+
+// One search of the window for one number.
+struct DispatchSearch {
+    DispatchSearch(const uint8_t* bytes, uint32_t size, int32_t n)
+        : window(bytes, size),
+          bytes(bytes),
+          // Handler address positions i with all four bytes of T read (size is at least
+          // kDispatchSearchStart + 4).
+          last(std::min(kDispatchWindowSize - 1, size - 4)),
+          number(n) {}
+
+    // R of the handler whose address stands at position `i` (the pattern in front of it
+    // matched), 0 when it leads nowhere.
+    int32_t TryHandler(uint32_t i, FailedHandlers& failed) const {
+        const int32_t t = ReadLe32(bytes + i);
+        if (failed.Contains(t))
+            return 0;
+        if (std::optional<int32_t> h = SkipPrefix(window, t)) {
+            if (std::optional<int32_t> r = FindStart(window, *h))
+                return *r;
+        }
+        failed.Add(t);
+        return 0;
+    }
+
+    Window window;
+    const uint8_t* bytes;
+    uint32_t last;
+    int32_t number;
+};
+
+#if UTABA_DISPATCH_SSE2
+// The search sixteen positions a step: a block's E0 bytes first, then, only in a block that has
+// one, the other six pattern bytes, each compared at all sixteen positions at once. A block
+// without an E0 hands over to memchr, which passes long stretches without one faster still.
+int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
+    if (size < kDispatchSearchStart + 4)
+        return 0;
+    const DispatchSearch search(window, size, number);
+    FailedHandlers failed;
+    const auto splat = [](uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); };
+    const __m128i branch = splat(kOpBranch), low = splat(static_cast<uint8_t>(number)),
+                  high = splat(static_cast<uint8_t>(number >> 8)), zero = _mm_setzero_si128(),
+                  mark0 = splat(kDispatchMarks[0]), mark1 = splat(kDispatchMarks[1]);
+    // The sixteen bytes at `p`, which may lie anywhere.
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    constexpr uint32_t kBlock = 16;
+    uint32_t i = kDispatchSearchStart;
+    // A block covers positions i to i + 15 and reads bytes i - 7 to i + 14.
+    while (i + kBlock - 1 <= search.last) {
+        const uint8_t* p = window + i;
+        const __m128i marks = _mm_cmpeq_epi8(load(p - 1), branch);
+        if (_mm_movemask_epi8(marks) == 0) {
+            const void* next = std::memchr(p + kBlock - 1, kOpBranch, search.last - i - kBlock + 1);
+            if (!next)
+                return 0;
+            i = static_cast<uint32_t>(static_cast<const uint8_t*>(next) - window) + 1;
+            continue;
+        }
+        __m128i match = _mm_and_si128(marks, _mm_cmpeq_epi8(load(p - 7), low));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 6), high));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 5), zero));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 4), zero));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 3), mark0));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 2), mark1));
+        // Matching positions in rising order.
+        for (auto bits = static_cast<uint32_t>(_mm_movemask_epi8(match)); bits != 0;
+             bits &= bits - 1) {
+            if (int32_t r =
+                    search.TryHandler(i + static_cast<uint32_t>(std::countr_zero(bits)), failed))
+                return r;
+        }
+        i += kBlock;
+    }
+    // The last positions, fewer than a block, one by one.
+    for (; i <= search.last; ++i) {
+        if (PatternBefore(window, i, number)) {
+            if (int32_t r = search.TryHandler(i, failed))
+                return r;
+        }
+    }
+    return 0;
+}
+#endif
+
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
 // bytes at a + 1 hold a + 9. An address before the file's start has no header.
 std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a) {
@@ -141,27 +257,36 @@ std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
 }  // namespace
 
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+#if UTABA_DISPATCH_SSE2
+    return FindDispatchSse2(window, size, number);
+#else
+    return detail::FindDispatchPortable(window, size, number);
+#endif
+}
+
+namespace detail {
+
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number) {
     if (size < kDispatchSearchStart + 4)
         return 0;
-    Window w(window, size);
-    // Handler address positions i with all four bytes of T read.
-    const uint32_t last = std::min(kDispatchWindowSize - 1, size - 4);
-    for (uint32_t i = kDispatchSearchStart; i <= last; ++i) {
+    const DispatchSearch search(window, size, number);
+    FailedHandlers failed;
+    for (uint32_t i = kDispatchSearchStart; i <= search.last;) {
         // The E0 in front of T, found by memchr: most positions cost no more than a read.
-        const void* mark = std::memchr(window + i - 1, kOpBranch, last - i + 1);
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
         if (!mark)
             break;
         i = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
-        if (!PatternBefore(window, i, number))
-            continue;
-        std::optional<int32_t> h = SkipPrefix(w, ReadLe32(window + i));
-        if (!h)
-            continue;
-        if (std::optional<int32_t> r = FindStart(w, *h))
-            return *r;
+        if (PatternBefore(window, i, number)) {
+            if (int32_t r = search.TryHandler(i, failed))
+                return r;
+        }
+        ++i;
     }
     return 0;
 }
+
+}  // namespace detail
 
 int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
     int32_t reach = 0;

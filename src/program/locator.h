@@ -39,6 +39,13 @@ int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& pat
 // 0 when none does. Reads only inside the `size` bytes, whatever addresses the bytes hold.
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
 
+namespace detail {
+// FindDispatch without the vector compare: memchr for each E0, then the pattern byte by byte.
+// The build uses it where the processor has no vector unit the search knows; tests check it
+// against the same reference as FindDispatch.
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number);
+}  // namespace detail
+
 // The room of an old program that has no header: `code` holds the `size` bytes read from its
 // address `address` on. Walks them by the walk rules, keeping the farthest target past the
 // program's start of any 0x81 or 0xE0; the program ends at the first instruction boundary f at
