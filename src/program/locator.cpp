@@ -201,17 +201,25 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
 #endif
 
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
-// bytes at a + 1 hold a + 9. An address before the file's start has no header.
-std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a) {
+// bytes at a + 1 hold a + 9. An address before the file's start has no header. The eight bytes
+// come from the window when it holds them, else from the file.
+std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a, const uint8_t* window,
+                                      uint32_t windowSize) {
     if (a < 0)
         return std::nullopt;
     uint8_t fields[8];
-    file.Seek(static_cast<uint64_t>(a) + 1);
-    if (file.Read(fields, sizeof fields) != sizeof fields)
+    const uint64_t from = static_cast<uint64_t>(a) + 1;
+    const uint8_t* at = fields;
+    if (from + sizeof fields <= windowSize) {
+        at = window + from;
+    } else {
+        file.Seek(from);
+        if (file.Read(fields, sizeof fields) != sizeof fields)
+            return std::nullopt;
+    }
+    if (ReadLe32(at) != AddWrap(a, kProgramHeaderSize))
         return std::nullopt;
-    if (ReadLe32(fields) != AddWrap(a, kProgramHeaderSize))
-        return std::nullopt;
-    return ReadLe32(fields + 4);
+    return ReadLe32(at + 4);
 }
 
 // The measured program ends at `f` when a jump stands five bytes back or an end one byte back
@@ -223,25 +231,73 @@ bool EndsAt(const uint8_t* code, uint32_t f, int32_t reach) {
     return code[f - 5] == kOpJump || code[f - 1] == kOpEnd;
 }
 
-// Reads up to a window's worth of bytes from `a` on into `buffer`; none when `a` lies before the
-// file's start.
-uint32_t ReadProgramAt(CFile& file, int32_t a, uint8_t* buffer) {
+// The measuring walk over a program's bytes from its start at `address`, which can stop where
+// the bytes at hand end and go on once more of them are there.
+class RoomWalk {
+  public:
+    explicit RoomWalk(int32_t address) : address_(address) {}
+
+    // Walks on over `code`, the first `available` bytes of the program (the same bytes as at
+    // the last call, and maybe more). `final`: no byte follows them. The room once it is known;
+    // nothing when the walk needs the bytes that follow.
+    std::optional<int32_t> Walk(const uint8_t* code, uint32_t available, bool final) {
+        while (f_ < available) {
+            if (EndsAt(code, f_, reach_))
+                return static_cast<int32_t>(f_) - kProgramHeaderSize;
+            const Instruction ins = DecodeInstruction(code, available, f_);
+            if (!ins.complete) {
+                if (!final)
+                    return std::nullopt;
+                break;  // cut off by the end of the bytes read: the walk ends
+            }
+            if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
+                reach_ = std::max(reach_, SubWrap(ReadLe32(code + f_ + 1), address_));
+            f_ += ins.length;
+        }
+        if (!final)
+            return std::nullopt;
+        return static_cast<int32_t>(available) - kProgramHeaderSize;
+    }
+
+  private:
+    int32_t address_;
+    int32_t reach_ = 0;
+    uint32_t f_ = 0;
+};
+
+// The measured room of the old program at `a`. When it starts inside the window, the bytes that
+// the window holds are walked where they are, and only the bytes behind the window are read,
+// once the walk reaches them.
+int32_t MeasureOldProgram(CFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
     if (a < 0)
-        return 0;
-    file.Seek(static_cast<uint64_t>(a));
-    return static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
+        return MeasureRoom(buffer, 0, a);  // nothing can be read before the file's start
+    const auto start = static_cast<uint32_t>(a);
+    if (start >= windowSize) {
+        file.Seek(start);
+        const auto size = static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
+        return MeasureRoom(buffer, size, a);
+    }
+    RoomWalk walk(a);
+    const uint32_t have = windowSize - start;
+    // A window shorter than its full size holds the whole file.
+    const bool final = windowSize < kDispatchWindowSize || start == 0;
+    if (std::optional<int32_t> room = walk.Walk(buffer + start, have, final))
+        return *room;
+    std::memmove(buffer, buffer + start, have);
+    file.Seek(windowSize);
+    const auto more = static_cast<uint32_t>(file.Read(buffer + have, kDispatchWindowSize - have));
+    return *walk.Walk(buffer, have + more, true);
 }
 
-// Sets oldRoom and roomMeasured for the old program at `a`.
-void SettleRoom(CSongData& state, CFile& file, int32_t a, uint8_t* buffer) {
-    if (std::optional<int32_t> room = ReadHeaderRoom(file, a)) {
+// Sets oldRoom and roomMeasured for the old program at `a`; `buffer` holds the window.
+void SettleRoom(CSongData& state, CFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
+    if (std::optional<int32_t> room = ReadHeaderRoom(file, a, buffer, windowSize)) {
         state.oldRoom = *room;
         state.roomMeasured = false;
         return;
     }
-    uint32_t size = ReadProgramAt(file, a, buffer);
     state.roomMeasured = true;
-    state.oldRoom = MeasureRoom(buffer, size, a);
+    state.oldRoom = MeasureOldProgram(file, a, buffer, windowSize);
 }
 
 // Runs the picker from the remembered number; the chosen number, or nothing on cancel.
@@ -289,18 +345,7 @@ int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t numbe
 }  // namespace detail
 
 int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
-    int32_t reach = 0;
-    for (uint32_t f = 0; f < size;) {
-        if (EndsAt(code, f, reach))
-            return static_cast<int32_t>(f) - kProgramHeaderSize;
-        Instruction ins = DecodeInstruction(code, size, f);
-        if (!ins.complete)
-            break;
-        if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
-            reach = std::max(reach, SubWrap(ReadLe32(code + f + 1), a));
-        f += ins.length;
-    }
-    return static_cast<int32_t>(size) - kProgramHeaderSize;
+    return *RoomWalk(a).Walk(code, size, true);
 }
 
 int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path) {
@@ -326,7 +371,7 @@ int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& pat
     }
     int32_t a = ReadLe32(buffer.get() + r);
     state.oldAddress = a;
-    SettleRoom(state, file, a, buffer.get());
+    SettleRoom(state, file, a, buffer.get(), windowSize);
     file.Close();
     WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
                        state.iniPath);

@@ -191,6 +191,17 @@ TEST_F(Locator, MeasuredRoom) {
              m.Put(testing::kStdMainLength - 3, {0x81, 0x83, 0x83});
          },
          testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x2000 - 9},
+        {"an instruction across the window's end, the end behind it", 0x2000,
+         [](MainImageBuilder& m) {
+             m.Put(0x2000, {0xE0}).Put(0x2001, testing::Le32Bytes(0x30100));
+             m.Put(0x2FFFE, {0x90, 0, 0, 0, 0, 4}).Put(0x30200, {0x83});
+         },
+         0x40000, 0x30201 - 0x2000 - 9},
+        {"the window holds the whole file, the program runs to its end", 0x28F00,
+         [](MainImageBuilder& m) {
+             m.Put(0x28F00, {0xE0, 0x00, 0x00, 0x03, 0x00});
+         },
+         testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x28F00 - 9},
         {"A at the end of the file", int32_t(testing::kStdMainLength), [](MainImageBuilder&) {},
          testing::kStdMainLength, -9},
         {"A far past the end", 0x7FFFFFFF, [](MainImageBuilder&) {}, testing::kStdMainLength, -9},
@@ -257,17 +268,67 @@ TEST_F(Locator, FileClosedOnEveryPath) {
 }
 
 TEST_F(Locator, ReadErrorEndsTheCommand) {
-    MainImageBuilder image = StandardMainImage(23);
-    scene.WriteMain(image.bytes());
-    for (int nth : {1, 2}) {  // the window, then the header
-        SCOPED_TRACE(nth);
-        FileFault fault(FileStep::Read, FileErrorKind::HardIO, nth, "STARTUP.BIN");
+    // The first read is the window; a second one reads what the window does not hold: a header
+    // behind the window, or the rest of a program that runs past it.
+    MainImageBuilder headerBehind = StandardMainImage(23, 0x30010, 0x30100);
+    headerBehind.Header(0x30010, 40);
+    MainImageBuilder programAcross = StandardMainImage(23, 0x2000, 0x40000);
+    const struct {
+        const char* name;
+        MainImageBuilder image;
+        int nth;
+    } cases[] = {
+        {"the window", StandardMainImage(23), 1},
+        {"a header behind the window", headerBehind, 2},
+        {"a program running past the window", programAcross, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainImageBuilder image = c.image;
+        scene.WriteMain(image.bytes());
+        FileFault fault(FileStep::Read, FileErrorKind::HardIO, c.nth, "STARTUP.BIN");
         ScopedFileFaults scope(fault);
-        if (nth == 2)
+        if (c.nth == 2)
             scene.AnswerPicker(23);
         EXPECT_THROW(LocateDispatch(scene.state, scene.dialog, scene.mainPath), FileError);
+        EXPECT_TRUE(fault.Fired());
         EXPECT_EQ(scene.RememberedNumber(), "");
         scene.host.script().dialogs.clear();
+    }
+}
+
+TEST_F(Locator, ReadsNoByteTwice) {
+    // Bytes of the main image that a location reads: the window, and past it only what the
+    // header test or the measuring walk needs and the window does not hold.
+    MainImageBuilder endsInWindow = StandardMainImage(23, 0x2000, 0x40000);
+    endsInWindow.MeasuredProgram(0x2000, 500);
+    MainImageBuilder withHeader = StandardMainImage(23, 0x2000, 0x40000);
+    withHeader.Header(0x2000, 500);
+    MainImageBuilder headerBehind = StandardMainImage(23, 0x30010, 0x40000);
+    headerBehind.Header(0x30010, 40);
+    MainImageBuilder measuredBehind = StandardMainImage(23, 0x30010, 0x40000);
+    measuredBehind.MeasuredProgram(0x30010, 40);
+    const struct {
+        const char* name;
+        MainImageBuilder image;
+        size_t bytes;
+    } cases[] = {
+        {"measured, ends inside the window", endsInWindow, kDispatchWindowSize},
+        {"header inside the window", withHeader, kDispatchWindowSize},
+        {"measured, runs past the window", StandardMainImage(23, 0x2000, 0x40000),
+         kDispatchWindowSize + 0x2000},
+        {"the window is the whole file", StandardMainImage(23), testing::kStdMainLength},
+        {"header behind the window", headerBehind, kDispatchWindowSize + 8},
+        {"measured behind the window", measuredBehind,
+         kDispatchWindowSize + 8 + (0x40000 - 0x30010)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainImageBuilder image = c.image;
+        FileFault record;
+        ScopedFileFaults scope(record);
+        EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
+        EXPECT_EQ(record.BytesRead(scene.mainPath), c.bytes);
     }
 }
 
