@@ -1,5 +1,9 @@
 #include "recognition/word_list.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "app/song_data.h"
 #include "res/messages.h"
 #include "res/templates.h"
@@ -12,47 +16,63 @@ namespace utaba {
 namespace {
 
 // Hands out the file's lines as a text-mode reader with a 256-byte buffer does: CR LF counts as
-// one line end "\n", and a piece ends after its line end or after 255 bytes.
+// one line end "\n", and a piece ends after its line end or after 255 characters (a CR LF line
+// end counting as one). The line ends are found with memchr in a large buffer, so a piece costs
+// one search, not a step per byte.
 class PieceReader {
   public:
-    explicit PieceReader(const WordSource& read) : read_(read) {}
+    explicit PieceReader(const WordSource& read)
+        : read_(read), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
-    // The next piece; false at the end of the file.
-    bool Next(std::string& piece) {
-        piece.clear();
-        while (piece.size() < kWordLinePiece) {
-            int c = Get();
-            if (c < 0)
-                break;
-            if (c == '\r' && Peek() == '\n')
-                c = Get();
-            piece += static_cast<char>(c);
-            if (c == '\n')
-                break;
+    // The next piece, valid until the next call; false at the end of the file.
+    bool Next(std::string_view& piece) {
+        // A piece takes at most 256 bytes: 254 characters and a CR LF line end.
+        constexpr size_t kMostBytes = kWordLinePiece + 1;
+        if (size_ - pos_ < kMostBytes)
+            Refill(kMostBytes);
+        char* const p = buffer_.get() + pos_;
+        const size_t have = size_ - pos_;
+        if (have == 0)
+            return false;
+        size_t length = std::min(have, kWordLinePiece);
+        if (const void* found = std::memchr(p, '\n', std::min(have, kMostBytes))) {
+            const auto lf = static_cast<size_t>(static_cast<const char*>(found) - p);
+            const bool crlf = lf > 0 && p[lf - 1] == '\r';
+            // Characters up to the line end, which counts as one.
+            const size_t characters = crlf ? lf : lf + 1;
+            if (characters <= kWordLinePiece) {
+                pos_ += lf + 1;
+                if (crlf)
+                    p[lf - 1] = '\n';  // CR LF becomes one "\n" where the CR stood
+                piece = std::string_view(p, characters);
+                return true;
+            }
         }
-        return !piece.empty();
+        // No line end within 255 characters: the first 255 bytes, none of them a CR LF pair.
+        pos_ += length;
+        piece = std::string_view(p, length);
+        return true;
     }
 
   private:
-    int Get() {
-        int c = Peek();
-        if (c >= 0)
-            ++pos_;
-        return c;
-    }
-    int Peek() {
-        if (pos_ == size_ && !eof_)
-            Fill();
-        return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : -1;
-    }
-    void Fill() {
-        size_ = read_(buffer_, sizeof buffer_);
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    // Moves the bytes not yet handed out to the front and reads until at least `want` bytes are
+    // at hand or the file has ended.
+    void Refill(size_t want) {
+        const size_t rest = size_ - pos_;
+        std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
         pos_ = 0;
-        eof_ = size_ == 0;
+        size_ = rest;
+        while (!eof_ && size_ < want) {
+            const size_t n = read_(buffer_.get() + size_, kBufferSize - size_);
+            eof_ = n == 0;
+            size_ += n;
+        }
     }
 
     const WordSource& read_;
-    char buffer_[4096];
+    std::unique_ptr<char[]> buffer_;
     size_t size_ = 0;
     size_t pos_ = 0;
     bool eof_ = false;
@@ -96,7 +116,7 @@ WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
 
 int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity) {
     PieceReader reader(read);
-    std::string piece;
+    std::string_view piece;
     reader.Next(piece);  // the header
     ParsedWord word;
     int32_t count = 0;

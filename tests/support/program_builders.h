@@ -95,6 +95,9 @@ MainImageBuilder StandardMainImage(int32_t number, int32_t programAt = kStdProgr
 // A worst case for the dispatch search: the pattern for `number` at every seventh position of
 // the window, each with a handler that leads nowhere.
 Bytes NearMatchWindow(int32_t number);
+// The same with the longest handler that leads nowhere: the prefix, its jump, a second jump,
+// and no 0x82 behind it (`number` below 200).
+Bytes DeadChainWindow(int32_t number);
 
 // A temporary folder with an (empty-listed) word file, a working state whose settings file lies
 // there, and a plain main dialog on the scripted host.
