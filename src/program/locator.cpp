@@ -56,10 +56,11 @@ class Window {
 
 // The seven bytes in front of handler address position `i` are `number` as a 32-bit value
 // (its top two bytes 0) followed by D1 D9 E0. `i` is at least 7.
-bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
+// It runs for every E0 byte of the window: the four number bytes are compared as one value.
+inline bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
     const uint8_t* p = bytes + i - 7;
-    return p[6] == kDispatchMarks[2] && p[0] == static_cast<uint8_t>(number) &&
-           p[1] == static_cast<uint8_t>(number >> 8) && p[2] == 0 && p[3] == 0 &&
+    return p[6] == kDispatchMarks[2] &&
+           static_cast<uint32_t>(ReadLe32(p)) == (static_cast<uint32_t>(number) & 0xFFFFu) &&
            p[4] == kDispatchMarks[0] && p[5] == kDispatchMarks[1];
 }
 
@@ -145,9 +146,12 @@ struct DispatchSearch {
 };
 
 #if UTABA_DISPATCH_SSE2
-// The search sixteen positions a step: a block's E0 bytes first, then, only in a block that has
-// one, the other six pattern bytes, each compared at all sixteen positions at once. A block
-// without an E0 hands over to memchr, which passes long stretches without one faster still.
+// The search in two gears. Over sparse stretches it finds one E0 after the other with memchr
+// and checks the pattern in front of each, as the portable search does. Where E0 bytes come
+// close together it takes 32 positions a step: their E0 bytes first, then, only in a step that
+// has one, the other six pattern bytes, each compared at sixteen positions at once, and drops
+// the positions whose handler address is the one that failed last. A step without an E0 goes
+// back to memchr.
 int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
     if (size < kDispatchSearchStart + 4)
         return 0;
@@ -161,39 +165,71 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
-    constexpr uint32_t kBlock = 16;
-    uint32_t i = kDispatchSearchStart;
-    // A block covers positions i to i + 15 and reads bytes i - 7 to i + 14.
-    while (i + kBlock - 1 <= search.last) {
-        const uint8_t* p = window + i;
-        const __m128i marks = _mm_cmpeq_epi8(load(p - 1), branch);
-        if (_mm_movemask_epi8(marks) == 0) {
-            const void* next = std::memchr(p + kBlock - 1, kOpBranch, search.last - i - kBlock + 1);
-            if (!next)
-                return 0;
-            i = static_cast<uint32_t>(static_cast<const uint8_t*>(next) - window) + 1;
-            continue;
+    // The four bytes of the handler address that failed last, at each of sixteen places.
+    __m128i dead[4] = {zero, zero, zero, zero};
+    bool anyDead = false;
+    // R of the handler at position `at`; a dead one becomes the last that failed.
+    const auto tryAt = [&](uint32_t at) {
+        const int32_t r = search.TryHandler(at, failed);
+        if (r == 0) {
+            for (int k = 0; k < 4; ++k)
+                dead[k] = splat(window[at + k]);
+            anyDead = true;
         }
+        return r;
+    };
+    // Positions p to p + 15 whose seven bytes in front are the pattern (their E0 marks given),
+    // less those whose handler address is the dead one.
+    const auto matches = [&](const uint8_t* p, __m128i marks) {
         __m128i match = _mm_and_si128(marks, _mm_cmpeq_epi8(load(p - 7), low));
         match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 6), high));
         match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 5), zero));
         match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 4), zero));
         match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 3), mark0));
         match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 2), mark1));
-        // Matching positions in rising order.
-        for (auto bits = static_cast<uint32_t>(_mm_movemask_epi8(match)); bits != 0;
-             bits &= bits - 1) {
-            if (int32_t r =
-                    search.TryHandler(i + static_cast<uint32_t>(std::countr_zero(bits)), failed))
+        if (anyDead) {
+            __m128i same = _mm_cmpeq_epi8(load(p), dead[0]);
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 1), dead[1]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 2), dead[2]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 3), dead[3]));
+            match = _mm_andnot_si128(same, match);
+        }
+        return static_cast<uint32_t>(_mm_movemask_epi8(match));
+    };
+    // An E0 this close behind the one before switches to steps of 32.
+    constexpr uint32_t kDenseGap = 8;
+    constexpr uint32_t kStep = 32;
+    uint32_t i = kDispatchSearchStart;
+    while (i <= search.last) {
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
+        if (!mark)
+            return 0;
+        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
+        if (PatternBefore(window, at, number)) {
+            if (int32_t r = tryAt(at))
                 return r;
         }
-        i += kBlock;
-    }
-    // The last positions, fewer than a block, one by one.
-    for (; i <= search.last; ++i) {
-        if (PatternBefore(window, i, number)) {
-            if (int32_t r = search.TryHandler(i, failed))
-                return r;
+        const bool dense = at - i < kDenseGap;
+        i = at + 1;
+        if (!dense)
+            continue;
+        // A step covers positions i to i + 31 and reads bytes i - 7 to i + 34 (the last handler
+        // address), all inside the bytes read since i + 31 is at most size - 4.
+        while (i + kStep - 1 <= search.last) {
+            const uint8_t* p = window + i;
+            const __m128i marksLow = _mm_cmpeq_epi8(load(p - 1), branch);
+            const __m128i marksHigh = _mm_cmpeq_epi8(load(p + 15), branch);
+            if (_mm_movemask_epi8(_mm_or_si128(marksLow, marksHigh)) == 0) {
+                i += kStep;
+                break;
+            }
+            // Matching positions in rising order.
+            for (uint32_t bits = matches(p, marksLow) | matches(p + 16, marksHigh) << 16; bits != 0;
+                 bits &= bits - 1) {
+                if (int32_t r = tryAt(i + static_cast<uint32_t>(std::countr_zero(bits))))
+                    return r;
+            }
+            i += kStep;
         }
     }
     return 0;
