@@ -64,9 +64,10 @@ class Random {
 };
 
 std::string RandomLine(Random& random) {
-    static const char* const kFlags[] = {"32", "33", "1", "", "-1", "abc", " 96"};
+    static const char* const kFlags[] = {"32", "33", "1",  "",   "-1",  "abc", " 96",
+                                         "17", "64", "07", "5x", "123", "0"};
     static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", ""};
-    std::string line = kFlags[random.Below(7)];
+    std::string line = kFlags[random.Below(std::size(kFlags))];
     const uint32_t columns = random.Below(10);
     for (uint32_t c = 0; c < columns; ++c) {
         line += ',';
