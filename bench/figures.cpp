@@ -1,0 +1,306 @@
+// The figures of `make bench` that are measured inside one process: each of Utaba's operations
+// next to its floor, the least that the same work could cost (a raw read of the bytes it must
+// examine, or the bytes it must read), measured in the same run. The two are measured in turns,
+// round after round, so that a change of the machine's load falls on both; each row gives the
+// medians and the median of the per-round ratios with its spread (the middle half of the
+// rounds). The figures are printed, never checked.
+//
+// Usage: bench_figures [rounds]   (default 41)
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/locator.h"
+#include "program/splice.h"
+#include "recognition/word_list.h"
+#include "support/program_builders.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/file.h"
+#include "toolkit/file_seam.h"
+
+namespace utaba {
+namespace {
+
+using testing::Bytes;
+using Clock = std::chrono::steady_clock;
+
+int g_rounds = 41;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * static_cast<double>(v.size() - 1);
+    const auto lo = static_cast<size_t>(at);
+    const size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+}
+
+// One measured operation: `prepare` runs before each run, outside the time.
+struct Work {
+    std::function<void()> run;
+    std::function<void()> prepare = [] {};
+};
+
+// Seconds per run of `work`, over `runs` runs timed one by one.
+double TimeRuns(const Work& work, int runs) {
+    double total = 0;
+    for (int k = 0; k < runs; ++k) {
+        work.prepare();
+        const auto t0 = Clock::now();
+        work.run();
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    return total / runs;
+}
+
+std::string Duration(double seconds) {
+    char text[32];
+    if (seconds < 1e-3)
+        std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    return text;
+}
+
+void PrintRow(const std::string& measure, const std::string& utaba, const std::string& floor,
+              const std::string& ratio, const std::string& goal) {
+    std::printf("| %s | %s | %s | %s | %s |\n", measure.c_str(), utaba.c_str(), floor.c_str(),
+                ratio.c_str(), goal.c_str());
+    std::fflush(stdout);
+}
+
+std::string Ratio(double median, double lo, double hi) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f× (%.2f–%.2f)", median, lo, hi);
+    return text;
+}
+
+// Utaba's work and its floor in turns (which goes first alternates), `runs` runs of each per
+// round.
+void Compare(const std::string& measure, const Work& utaba, const std::string& floorName,
+             const Work& floor, int runs, const std::string& goal) {
+    TimeRuns(utaba, runs);  // warm both up
+    TimeRuns(floor, runs);
+    std::vector<double> u, f, ratios;
+    for (int round = 0; round < g_rounds; ++round) {
+        double tu, tf;
+        if (round % 2) {
+            tu = TimeRuns(utaba, runs);
+            tf = TimeRuns(floor, runs);
+        } else {
+            tf = TimeRuns(floor, runs);
+            tu = TimeRuns(utaba, runs);
+        }
+        u.push_back(tu);
+        f.push_back(tf);
+        ratios.push_back(tu / tf);
+    }
+    PrintRow(measure, Duration(Median(u)), floorName + " " + Duration(Median(f)),
+             Ratio(Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75)), goal);
+}
+
+// A raw read of the first `count` bytes of each file: open, read, close.
+Work RawRead(std::vector<std::pair<std::string, size_t>> files) {
+    size_t most = 0;
+    for (const auto& file : files)
+        most = std::max(most, file.second);
+    auto buffer = std::make_shared<std::vector<uint8_t>>(most);
+    return {[files, buffer] {
+        for (const auto& [path, count] : files) {
+            CFile file;
+            file.Open(path, CFile::Mode::Read);
+            file.Read(buffer->data(), count);
+            file.Close();
+        }
+    }};
+}
+
+// A typical main image: pseudo-random byte code with the dispatch code late in the window and
+// the old program behind a header.
+Bytes TypicalMainImage(int32_t number) {
+    testing::MainImageBuilder image(0x40000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : image.bytes()) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    image.Dispatch(0x2F000, number, testing::kStdHandlerAt)
+        .Fill(testing::kStdHandlerAt + 1, 11, 0x00)
+        .DirectHandler(testing::kStdHandlerAt, testing::kStdProgramAt)
+        .Header(testing::kStdProgramAt, 12000);
+    return image.bytes();
+}
+
+// A song program image of the full 10000 bytes: jumps, starts, data, blocks, one-byte
+// instructions.
+Bytes FullSongImage() {
+    testing::ProgramBuilder program;
+    while (program.size() + 40 < static_cast<size_t>(kProgramCapacity)) {
+        program.Jump(static_cast<int32_t>(program.size()))
+            .Data(0xC5, 1)
+            .Branch(0x28000)
+            .Block(8)
+            .Short(3)
+            .End()
+            .Start(-1);
+    }
+    Bytes bytes = program.bytes();
+    bytes.resize(kProgramCapacity, 0x83);
+    return bytes;
+}
+
+void SearchRows(const std::string& mainPath) {
+    const Work floor = RawRead({{mainPath, kDispatchWindowSize}});
+    const auto search = [](Bytes window, int32_t number) {
+        auto held = std::make_shared<Bytes>(std::move(window));
+        return Work{[held, number] {
+            volatile int32_t r = FindDispatch(held->data(), kDispatchWindowSize, number);
+            (void)r;
+        }};
+    };
+    const std::string raw = "raw read of the 192 KiB window";
+    Compare("Dispatch search, pattern every 7th byte", search(testing::NearMatchWindow(30), 30),
+            raw, floor, 20, "≤ 1.3×");
+    Compare("Dispatch search, every 7th byte and the longest failing handler chain",
+            search(testing::DeadChainWindow(30), 30), raw, floor, 20, "≤ 1.3×");
+    Compare("Dispatch search, a window of all `E0` bytes",
+            search(Bytes(kDispatchWindowSize, 0xE0), 30), raw, floor, 20, "≤ 1.3×");
+    Compare("Dispatch search, typical window (found late)", search(TypicalMainImage(23), 23), raw,
+            floor, 20, "no slower than before");
+}
+
+// A folder on a file system where a flush costs nothing (tmpfs), for the splices; the system's
+// temporary folder when there is none.
+std::string FlushlessFolder() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
+}
+
+// Whole splices: load the song program, locate (picker answered by the script), write. Their
+// files lie in `folder`.
+void SpliceRows(const std::string& folder) {
+    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    if (!folder.empty())
+        setenv("TMPDIR", folder.c_str(), 1);
+    testing::SpliceScene scene;
+    if (!folder.empty()) {
+        if (saved.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", saved.c_str(), 1);
+    }
+    OverrideExecutablePath(scene.dir.File("Utaba"));
+    const Bytes inPlace = TypicalMainImage(23);
+    Bytes appended = inPlace;
+    testing::PutLe32(appended, testing::kStdProgramAt + 5, 10);  // the room is too small
+    scene.WriteSong(FullSongImage());
+    const auto splice = [&scene](bool append) {
+        scene.AnswerPicker(23);
+        if (append)
+            scene.host.script().answers.push_back(IDOK);
+        LoadSongProgram(scene.state, scene.dialog, scene.songPath);
+        if (!SpliceSongProgram(scene.state, scene.dialog, scene.mainPath))
+            std::fprintf(stderr, "bench_figures: the splice failed\n");
+        scene.host.script().ClearRecord();
+    };
+    const Work floor = RawRead({{scene.mainPath, kDispatchWindowSize},
+                                {scene.songPath, static_cast<size_t>(kProgramCapacity)}});
+    const std::string raw = "raw reads of window + song";
+    scene.WriteMain(inPlace);
+    Compare("Whole splice, in place", {[&] { splice(false); }}, raw, floor, 5, "≤ 3×");
+    Compare("Whole splice, appended", {[&] { splice(true); }, [&] { scene.WriteMain(appended); }},
+            raw, floor, 5, "≤ 3×");
+
+    // The bytes of STARTUP.BIN that an in-place splice over a measured room reads.
+    testing::MainImageBuilder measured = testing::StandardMainImage(23, 0x2000, 0x40000);
+    measured.MeasuredProgram(0x2000, 12000);
+    scene.WriteMain(measured.bytes());
+    FileFault record;
+    {
+        ScopedFileFaults scope(record);
+        scene.AnswerPicker(23);
+        scene.host.script().answers.push_back(IDYES);
+        LoadSongProgram(scene.state, scene.dialog, scene.songPath);
+        SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
+        scene.host.script().ClearRecord();
+    }
+    const size_t read = record.BytesRead(scene.mainPath);
+    char utaba[32], ratio[32];
+    std::snprintf(utaba, sizeof utaba, "%zu B", read);
+    std::snprintf(ratio, sizeof ratio, "%.2f×", static_cast<double>(read) / kDispatchWindowSize);
+    PrintRow("Reads of `STARTUP.BIN` by an in-place splice with a measured room", utaba,
+             "the 192 KiB window 196608 B", ratio, "≤ 200 KiB (204800 B)");
+    OverrideExecutablePath("");
+}
+
+// The word file: 1 MiB of lines that are left out (flags without bit 5, lines of 20 to 60
+// bytes in a pseudo-random order), then 324 words.
+void WordListRow() {
+    testing::TempDir dir;
+    OverrideExecutablePath(dir.File("Utaba"));
+    std::string text = "flags,word,x,y,number,z,w\r\n";
+    const char* const leftOut[] = {
+        "1,\x82\xB1\x82\xC6\x82\xCE,a,b,23,c,d,e\r\n",
+        "0,\x82\xA8\x82\xCD\x82\xE6\x82\xA4,\x83\x49\x83\x6E\x83\x88\x83\x45,ohayou,23,0,1,0\r\n",
+        "17,\x82\xB3\x82\xE6\x82\xA4\x82\xC8\x82\xE7,x,sayounara,105,0,0,1\r\n",
+        "3,\x82\xA0,a,a,1,0,0,0\r\n",
+        "8,\x82\xA8\x82\xE0\x82\xB5\x82\xEB\x82\xA2\x82\xCB,omoshiroine,omoshiroine,300,1,1,1,"
+        "x\r\n",
+    };
+    uint32_t seed = 1;
+    while (text.size() < 1024 * 1024) {
+        seed = seed * 1103515245u + 12345u;
+        text += leftOut[(seed >> 16) % std::size(leftOut)];
+    }
+    for (int k = 0; k < 324; ++k)
+        text += "32,\x89\xCC" + std::to_string(k) + ",a,b," + std::to_string(k) + ",c,d,e\r\n";
+    CSongData state;
+    const std::string path = WordFilePath(state);
+    testing::WriteText(path, text);
+    const Work load{[&state] {
+                        if (!LoadRecognitionWords(state) || state.wordCount != 324)
+                            std::fprintf(stderr, "bench_figures: the word list is wrong\n");
+                    },
+                    [&state] {
+                        state.words.reset();
+                        state.wordCount = 0;
+                    }};
+    Compare("Word list, 1 MiB of left-out lines then 324 words", load, "raw read",
+            RawRead({{path, text.size()}}), 5, "≤ 3×");
+    OverrideExecutablePath("");
+}
+
+}  // namespace
+}  // namespace utaba
+
+int main(int argc, char** argv) {
+    using namespace utaba;
+    if (argc > 1)
+        g_rounds = std::max(3, std::atoi(argv[1]));
+    testing::TempDir dir;
+    const std::string mainPath = dir.File("STARTUP.BIN");
+    testing::WriteBytes(mainPath, TypicalMainImage(23));
+    const std::string flushless = FlushlessFolder();
+    std::printf("In-process figures, %d rounds. Files in %s; the splices' files in %s.\n\n",
+                g_rounds, std::filesystem::temp_directory_path().string().c_str(),
+                flushless.empty() ? "the same folder" : flushless.c_str());
+    PrintRow("Measure", "Utaba", "Floor", "Ratio (middle half)", "Goal");
+    PrintRow("---", "---", "---", "---", "---");
+    SearchRows(mainPath);
+    SpliceRows(flushless);
+    WordListRow();
+    return 0;
+}
