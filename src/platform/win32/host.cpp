@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/system_dlls.h"
 #include "res/templates.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/text.h"
@@ -369,7 +370,7 @@ std::optional<std::string> Win32Host::FileDialog(const FileDialogRequest& reques
     ofn.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
     // No read-only box; an existing file is taken without a question.
     ofn.Flags = OFN_HIDEREADONLY;
-    BOOL ok = request.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
+    BOOL ok = request.save ? win32::ShowSaveFileDialog(&ofn) : win32::ShowOpenFileDialog(&ofn);
     if (!ok)
         return std::nullopt;
     return Narrow(file.data());
@@ -382,7 +383,7 @@ std::optional<ColourRef> Win32Host::ChooseColour(ColourRef initial) {
     cc.rgbResult = initial;
     cc.lpCustColors = g_customColours;
     cc.Flags = CC_RGBINIT;
-    if (!::ChooseColorW(&cc))
+    if (!win32::ShowColourDialog(&cc))
         return std::nullopt;
     return static_cast<ColourRef>(cc.rgbResult);
 }
@@ -456,7 +457,7 @@ void Win32Host::RunWithProgress(const std::string& text, const std::function<voi
             if (wait == WAIT_TIMEOUT && !shown) {
                 shown = true;
                 const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-                ::InitCommonControlsEx(&icc);
+                win32::LoadCommonControls(&icc);
                 const std::vector<uint32_t> tpl = BuildProgressTemplate(
                     ApplicationName(), res::FormatText(res::LoadText(res::kTextCopying), text));
                 progress = ::CreateDialogIndirectParamW(
