@@ -5,7 +5,13 @@
 // medians and the median of the per-round ratios with its spread (the middle half of the
 // rounds). The figures are printed, never checked.
 //
-// Usage: bench_figures [rounds]   (default 41)
+// Usage: bench_figures [rounds [--no-copy]]   (default 41 rounds; --no-copy leaves out the
+// copies of 100 MB)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program/locator.h"
@@ -23,7 +30,9 @@
 #include "recognition/word_list.h"
 #include "support/program_builders.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/backup.h"
 #include "toolkit/file.h"
+#include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
 
 namespace utaba {
@@ -91,11 +100,13 @@ std::string Ratio(double median, double lo, double hi) {
 // Utaba's work and its floor in turns (which goes first alternates), `runs` runs of each per
 // round.
 void Compare(const std::string& measure, const Work& utaba, const std::string& floorName,
-             const Work& floor, int runs, const std::string& goal) {
+             const Work& floor, int runs, const std::string& goal, int rounds = 0) {
+    if (rounds == 0)
+        rounds = g_rounds;
     TimeRuns(utaba, runs);  // warm both up
     TimeRuns(floor, runs);
     std::vector<double> u, f, ratios;
-    for (int round = 0; round < g_rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         double tu, tf;
         if (round % 2) {
             tu = TimeRuns(utaba, runs);
@@ -190,7 +201,8 @@ std::string FlushlessFolder() {
 }
 
 // Whole splices: load the song program, locate (picker answered by the script), write. Their
-// files lie in `folder`.
+// files lie in `folder`. The kept copy of the main image is timed on its own: for the splices a
+// file named like its folder stands in the way, so no copy is made.
 void SpliceRows(const std::string& folder) {
     const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     if (!folder.empty())
@@ -203,6 +215,8 @@ void SpliceRows(const std::string& folder) {
             setenv("TMPDIR", saved.c_str(), 1);
     }
     OverrideExecutablePath(scene.dir.File("Utaba"));
+    const std::string backups = scene.state.BesideExecutable(kBackupFolder);
+    testing::WriteText(backups, "");  // no kept copies: timed apart below
     const Bytes inPlace = TypicalMainImage(23);
     Bytes appended = inPlace;
     testing::PutLe32(appended, testing::kStdProgramAt + 5, 10);  // the room is too small
@@ -220,30 +234,136 @@ void SpliceRows(const std::string& folder) {
                                 {scene.songPath, static_cast<size_t>(kProgramCapacity)}});
     const std::string raw = "raw reads of window + song";
     scene.WriteMain(inPlace);
-    Compare("Whole splice, in place", {[&] { splice(false); }}, raw, floor, 5, "≤ 3×");
-    Compare("Whole splice, appended", {[&] { splice(true); }, [&] { scene.WriteMain(appended); }},
-            raw, floor, 5, "≤ 3×");
+    splice(false);  // the settings file now holds the number: later writes change nothing
+    Compare("Whole splice, in place (kept copy apart)", {[&] { splice(false); }}, raw, floor, 5,
+            "≤ 3×");
+    Compare("Whole splice, appended (kept copy apart)",
+            {[&] { splice(true); }, [&] { scene.WriteMain(appended); }}, raw, floor, 5, "≤ 3×");
+    // The kept copy itself, into a folder of its own (the newest 20 are kept).
+    const std::string copies = scene.dir.File("copies");
+    // Two copies in one millisecond would make the later one wait for the next: each run
+    // starts in a millisecond of its own.
+    Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
+            {[&] { KeepBackupCopy(scene.mainPath, copies); },
+             [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
+            "raw read of the file", RawRead({{scene.mainPath, inPlace.size()}}), 5,
+            "(card safety; no goal)");
 
-    // The bytes of STARTUP.BIN that an in-place splice over a measured room reads.
+    // The bytes of STARTUP.BIN that an in-place splice over a measured room reads through the
+    // file class: the locator's, and those that the splice keeps to undo a failed write. The
+    // kept copy goes through copy_file_range and is counted apart, as its file's size.
     testing::MainImageBuilder measured = testing::StandardMainImage(23, 0x2000, 0x40000);
     measured.MeasuredProgram(0x2000, 12000);
     scene.WriteMain(measured.bytes());
-    FileFault record;
+    std::remove(backups.c_str());
+    FileFault locate, whole;
     {
-        ScopedFileFaults scope(record);
+        ScopedFileFaults scope(locate);
+        scene.AnswerPicker(23);
+        LocateDispatch(scene.state, scene.dialog, scene.mainPath);
+        scene.host.script().ClearRecord();
+    }
+    {
+        ScopedFileFaults scope(whole);
         scene.AnswerPicker(23);
         scene.host.script().answers.push_back(IDYES);
         LoadSongProgram(scene.state, scene.dialog, scene.songPath);
-        SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
+        if (!SpliceSongProgram(scene.state, scene.dialog, scene.mainPath))
+            std::fprintf(stderr, "bench_figures: the measured splice failed\n");
         scene.host.script().ClearRecord();
     }
-    const size_t read = record.BytesRead(scene.mainPath);
-    char utaba[32], ratio[32];
-    std::snprintf(utaba, sizeof utaba, "%zu B", read);
-    std::snprintf(ratio, sizeof ratio, "%.2f×", static_cast<double>(read) / kDispatchWindowSize);
+    const size_t byLocator = locate.BytesRead(scene.mainPath);
+    const size_t total = whole.BytesRead(scene.mainPath);
+    char utaba[160], ratio[32];
+    std::snprintf(utaba, sizeof utaba,
+                  "%zu B (locator %zu B + undo record %zu B; kept copy of %zu B apart)", total,
+                  byLocator, total - byLocator, measured.bytes().size());
+    std::snprintf(ratio, sizeof ratio, "%.2f×", static_cast<double>(total) / kDispatchWindowSize);
     PrintRow("Reads of `STARTUP.BIN` by an in-place splice with a measured room", utaba,
              "the 192 KiB window 196608 B", ratio, "≤ 200 KiB (204800 B)");
     OverrideExecutablePath("");
+}
+
+// Runs `argv` and waits for it; false when it cannot be run or fails.
+bool Run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// fdatasync of the file at `path`, as a flushed copy ends.
+void FlushFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
+// The sound copy of 100 MB on the system's temporary folder (a disk file system here, where a
+// flush writes the whole file out), over an old copy and to a new file, next to `cp` run as its
+// own process. With the flush as Utaba copies (new file, flush, rename, folder flushed), and the
+// same copy without the flushes next to `cp` alone.
+void CopyRows() {
+    testing::TempDir dir;
+    const std::string from = dir.File("song.wav"), to = dir.File("VELM_SONG.wav");
+    {
+        std::string bytes(100'000'000, '\0');
+        uint32_t seed = 7;
+        for (char& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<char>(seed >> 16);
+        }
+        testing::WriteText(from, bytes);
+    }
+    const auto removeCopy = [to] { std::remove(to.c_str()); };
+    const auto keepCopy = [to, from] {
+        if (!testing::Exists(to))
+            CopyFileSafely(from, to);
+    };
+    const Work utaba{[&] {
+        if (CopyFileSafely(from, to) != CopyOutcome::Copied)
+            std::fprintf(stderr, "bench_figures: the copy failed\n");
+    }};
+    // Utaba's copy step without the flushes: the same new file, kernel copy and rename.
+    const Work unflushed{[&] {
+        const std::string temp = dir.File("~VELM_SONG.wav.bench");
+        CFile in, out;
+        in.Open(from, CFile::Mode::Read);
+        out.Open(temp, CFile::Mode::Create);
+        out.CopyFrom(in);
+        out.Close();
+        in.Close();
+        RenameFile(temp, to);
+    }};
+    const Work cp{[&] { Run({"cp", from, to}); }};
+    const Work cpFlushed{[&] {
+        Run({"cp", from, to});
+        FlushFile(to);
+    }};
+    const auto over = [&](Work w) {
+        w.prepare = keepCopy;
+        return w;
+    };
+    const auto fresh = [&](Work w) {
+        w.prepare = removeCopy;
+        return w;
+    };
+    constexpr int kRounds = 9;
+    Compare("Sound copy, 100 MB, over an old copy, flushed", over(utaba), "`cp` + fdatasync",
+            over(cpFlushed), 1, "≤ 1.2×", kRounds);
+    Compare("Sound copy, 100 MB, new, flushed", fresh(utaba), "`cp` + fdatasync", fresh(cpFlushed),
+            1, "≤ 1.2×", kRounds);
+    Compare("Sound copy, 100 MB, over an old copy, without the flush", over(unflushed), "`cp`",
+            over(cp), 1, "≤ 1.2×", kRounds);
+    Compare("Sound copy, 100 MB, new, without the flush", fresh(unflushed), "`cp`", fresh(cp), 1,
+            "≤ 1.2×", kRounds);
 }
 
 // The word file: 1 MiB of lines that are left out (flags without bit 5, lines of 20 to 60
@@ -302,5 +422,7 @@ int main(int argc, char** argv) {
     SearchRows(mainPath);
     SpliceRows(flushless);
     WordListRow();
+    if (argc <= 2 || std::string(argv[2]) != "--no-copy")
+        CopyRows();
     return 0;
 }
