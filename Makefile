@@ -4,6 +4,7 @@
 #               and UndefinedBehaviorSanitizer, a short run of every fuzz target, and the
 #               Windows build's tests under Wine
 #   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
+#   make bench           every figure of the performance table next to its floor, in one run
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
 #   make install PREFIX=folder   lays out a portable folder (default build/portable/Utaba)
 #   make windows          cross-builds Utaba.exe and its portable zip (build/windows)
@@ -18,7 +19,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
 .PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
-        screenshot bench-startup install windows test-windows figures-windows
+        screenshot bench bench-startup install windows test-windows figures-windows
 
 all: build
 
@@ -70,6 +71,11 @@ screenshot: build
 bench-startup: build
 	@scripts/install-deps gui
 	scripts/bench-startup $(BUILD)
+
+# The in-process figures, the Qt start-up and the start-up under Wine: one table.
+bench: build windows
+	@scripts/install-deps gui
+	scripts/bench $(BUILD) $(WINBUILD)
 
 PREFIX ?= build/portable/Utaba
 install: build
