@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t r = FindDispatch(window, length, number);
     if (r < 0 || (r > 0 && static_cast<uint32_t>(r) + 4 > length))
         abort();
+    // The vector search and the portable one must agree on every window.
+    if (detail::FindDispatchPortable(window, length, number) != r)
+        abort();
 
     // The old program: the input's bytes themselves, which end where libFuzzer's buffer ends.
     const int32_t room = MeasureRoom(body, static_cast<uint32_t>(bodySize), address);
