@@ -1,6 +1,7 @@
 // The dispatch search and the measuring walk over arbitrary bytes, in memory: the pieces of the
-// locator that read the main program image. A found R must lie inside the bytes searched, and a
-// measured room inside the bytes walked.
+// locator that read the main program image. A found R must lie inside the bytes searched, the
+// search's two ways (vector and portable) must agree, and a measured room must lie inside the
+// bytes walked.
 //
 // Input: bytes 0-1 the recognition number, bytes 2-5 the old program's address, the rest the
 // bytes placed from kDispatchSearchStart - 64 on (or the old program for the walk).
