@@ -68,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene.AnswerPicker(number);
     script.answers.push_back(kAnswers[flags & 3]);
 
-    if (!LoadSongProgram(scene.state, scene.dialog, scene.songPath))
-        abort();
+    // An empty song program image is refused (no program to splice); any other loads.
+    if (!LoadSongProgram(scene.state, scene.dialog, scene.songPath)) {
+        if (!song.empty() || scene.Main() != before)
+            abort();
+        return 0;
+    }
     const bool written = SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
 
     // The loaded image is kept as loaded.

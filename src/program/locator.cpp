@@ -115,15 +115,14 @@ class FailedHandlers {
     int32_t addresses_[64];
 };
 
-// One search of the window for one number.
+// One search of a window: its bytes, the last position tried, and the handlers.
 struct DispatchSearch {
-    DispatchSearch(const uint8_t* bytes, uint32_t size, int32_t n)
+    DispatchSearch(const uint8_t* bytes, uint32_t size)
         : window(bytes, size),
           bytes(bytes),
           // Handler address positions i with all four bytes of T read (size is at least
           // kDispatchSearchStart + 4).
-          last(std::min(kDispatchWindowSize - 1, size - 4)),
-          number(n) {}
+          last(std::min(kDispatchWindowSize - 1, size - 4)) {}
 
     // R of the handler whose address stands at position `i` (the pattern in front of it
     // matched), 0 when it leads nowhere.
@@ -142,7 +141,6 @@ struct DispatchSearch {
     Window window;
     const uint8_t* bytes;
     uint32_t last;
-    int32_t number;
 };
 
 #if UTABA_DISPATCH_SSE2
@@ -155,7 +153,7 @@ struct DispatchSearch {
 int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
     if (size < kDispatchSearchStart + 4)
         return 0;
-    const DispatchSearch search(window, size, number);
+    const DispatchSearch search(window, size);
     FailedHandlers failed;
     const auto splat = [](uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); };
     const __m128i branch = splat(kOpBranch), low = splat(static_cast<uint8_t>(number)),
@@ -361,7 +359,7 @@ namespace detail {
 int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number) {
     if (size < kDispatchSearchStart + 4)
         return 0;
-    const DispatchSearch search(window, size, number);
+    const DispatchSearch search(window, size);
     FailedHandlers failed;
     for (uint32_t i = kDispatchSearchStart; i <= search.last;) {
         // The E0 in front of T, found by memchr: most positions cost no more than a read.

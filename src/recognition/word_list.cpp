@@ -141,8 +141,9 @@ size_t NextComma(std::string_view line, size_t from) {
 }
 
 // A line that ParseWordLine would leave out, seen from its first bytes: column 1 is one or two
-// digits with bit 5 of their value clear. Most lines of a word file look like that, and this
-// test costs less than finding a line's end; every other line is parsed in full.
+// digits with bit 5 of their value clear. Most lines of a word file are left out like that;
+// this costs a few compares where the full parse costs more than reading the line. Every other
+// line is parsed in full.
 bool PlainlyLeftOut(std::string_view line) {
     const auto digit = [&](size_t at) {
         return at < line.size() && line[at] >= '0' && line[at] <= '9';
