@@ -1,8 +1,8 @@
 # The two commands of the README:
 #   make run    builds and starts Utaba
-#   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
-#               and UndefinedBehaviorSanitizer, a short run of every fuzz target, and the
-#               Windows build's tests under Wine
+#   make test   builds and runs every test: the format check, the suite, the suite again under
+#               AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target,
+#               and the Windows build's tests under Wine
 #   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
 #   make bench           every figure of the performance table next to its floor, in one run
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
@@ -18,7 +18,8 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run demo test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+.PHONY: all deps build run demo test format-check test-default test-sanitize fuzz fuzz-smoke \
+        fuzz-build clean \
         screenshot bench bench-startup install windows test-windows figures-windows
 
 all: build
@@ -41,7 +42,13 @@ demo: build
 	cp $(EXE) build/demo/
 	cd build/demo && exec ./Utaba
 
-test: test-default test-sanitize fuzz-smoke test-windows
+test: format-check test-default test-sanitize fuzz-smoke test-windows
+
+# Every C++ file as .clang-format has it; `clang-format -i FILE` mends one that is not.
+FORMAT_FILES = $(shell find src tests fuzz bench demo -name '*.cpp' -o -name '*.h' | sort)
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES) && \
+	    echo "format-check: $(words $(FORMAT_FILES)) files as .clang-format has them"
 
 test-default: build
 	ctest --preset default -j $(JOBS)

@@ -25,12 +25,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_splice.h"
 #include "program/locator.h"
 #include "program/splice.h"
 #include "recognition/word_list.h"
+#include "res/messages.h"
+#include "res/templates.h"
+#include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/backup.h"
+#include "toolkit/byte_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
@@ -200,53 +205,87 @@ std::string FlushlessFolder() {
     return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
 }
 
-// Whole splices: load the song program, locate (picker answered by the script), write. Their
-// files lie in `folder`. The kept copy of the main image is timed on its own: for the splices a
-// file named like its folder stands in the way, so no copy is made.
-void SpliceRows(const std::string& folder) {
-    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+// Constructs a T whose temporary folder lies in `folder` (the system's when empty).
+template <typename T>
+std::unique_ptr<T> MakeIn(const std::string& folder) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
     if (!folder.empty())
         setenv("TMPDIR", folder.c_str(), 1);
-    testing::SpliceScene scene;
+    auto made = std::make_unique<T>();
     if (!folder.empty()) {
-        if (saved.empty())
-            unsetenv("TMPDIR");
-        else
+        if (old)
             setenv("TMPDIR", saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
-    OverrideExecutablePath(scene.dir.File("Utaba"));
-    const std::string backups = scene.state.BesideExecutable(kBackupFolder);
+    return made;
+}
+
+// The dispatch of one number located in the main image file, as the Write command reads it.
+std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return std::nullopt;
+    FileBytes bytes(file);
+    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
+    file.Close();
+    return site;
+}
+
+// Whole splices as the Write command runs them on a main dialog (the picker answered by the
+// script): the song program loaded, the number picked and remembered, the questions, the
+// splice, message 109. Their files lie in `folder`. The kept copy of the main image is timed on
+// its own: for the splices a file named like its folder stands in the way, so no copy is made.
+void SpliceRows(const std::string& folder) {
+    std::unique_ptr<testing::AppFixture> app = MakeIn<testing::AppFixture>(folder);
+    app->Open();
+    const std::string mainPath = app->Card(kMainProgramName);
+    const std::string backups = app->Beside(kBackupFolder);
     testing::WriteText(backups, "");  // no kept copies: timed apart below
+    testing::WriteBytes(app->Beside("VELM2/VELM_SONG.BIN"), FullSongImage());
+    testing::WriteText(app->Beside(kWordFileName), "header\r\n");
     const Bytes inPlace = TypicalMainImage(23);
     Bytes appended = inPlace;
     testing::PutLe32(appended, testing::kStdProgramAt + 5, 10);  // the room is too small
-    scene.WriteSong(FullSongImage());
-    const auto splice = [&scene](bool append) {
-        scene.AnswerPicker(23);
-        if (append)
-            scene.host.script().answers.push_back(IDOK);
-        LoadSongProgram(scene.state, scene.dialog, scene.songPath);
-        if (!SpliceSongProgram(scene.state, scene.dialog, scene.mainPath))
-            std::fprintf(stderr, "bench_figures: the splice failed\n");
-        scene.host.script().ClearRecord();
+    auto& script = app->host->script();
+    const auto splice = [&](int answer) {
+        script.dialogs.push_back([](testing::ScriptedHost& picker, CDialog&) {
+            picker.Type(res::kIdRecognitionNumber, "23");
+            picker.Click(res::kIdOk);
+        });
+        if (answer)
+            script.answers.push_back(answer);
+        WriteSongProgram(app->state(), *app->dlg, mainPath);
+        // The question (when one was answered), then 109.
+        const std::vector<int> shown = script.MessageIds();
+        if (shown.empty() || shown.back() != res::kMsgProgramWritten) {
+            std::fprintf(stderr, "bench_figures: the splice failed:");
+            for (int id : shown)
+                std::fprintf(stderr, " %d", id);
+            std::fprintf(stderr, "\n");
+        }
+        script.ClearRecord();
     };
-    const Work floor = RawRead({{scene.mainPath, kDispatchWindowSize},
-                                {scene.songPath, static_cast<size_t>(kProgramCapacity)}});
+    const Work floor =
+        RawRead({{mainPath, kDispatchWindowSize},
+                 {app->Beside("VELM2/VELM_SONG.BIN"), static_cast<size_t>(kProgramCapacity)}});
     const std::string raw = "raw reads of window + song";
-    scene.WriteMain(inPlace);
-    splice(false);  // the settings file now holds the number: later writes change nothing
-    Compare("Whole splice, in place (kept copy apart)", {[&] { splice(false); }}, raw, floor, 5,
+    testing::WriteBytes(mainPath, inPlace);
+    splice(0);  // the settings file now holds the number: later writes change nothing
+    Compare("Whole splice, in place (kept copy apart)", {[&] { splice(0); }}, raw, floor, 5,
             "≤ 3×");
     Compare("Whole splice, appended (kept copy apart)",
-            {[&] { splice(true); }, [&] { scene.WriteMain(appended); }}, raw, floor, 5, "≤ 3×");
-    // The kept copy itself, into a folder of its own (the newest 20 are kept).
-    const std::string copies = scene.dir.File("copies");
-    // Two copies in one millisecond would make the later one wait for the next: each run
-    // starts in a millisecond of its own.
+            {[&] { splice(IDOK); }, [&] { testing::WriteBytes(mainPath, appended); }}, raw, floor,
+            5, "≤ 3×");
+    // The kept copy itself, into a folder of its own (the newest 20 are kept). Two copies in one
+    // millisecond would make the later one wait for the next: each run starts in a millisecond
+    // of its own.
+    const std::string copies = app->dir.File("copies");
     Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
-            {[&] { KeepBackupCopy(scene.mainPath, copies); },
+            {[&] { KeepBackupCopy(mainPath, copies); },
              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
-            "raw read of the file", RawRead({{scene.mainPath, inPlace.size()}}), 5,
+            "raw read of the file", RawRead({{mainPath, inPlace.size()}}), 5,
             "(card safety; no goal)");
 
     // The bytes of STARTUP.BIN that an in-place splice over a measured room reads through the
@@ -254,26 +293,19 @@ void SpliceRows(const std::string& folder) {
     // kept copy goes through copy_file_range and is counted apart, as its file's size.
     testing::MainImageBuilder measured = testing::StandardMainImage(23, 0x2000, 0x40000);
     measured.MeasuredProgram(0x2000, 12000);
-    scene.WriteMain(measured.bytes());
+    testing::WriteBytes(mainPath, measured.bytes());
     std::remove(backups.c_str());
     FileFault locate, whole;
     {
         ScopedFileFaults scope(locate);
-        scene.AnswerPicker(23);
-        LocateDispatch(scene.state, scene.dialog, scene.mainPath);
-        scene.host.script().ClearRecord();
+        LocateInFile(mainPath, 23);
     }
     {
         ScopedFileFaults scope(whole);
-        scene.AnswerPicker(23);
-        scene.host.script().answers.push_back(IDYES);
-        LoadSongProgram(scene.state, scene.dialog, scene.songPath);
-        if (!SpliceSongProgram(scene.state, scene.dialog, scene.mainPath))
-            std::fprintf(stderr, "bench_figures: the measured splice failed\n");
-        scene.host.script().ClearRecord();
+        splice(IDYES);
     }
-    const size_t byLocator = locate.BytesRead(scene.mainPath);
-    const size_t total = whole.BytesRead(scene.mainPath);
+    const size_t byLocator = locate.BytesRead(mainPath);
+    const size_t total = whole.BytesRead(mainPath);
     char utaba[160], ratio[32];
     std::snprintf(utaba, sizeof utaba,
                   "%zu B (locator %zu B + undo record %zu B; kept copy of %zu B apart)", total,
@@ -281,7 +313,6 @@ void SpliceRows(const std::string& folder) {
     std::snprintf(ratio, sizeof ratio, "%.2f×", static_cast<double>(total) / kDispatchWindowSize);
     PrintRow("Reads of `STARTUP.BIN` by an in-place splice with a measured room", utaba,
              "the 192 KiB window 196608 B", ratio, "≤ 200 KiB (204800 B)");
-    OverrideExecutablePath("");
 }
 
 // Runs `argv` and waits for it; false when it cannot be run or fails.
@@ -370,7 +401,6 @@ void CopyRows() {
 // bytes in a pseudo-random order), then 324 words.
 void WordListRow() {
     testing::TempDir dir;
-    OverrideExecutablePath(dir.File("Utaba"));
     std::string text = "flags,word,x,y,number,z,w\r\n";
     const char* const leftOut[] = {
         "1,\x82\xB1\x82\xC6\x82\xCE,a,b,23,c,d,e\r\n",
@@ -387,20 +417,20 @@ void WordListRow() {
     }
     for (int k = 0; k < 324; ++k)
         text += "32,\x89\xCC" + std::to_string(k) + ",a,b," + std::to_string(k) + ",c,d,e\r\n";
-    CSongData state;
-    const std::string path = WordFilePath(state);
-    testing::WriteText(path, text);
-    const Work load{[&state] {
-                        if (!LoadRecognitionWords(state) || state.wordCount != 324)
+    WordList list;
+    list.wordFile = WordFilePathIn(dir.path().string());
+    testing::WriteText(list.wordFile, text);
+    const std::string& path = list.wordFile;
+    const Work load{[&list] {
+                        if (!LoadRecognitionWords(list) || list.wordCount != 324)
                             std::fprintf(stderr, "bench_figures: the word list is wrong\n");
                     },
-                    [&state] {
-                        state.words.reset();
-                        state.wordCount = 0;
+                    [&list] {
+                        list.words.reset();
+                        list.wordCount = 0;
                     }};
     Compare("Word list, 1 MiB of left-out lines then 324 words", load, "raw read",
             RawRead({{path, text.size()}}), 5, "≤ 3×");
-    OverrideExecutablePath("");
 }
 
 }  // namespace

@@ -13,11 +13,7 @@
 #define UTABA_DISPATCH_SSE2 0
 #endif
 
-#include "app/settings_keys.h"
 #include "program/walk.h"
-#include "recognition/ninshiki_dlg.h"
-#include "toolkit/file.h"
-#include "toolkit/profile.h"
 
 namespace utaba {
 namespace {
@@ -237,7 +233,7 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
 // bytes at a + 1 hold a + 9. An address before the file's start has no header. The eight bytes
 // come from the window when it holds them, else from the file.
-std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a, const uint8_t* window,
+std::optional<int32_t> ReadHeaderRoom(ByteFile& file, int32_t a, const uint8_t* window,
                                       uint32_t windowSize) {
     if (a < 0)
         return std::nullopt;
@@ -302,7 +298,7 @@ class RoomWalk {
 // The measured room of the old program at `a`. When it starts inside the window, the bytes that
 // the window holds are walked where they are, and only the bytes behind the window are read,
 // once the walk reaches them.
-int32_t MeasureOldProgram(CFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
+int32_t MeasureOldProgram(ByteFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
     if (a < 0)
         return MeasureRoom(buffer, 0, a);  // nothing can be read before the file's start
     const auto start = static_cast<uint32_t>(a);
@@ -323,25 +319,17 @@ int32_t MeasureOldProgram(CFile& file, int32_t a, uint8_t* buffer, uint32_t wind
     return *walk.Walk(buffer, have + more, true);
 }
 
-// Sets oldRoom and roomMeasured for the old program at `a`; `buffer` holds the window.
-void SettleRoom(CSongData& state, CFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
+// Sets site.oldRoom and site.roomMeasured for the old program at `a`; the first `windowSize`
+// bytes of `buffer` hold the image's first bytes (none when 0).
+void SettleRoomOver(ByteFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize,
+                    DispatchSite& site) {
     if (std::optional<int32_t> room = ReadHeaderRoom(file, a, buffer, windowSize)) {
-        state.oldRoom = *room;
-        state.roomMeasured = false;
+        site.oldRoom = *room;
+        site.roomMeasured = false;
         return;
     }
-    state.roomMeasured = true;
-    state.oldRoom = MeasureOldProgram(file, a, buffer, windowSize);
-}
-
-// Runs the picker from the remembered number; the chosen number, or nothing on cancel.
-std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
-    int32_t initial = GetProfileInt(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
-                                    kDefaultBinaryDispatch, state.iniPath);
-    CNinshikiDlg picker(&state, initial);
-    if (picker.DoModal(dialog) != IDOK)
-        return std::nullopt;
-    return picker.number;
+    site.roomMeasured = true;
+    site.oldRoom = MeasureOldProgram(file, a, buffer, windowSize);
 }
 
 }  // namespace
@@ -382,34 +370,32 @@ int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
     return *RoomWalk(a).Walk(code, size, true);
 }
 
-int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read)) {
-        dialog.ShowMessage(res::kMsgBinaryReadFailed);
-        return 0;
-    }
-    // One buffer serves the dispatch window and then the measured program.
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kDispatchWindowSize);
-    uint32_t windowSize = static_cast<uint32_t>(file.Read(buffer.get(), kDispatchWindowSize));
+uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer) {
+    return static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+}
 
-    std::optional<int32_t> number = PickNumber(state, dialog);
-    if (!number) {
-        file.Close();
-        return 0;
-    }
-    const int32_t r = FindDispatch(buffer.get(), windowSize, *number);
-    if (r == 0) {
-        file.Close();
-        dialog.ShowMessage(res::kMsgDispatchNotFound);
-        return 0;
-    }
-    int32_t a = ReadLe32(buffer.get() + r);
-    state.oldAddress = a;
-    SettleRoom(state, file, a, buffer.get(), windowSize);
-    file.Close();
-    WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
-                       state.iniPath);
-    return r;
+void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, DispatchSite& site) {
+    SettleRoomOver(image, address, scratch.data(), 0, site);
+}
+
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
+                                           uint32_t windowSize, int32_t number) {
+    const int32_t r = FindDispatch(buffer.data(), windowSize, number);
+    if (r == 0)
+        return std::nullopt;
+    DispatchSite site;
+    site.operandOffset = r;
+    site.oldAddress = ReadLe32(buffer.data() + r);
+    // The window's bytes serve the header test and the measure where they reach.
+    SettleRoomOver(image, site.oldAddress, buffer.data(), windowSize, site);
+    return site;
+}
+
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, int32_t number) {
+    LocatorBuffer buffer;
+    image.Seek(0);
+    const uint32_t size = ReadDispatchWindow(image, buffer);
+    return LocateDispatch(image, buffer, size, number);
 }
 
 }  // namespace utaba

@@ -1,12 +1,11 @@
-// The dispatch locator over main program images made by the builders.
+// The dispatch locator over main program images made by the builders, in memory and on files.
 #include "program/locator.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings_keys.h"
 #include "support/program_builders.h"
+#include "toolkit/file.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
 
 namespace utaba {
 namespace {
@@ -17,37 +16,18 @@ using testing::StandardMainImage;
 
 class Locator : public ::testing::Test {
   protected:
-    // Locates with `number` picked; the result, with the file checked to be unchanged.
+    // Locates `number` in `image` held in memory; R, or 0 when nothing is found. The image is
+    // checked to be unchanged and `site` holds what was found.
     int32_t Locate(const Bytes& image, int32_t number) {
-        scene.WriteMain(image);
-        scene.AnswerPicker(number);
-        int32_t r = LocateDispatch(scene.state, scene.dialog, scene.mainPath);
-        EXPECT_EQ(scene.Main(), image) << "the locator never writes";
-        return r;
+        MemoryFile file(image);
+        std::optional<DispatchSite> found = LocateDispatch(file, number);
+        EXPECT_EQ(file.bytes(), image) << "the locator never writes";
+        site = found.value_or(DispatchSite{});
+        return site.operandOffset;
     }
 
-    testing::SpliceScene scene;
+    DispatchSite site;
 };
-
-TEST_F(Locator, PickerStartsAtTheRememberedNumberAndTheChoiceIsStored) {
-    for (const char* remembered : {"", "471"}) {
-        SCOPED_TRACE(remembered);
-        if (*remembered)
-            WriteProfileString("PROGRAM", "BINARY_DISPATCH", remembered, scene.state.iniPath);
-        std::string shown;
-        scene.host.script().dialogs.push_back([&](testing::ScriptedHost& h, CDialog&) {
-            shown = h.GetText(res::kIdRecognitionNumber);
-            h.Type(res::kIdRecognitionNumber, "300");
-            h.Click(res::kIdOk);
-        });
-        scene.WriteMain(StandardMainImage(300).bytes());
-        EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), testing::kStdR);
-        EXPECT_EQ(shown, *remembered ? remembered : "23");
-        EXPECT_EQ(scene.RememberedNumber(), "300");
-        EXPECT_EQ(scene.host.script().dialogsRun, (std::vector<int>{res::kPickerDialog}));
-        scene.host.script().ClearRecord();
-    }
-}
 
 TEST_F(Locator, NumberBytesMustMatchExactly) {
     // 30 is 1E 00; 286 is 1E 01.
@@ -57,8 +37,6 @@ TEST_F(Locator, NumberBytesMustMatchExactly) {
     EXPECT_EQ(Locate(for286, 286), testing::kStdR);
     EXPECT_EQ(Locate(for30, 286), 0);
     EXPECT_EQ(Locate(for286, 30), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(),
-              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgDispatchNotFound}));
 }
 
 constexpr int32_t t = 0x1000, h = 0x1800, a = 0x2000;
@@ -104,7 +82,7 @@ TEST_F(Locator, HandlerShapes) {
         c.handler(image);
         EXPECT_EQ(Locate(image.bytes(), 5), c.r);
         if (c.r) {
-            EXPECT_EQ(scene.state.oldAddress, a);
+            EXPECT_EQ(site.oldAddress, a);
         }
     }
 }
@@ -120,11 +98,10 @@ TEST_F(Locator, FirstResolvingPatternWins) {
     MainImageBuilder dead = both;
     dead.Fill(0x1000 + 10, 1, 0x00);
     EXPECT_EQ(Locate(dead.bytes(), 7), 0x1100 + 11);
-    EXPECT_EQ(scene.state.oldAddress, 0x3100);
+    EXPECT_EQ(site.oldAddress, 0x3100);
     // Neither resolves.
     dead.Fill(0x1100 + 10, 1, 0x00);
     EXPECT_EQ(Locate(dead.bytes(), 7), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(), (std::vector<int>{res::kMsgDispatchNotFound}));
 }
 
 TEST_F(Locator, SearchWindowBounds) {
@@ -152,11 +129,10 @@ TEST_F(Locator, SearchWindowBounds) {
 TEST_F(Locator, RoomFromHeaderWhateverByteStandsAtA) {
     MainImageBuilder image = StandardMainImage(23);
     image.Header(testing::kStdProgramAt, 200).Fill(testing::kStdProgramAt, 1, 0x00);
-    scene.state.roomMeasured = true;
     EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
-    EXPECT_EQ(scene.state.oldAddress, testing::kStdProgramAt);
-    EXPECT_EQ(scene.state.oldRoom, 200);
-    EXPECT_FALSE(scene.state.roomMeasured);
+    EXPECT_EQ(site.oldAddress, testing::kStdProgramAt);
+    EXPECT_EQ(site.oldRoom, 200);
+    EXPECT_FALSE(site.roomMeasured);
 }
 
 TEST_F(Locator, MeasuredRoom) {
@@ -214,121 +190,105 @@ TEST_F(Locator, MeasuredRoom) {
         MainImageBuilder image = StandardMainImage(23, c.a, c.length);
         c.program(image);
         EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
-        EXPECT_EQ(scene.state.oldAddress, c.a);
-        EXPECT_EQ(scene.state.oldRoom, c.room);
-        EXPECT_TRUE(scene.state.roomMeasured);
+        EXPECT_EQ(site.oldAddress, c.a);
+        EXPECT_EQ(site.oldRoom, c.room);
+        EXPECT_TRUE(site.roomMeasured);
     }
 }
 
-TEST_F(Locator, NothingToReplaceLeavesStateAndSettings) {
-    WriteProfileString("PROGRAM", "BINARY_DISPATCH", "55", scene.state.iniPath);
-    scene.state.oldAddress = 11;
-    scene.state.oldRoom = 12;
-    const Bytes image = StandardMainImage(55).bytes();
-
-    scene.WriteMain(image);
-    scene.CancelPicker();
-    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), 0);
-    EXPECT_TRUE(scene.host.script().messages.empty());
-
-    EXPECT_EQ(Locate(image, 56), 0);
-    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.dir.File("missing.BIN")), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(),
-              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgBinaryReadFailed}));
-    EXPECT_EQ(scene.host.script().messages[1].icon, res::Icon::Error);
-    EXPECT_EQ(scene.RememberedNumber(), "55");
-    EXPECT_EQ(scene.state.oldAddress, 11);
-    EXPECT_EQ(scene.state.oldRoom, 12);
-}
-
-TEST_F(Locator, FileClosedOnEveryPath) {
-    const Bytes image = StandardMainImage(23).bytes();
-    const std::vector<std::function<void()>> answers = {
-        [&] { scene.AnswerPicker(23); },  // found
-        [&] { scene.AnswerPicker(24); },  // not found
-        [&] { scene.CancelPicker(); },
+// Over a file the locator reads what it reads in memory, and a failed read throws: the window,
+// then what the window does not hold (a header behind it, or the rest of a program that runs
+// past it).
+TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
+    testing::SpliceScene scene;
+    const struct {
+        const char* name;
+        Bytes image;
+        int32_t room;
+    } images[] = {
+        {"measured inside the window",
+         StandardMainImage(23).MeasuredProgram(testing::kStdProgramAt, 40).bytes(), 40},
+        {"header behind the window",
+         StandardMainImage(23, 0x30010, 0x30100).Header(0x30010, 40).bytes(), 40},
+        {"measured past the window", StandardMainImage(23, 0x2000, 0x40000).bytes(), 0x30000 - 9},
     };
-    for (const auto& answer : answers) {
-        FileFault record;
-        ScopedFileFaults scope(record);
-        scene.WriteMain(image);
-        answer();
-        LocateDispatch(scene.state, scene.dialog, scene.mainPath);
-        int opens = 0, closes = 0;
-        for (const FileStepRecord& step : record.Steps()) {
-            if (step.path != scene.mainPath)
+    for (const auto& c : images) {
+        scene.WriteMain(c.image);
+        for (int failing : {0, 1, 2}) {  // none, the window, the read after it
+            SCOPED_TRACE(::testing::Message() << c.name << ", failing read " << failing);
+            FileFault fault(FileStep::Read, FileErrorKind::HardIO, failing ? failing : 99,
+                            "STARTUP.BIN");
+            ScopedFileFaults scope(fault);
+            CFile file;
+            ASSERT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
+            FileBytes bytes(file);
+            LocatorBuffer buffer;
+            if (failing == 1) {
+                EXPECT_THROW(ReadDispatchWindow(bytes, buffer), FileError);
                 continue;
-            opens += step.step == FileStep::Open;
-            closes += step.step == FileStep::Close;
-            EXPECT_NE(step.step, FileStep::Write);
+            }
+            const uint32_t size = ReadDispatchWindow(bytes, buffer);
+            if (failing == 2) {
+                const bool readsMore = c.image.size() > kDispatchWindowSize;
+                if (readsMore)
+                    EXPECT_THROW(LocateDispatch(bytes, buffer, size, 23), FileError);
+                else
+                    EXPECT_TRUE(LocateDispatch(bytes, buffer, size, 23));
+                EXPECT_EQ(fault.Fired(), readsMore);
+                continue;
+            }
+            std::optional<DispatchSite> site = LocateDispatch(bytes, buffer, size, 23);
+            ASSERT_TRUE(site);
+            EXPECT_EQ(site->operandOffset, testing::kStdR);
+            EXPECT_EQ(site->oldRoom, c.room);
+            file.Close();
+            EXPECT_EQ(scene.Main(), c.image);
         }
-        EXPECT_EQ(opens, 1);
-        EXPECT_EQ(closes, 1);
     }
 }
 
-TEST_F(Locator, ReadErrorEndsTheCommand) {
-    // The first read is the window; a second one reads what the window does not hold: a header
-    // behind the window, or the rest of a program that runs past it.
-    MainImageBuilder headerBehind = StandardMainImage(23, 0x30010, 0x30100);
-    headerBehind.Header(0x30010, 40);
-    MainImageBuilder programAcross = StandardMainImage(23, 0x2000, 0x40000);
-    const struct {
-        const char* name;
-        MainImageBuilder image;
-        int nth;
-    } cases[] = {
-        {"the window", StandardMainImage(23), 1},
-        {"a header behind the window", headerBehind, 2},
-        {"a program running past the window", programAcross, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MainImageBuilder image = c.image;
-        scene.WriteMain(image.bytes());
-        FileFault fault(FileStep::Read, FileErrorKind::HardIO, c.nth, "STARTUP.BIN");
-        ScopedFileFaults scope(fault);
-        if (c.nth == 2)
-            scene.AnswerPicker(23);
-        EXPECT_THROW(LocateDispatch(scene.state, scene.dialog, scene.mainPath), FileError);
-        EXPECT_TRUE(fault.Fired());
-        EXPECT_EQ(scene.RememberedNumber(), "");
-        scene.host.script().dialogs.clear();
+// Counts the bytes that reads of an image in memory give.
+class CountingFile : public MemoryFile {
+  public:
+    using MemoryFile::MemoryFile;
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = MemoryFile::Read(buffer, count);
+        bytesRead += n;
+        return n;
     }
-}
+    size_t bytesRead = 0;
+};
 
-TEST_F(Locator, ReadsNoByteTwice) {
-    // Bytes of the main image that a location reads: the window, and past it only what the
-    // header test or the measuring walk needs and the window does not hold.
-    MainImageBuilder endsInWindow = StandardMainImage(23, 0x2000, 0x40000);
-    endsInWindow.MeasuredProgram(0x2000, 500);
-    MainImageBuilder withHeader = StandardMainImage(23, 0x2000, 0x40000);
-    withHeader.Header(0x2000, 500);
-    MainImageBuilder headerBehind = StandardMainImage(23, 0x30010, 0x40000);
-    headerBehind.Header(0x30010, 40);
-    MainImageBuilder measuredBehind = StandardMainImage(23, 0x30010, 0x40000);
-    measuredBehind.MeasuredProgram(0x30010, 40);
+TEST(LocatorReads, NoByteTwice) {
+    // The window, and past it only what the header test or the measuring walk needs and the
+    // window does not hold.
     const struct {
         const char* name;
-        MainImageBuilder image;
+        Bytes image;
         size_t bytes;
     } cases[] = {
-        {"measured, ends inside the window", endsInWindow, kDispatchWindowSize},
-        {"header inside the window", withHeader, kDispatchWindowSize},
-        {"measured, runs past the window", StandardMainImage(23, 0x2000, 0x40000),
+        {"measured, ends inside the window",
+         StandardMainImage(23, 0x2000, 0x40000).MeasuredProgram(0x2000, 500).bytes(),
+         kDispatchWindowSize},
+        {"header inside the window",
+         StandardMainImage(23, 0x2000, 0x40000).Header(0x2000, 500).bytes(), kDispatchWindowSize},
+        {"measured, runs past the window", StandardMainImage(23, 0x2000, 0x40000).bytes(),
          kDispatchWindowSize + 0x2000},
-        {"the window is the whole file", StandardMainImage(23), testing::kStdMainLength},
-        {"header behind the window", headerBehind, kDispatchWindowSize + 8},
-        {"measured behind the window", measuredBehind,
+        {"the window is the whole file", StandardMainImage(23).bytes(), testing::kStdMainLength},
+        {"header behind the window",
+         StandardMainImage(23, 0x30010, 0x40000).Header(0x30010, 40).bytes(),
+         kDispatchWindowSize + 8},
+        {"measured behind the window",
+         StandardMainImage(23, 0x30010, 0x40000).MeasuredProgram(0x30010, 40).bytes(),
          kDispatchWindowSize + 8 + (0x40000 - 0x30010)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MainImageBuilder image = c.image;
-        FileFault record;
-        ScopedFileFaults scope(record);
-        EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
-        EXPECT_EQ(record.BytesRead(scene.mainPath), c.bytes);
+        CountingFile file(c.image);
+        std::optional<DispatchSite> site = LocateDispatch(file, 23);
+        ASSERT_TRUE(site);
+        EXPECT_EQ(site->operandOffset, testing::kStdR);
+        EXPECT_EQ(file.bytesRead, c.bytes);
     }
 }
 

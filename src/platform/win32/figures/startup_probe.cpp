@@ -22,7 +22,8 @@ static BOOL CALLBACK CloseWindowsOf(HWND hwnd, LPARAM pid) {
 // be started.
 static double TimeStart(const wchar_t* program) {
     std::wstring cmd = L"\"" + std::wstring(program) + L"\"";
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
