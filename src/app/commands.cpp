@@ -96,6 +96,8 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
 
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     state.dataPath = path;
+    // A record written over the loaded sound file destroys it: there is no sound left to copy.
+    const bool overwritesSound = !state.soundPath.empty() && IsSameFile(path, state.soundPath);
     if (!WriteSongSettings(state, dialog)) {
         dialog.ShowMessage(kMsgWriteFailed);
         return;
@@ -105,6 +107,10 @@ void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     WriteSetting(kKeyDataPath, state.dataPath, state);
     if (state.soundPath.empty()) {
         dialog.ShowMessage(kMsgWriteDone);
+        return;
+    }
+    if (overwritesSound) {
+        dialog.ShowMessage(kMsgSoundCopyFailed);
         return;
     }
     CopySoundFile(state, dialog);

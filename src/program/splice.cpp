@@ -1,10 +1,12 @@
 #include "program/splice.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "program/locator.h"
 #include "program/relocation.h"
 #include "program/walk.h"
+#include "toolkit/backup.h"
 #include "toolkit/file.h"
 
 namespace utaba {
@@ -72,10 +74,60 @@ uint64_t FileOffset(int32_t address) {
     return static_cast<uint32_t>(address);
 }
 
+// Writes into the open main image that can be taken back: the bytes under each write and the
+// file's length are kept before it, so that after a failed write or flush Undo puts the old
+// image back, as far as the card still lets it.
+class UndoableWrites {
+  public:
+    explicit UndoableWrites(CFile& file) : file_(file), oldLength_(file.SeekToEnd()) {}
+
+    uint64_t OldLength() const { return oldLength_; }
+
+    void Write(uint64_t offset, const std::vector<uint8_t>& bytes) {
+        Saved saved{offset, {}};
+        if (offset < oldLength_) {
+            saved.bytes.resize(
+                static_cast<size_t>(std::min<uint64_t>(bytes.size(), oldLength_ - offset)));
+            file_.Seek(offset);
+            saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
+        }
+        saved_.push_back(std::move(saved));
+        file_.Seek(offset);
+        file_.Write(bytes.data(), bytes.size());
+    }
+
+    void Flush() { file_.Flush(); }
+
+    // Puts back what the writes covered, in reverse order, and the old length. Errors are
+    // swallowed: the caller reports the error that made it undo.
+    void Undo() noexcept {
+        try {
+            for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+                file_.Seek(it->offset);
+                file_.Write(it->bytes.data(), it->bytes.size());
+            }
+            if (file_.SeekToEnd() > oldLength_)
+                file_.Truncate(oldLength_);
+            file_.Flush();
+        } catch (const FileError&) {
+        }
+    }
+
+  private:
+    struct Saved {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    CFile& file_;
+    uint64_t oldLength_;
+    std::vector<Saved> saved_;
+};
+
 // Appends at the end E: header (room: program length + 256), program relocated to E + 9 and
-// the zero padding, then points the dispatch operand at `r` to E.
-void WriteAppended(CSongData& state, CFile& file, int32_t r) {
-    const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(file.SeekToEnd()));
+// the zero padding, flushed; only then points the dispatch operand at `r` to E and flushes
+// again, so the robot never finds the word pointing at a program that is not on the card.
+void WriteAppended(CSongData& state, UndoableWrites& writes, int32_t r) {
+    const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(writes.OldLength()));
     const int32_t base = AddWrap(end, kProgramHeaderSize);
     state.oldRoom = AddWrap(state.programLength, kAppendPadding);
     std::vector<uint8_t> block;
@@ -83,26 +135,28 @@ void WriteAppended(CSongData& state, CFile& file, int32_t r) {
     PutHeader(block, {base, state.oldRoom});
     PutRelocatedProgram(block, state, base);
     block.insert(block.end(), kAppendPadding, 0);
-    file.Write(block.data(), block.size());
+    writes.Write(writes.OldLength(), block);
+    writes.Flush();
 
-    uint8_t operand[4];
-    WriteLe32(operand, static_cast<uint32_t>(end));
-    file.Seek(FileOffset(r));
-    file.Write(operand, sizeof operand);
+    std::vector<uint8_t> operand(4);
+    WriteLe32(operand.data(), static_cast<uint32_t>(end));
+    writes.Write(FileOffset(r), operand);
+    writes.Flush();
 }
 
 // Writes over the old program at A: a new header first when `newHeader`, else behind the one
-// that is there. Bytes after the program keep their values.
-void WriteInPlace(CSongData& state, CFile& file, bool newHeader) {
+// that is there, and flushes. Bytes after the program keep their values.
+void WriteInPlace(CSongData& state, UndoableWrites& writes, bool newHeader) {
     const int32_t a = state.oldAddress;
     const int32_t base = AddWrap(a, kProgramHeaderSize);
     std::vector<uint8_t> block;
     if (newHeader)
         PutHeader(block, {base, state.oldRoom});
     PutRelocatedProgram(block, state, base);
-    file.Seek(FileOffset(newHeader ? a : base));
-    if (!block.empty())
-        file.Write(block.data(), block.size());
+    if (block.empty())
+        return;
+    writes.Write(FileOffset(newHeader ? a : base), block);
+    writes.Flush();
 }
 
 }  // namespace
@@ -116,8 +170,14 @@ bool LoadSongProgram(CSongData& state, CDialog& dialog, const std::string& path)
     if (!state.programImage)
         state.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
     size_t read = file.Read(state.programImage.get(), kProgramCapacity);
-    state.programLength = static_cast<int32_t>(read);
     file.Close();
+    // An empty image is no program: splicing it would write a header that jumps into whatever
+    // follows it.
+    if (read == 0) {
+        dialog.ShowMessage(res::kMsgBinaryReadFailed);
+        return false;
+    }
+    state.programLength = static_cast<int32_t>(read);
     return true;
 }
 
@@ -126,8 +186,10 @@ bool SpliceSongProgram(CSongData& state, CDialog& dialog, const std::string& pat
     const int32_t r = LocateDispatch(state, dialog, path);
     if (r == 0)
         return false;
+    // Open for reading too: the kept copy and the bytes that a failed write puts back are read
+    // through the same exclusive handle.
     CFile file;
-    if (!file.Open(path, CFile::Mode::WriteExisting)) {
+    if (!file.Open(path, CFile::Mode::Update)) {
         dialog.ShowMessage(res::kMsgProgramOpenFailed);
         return false;
     }
@@ -136,10 +198,17 @@ bool SpliceSongProgram(CSongData& state, CDialog& dialog, const std::string& pat
         file.Close();
         return false;
     }
-    if (placement == Placement::Appended)
-        WriteAppended(state, file, r);
-    else
-        WriteInPlace(state, file, placement == Placement::InPlaceNewHeader);
+    KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder));
+    UndoableWrites writes(file);
+    try {
+        if (placement == Placement::Appended)
+            WriteAppended(state, writes, r);
+        else
+            WriteInPlace(state, writes, placement == Placement::InPlaceNewHeader);
+    } catch (const FileError&) {
+        writes.Undo();
+        throw;
+    }
     file.Close();
     return true;
 }

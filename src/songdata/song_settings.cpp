@@ -2,6 +2,7 @@
 
 #include "app/song_data.h"
 #include "res/templates.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 
 namespace utaba {
@@ -19,6 +20,19 @@ uint16_t Get16(const uint8_t* p) {
 }
 
 constexpr uint16_t kTempoFast = 20, kTempoNormal = 30, kTempoSlow = 40;
+
+// The low 16 bits of the number in an edit. A length probed from a long sound file is shown in
+// full, beyond what the edit's number read holds (`asRead`); its low bits are taken from the
+// digits themselves, as they are for any smaller number.
+uint16_t LowBits16(const std::string& text, uint32_t asRead) {
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return static_cast<uint16_t>(asRead);
+    uint32_t low = 0;
+    for (char c : text)
+        low = (low * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
+    return static_cast<uint16_t>(low);
+}
 
 }  // namespace
 
@@ -100,13 +114,10 @@ bool ReadSongSettings(CSongData& state, CDialog& dialog) {
 }
 
 bool WriteSongSettings(CSongData& state, CDialog& dialog) {
-    CFile file;
-    if (!file.Open(state.dataPath, CFile::Mode::Create))
-        return false;
     DialogHost& host = dialog.Host();
     SongSettings s;
     s.introLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdIntro));
-    s.songLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdSong));
+    s.songLength = LowBits16(host.GetText(kIdSong), dialog.GetDlgItemUInt(kIdSong));
     s.outroLength = static_cast<uint16_t>(dialog.GetDlgItemUInt(kIdOutro));
     if (host.GetCheck(kIdTempoFast)) {
         s.tempo = kTempoFast;
@@ -120,10 +131,8 @@ bool WriteSongSettings(CSongData& state, CDialog& dialog) {
     s.eyeRed = static_cast<uint8_t>(state.eyeColour & 0xFF);
     s.eyeGreen = static_cast<uint8_t>((state.eyeColour >> 8) & 0xFF);
     s.eyeBlue = static_cast<uint8_t>((state.eyeColour >> 16) & 0xFF);
-    auto bytes = EncodeSongSettings(s);
-    file.Write(bytes.data(), bytes.size());
-    file.Close();
-    return true;
+    const auto bytes = EncodeSongSettings(s);
+    return ReplaceFileContents(state.dataPath, bytes);
 }
 
 void SelectEyeColour(CDialog& dialog, int listId, CSongData& state) {

@@ -51,8 +51,10 @@ int PaletteEntryOf(ColourRef colour);
 bool ReadSongSettings(CSongData& state, CDialog& dialog);
 
 // Writes the record from the main dialog's controls and state.eyeColour to state.dataPath,
-// creating the file or cutting it. False, with no message, when the file cannot be opened.
-// Changes neither the dialog nor the state.
+// replacing the whole file at once (ReplaceFileContents): the old record stays whole until the
+// new one is on the card. Each length keeps the low 16 bits of the number in its edit. False,
+// with no message, when the file cannot be made; a later failure throws FileError with the
+// record's path. Changes neither the dialog nor the state.
 bool WriteSongSettings(CSongData& state, CDialog& dialog);
 
 // The user changed the selection of eye-colour list `listId`: the palette colour becomes

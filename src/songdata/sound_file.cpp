@@ -5,6 +5,7 @@
 #include "app/song_data.h"
 #include "res/messages.h"
 #include "res/templates.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file.h"
 
@@ -52,13 +53,8 @@ bool WriteSongCount(CDialog& dialog, uint32_t count, const std::string& path) {
         dialog.ShowMessage(res::kMsgJukeboxCountRange);
         return false;
     }
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Create))
-        return false;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    file.Write(bytes, sizeof bytes);
-    file.Close();
-    return true;
+    return ReplaceFileContents(path, bytes);
 }
 
 }  // namespace utaba

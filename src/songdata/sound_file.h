@@ -28,9 +28,10 @@ bool ProbeSoundFile(CSongData& state, CDialog& dialog);
 // The largest jukebox song count.
 constexpr uint32_t kMaxSongCount = 59;
 
-// Writes the two bytes 00 and `count` to `path`, creating the file or cutting it. A count
-// above 59 shows message 118 and writes nothing. False then, or when the file cannot be opened
-// (no message). The caller guarantees a count of at least 1.
+// Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
+// (ReplaceFileContents). A count above 59 shows message 118 and writes nothing. False then, or
+// when the file cannot be made (no message); a later failure throws FileError with `path`. The
+// caller guarantees a count of at least 1.
 bool WriteSongCount(CDialog& dialog, uint32_t count, const std::string& path);
 
 }  // namespace utaba

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace utaba {
 
@@ -51,6 +53,8 @@ class CFile {
         Read,           // an existing file, for reading
         WriteExisting,  // an existing file, for writing, neither created nor cut
         Create,         // created, or an existing file cut to length 0, for writing
+        Update,         // an existing file, for reading and writing, neither created nor cut
+        CreateNew,      // a new file, for writing; fails when the name exists, even as a link
     };
 
     CFile() = default;
@@ -60,7 +64,8 @@ class CFile {
 
     // Opens `path` exclusively: while it is open no other opener (this process or another) may
     // open it. Returns false, and throws nothing, when the file cannot be opened; then
-    // LastOpenError() tells why.
+    // LastOpenError() tells why. Only a regular file is opened: a FIFO, a device, a directory or
+    // a socket is refused at once, without waiting for a peer.
     bool Open(const std::string& path, Mode mode);
     FileErrorKind LastOpenError() const { return lastOpenError_; }
 
@@ -75,6 +80,13 @@ class CFile {
     uint64_t Seek(uint64_t offset);
     // Moves to the end; returns the file's length.
     uint64_t SeekToEnd();
+    // Writes everything from `source`'s position to its end at this file's position; returns
+    // the number of bytes. A failure of either file throws FileError with that file's path.
+    uint64_t CopyFrom(CFile& source);
+    // Cuts or extends the file to `length` bytes.
+    void Truncate(uint64_t length);
+    // Returns once every byte written so far is on the storage device, with the file's length.
+    void Flush();
     // Closes the file; throws when the system reports an error on closing.
     void Close();
 
@@ -92,10 +104,32 @@ class CFile {
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };
 
-// Renames `from` to `to`, replacing `to`. Returns false when the system refuses.
+// Renames `from` to `to`, replacing `to`. Returns false when the system refuses; then
+// LastRenameError() tells why.
 bool RenameFile(const std::string& from, const std::string& to);
+FileErrorKind LastRenameError();
 
-// Removes `path`; returns false when it could not be removed.
+// Removes `path` (a link itself, never what it points to); returns false when it could not be
+// removed.
 bool RemoveFile(const std::string& path);
+
+// Makes sure that the entries of `folder` (a file created, renamed or removed in it) are on the
+// storage device. Throws FileError with `pathForError` when the system reports an error; a
+// folder that cannot be flushed at all (some systems do not support it) is not an error.
+void FlushFolder(const std::string& folder, const std::string& pathForError);
+
+// What stands at a path, not following a final symbolic link.
+enum class PathKind { Missing, Regular, Link, Other };
+PathKind KindOfPath(const std::string& path);
+
+// The target of the symbolic link `path` with every link resolved, as a full path; nothing when
+// it dangles, loops or cannot be resolved.
+std::optional<std::string> ResolveLink(const std::string& path);
+
+// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// Makes `folder` unless it exists; returns false when it is not there afterwards.
+bool MakeFolder(const std::string& folder);
 
 }  // namespace utaba

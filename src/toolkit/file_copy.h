@@ -11,21 +11,22 @@ enum class CopyOutcome {
     Failed,    // `to` is as it was before (an older file stays whole)
 };
 
-// Copies `from` to `to`, replacing a file of that name. The bytes go to a temporary file in
-// `to`'s folder, which is renamed over `to` only once it is complete, so a failure or an
-// interruption never leaves a half-written file under `to`'s name. When `from` and `to` are
-// the same file (also through another spelling or a link) nothing is done, so a file is never
-// cut while it is its own source.
+// Copies `from` to `to`, replacing a file of that name. The bytes go to a new file in `to`'s
+// folder (a CReplacement), which is flushed and renamed over `to` only once it is complete, so
+// a failure or an interruption never leaves a half-written file under `to`'s name. When `from`
+// and `to` are the same file (also through another spelling or a link) nothing is done, so a
+// file is never cut while it is its own source. `from` must be a regular file.
 CopyOutcome CopyFileSafely(const std::string& from, const std::string& to);
 
 // True when both paths exist and name the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+class CReplacement;
+
 namespace detail {
-// The system's step of CopyFileSafely: copies all of `from` into the file `temp`, created or
-// replaced. Returns false (or throws FileError) when the copy could not be made; `temp` may
-// then hold part of it, which the caller removes.
-bool CopyToTemporary(const std::string& from, const std::string& temp);
+// The system's step of CopyFileSafely: copies all of `from` into the new file of `out`.
+// Returns false (or throws FileError) when the copy could not be made.
+bool CopyInto(const std::string& from, CReplacement& out);
 }  // namespace detail
 
 }  // namespace utaba

@@ -19,6 +19,10 @@ const char* FileStepName(FileStep step) {
             return "close";
         case FileStep::Rename:
             return "rename";
+        case FileStep::Flush:
+            return "flush";
+        case FileStep::Truncate:
+            return "truncate";
     }
     return "?";
 }

@@ -12,7 +12,7 @@
 
 namespace utaba {
 
-enum class FileStep : int { Open, Read, Write, Seek, Close, Rename };
+enum class FileStep : int { Open, Read, Write, Seek, Close, Rename, Flush, Truncate };
 
 const char* FileStepName(FileStep step);
 

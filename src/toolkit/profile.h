@@ -11,11 +11,12 @@
 
 namespace utaba {
 
-// Bytes of the buffer through which a text is read: a longer value arrives cut to
-// kProfileBufferSize - 1 bytes, on a character boundary.
+// Bytes of the buffer through which a text is read: a value whose code page 932 form is longer
+// arrives cut to kProfileBufferSize - 1 bytes of that form, on a character boundary.
 constexpr size_t kProfileBufferSize = 260;
 
-// The text of `key` in `section`, or `def` when there is none; at most 259 bytes.
+// The text of `key` in `section`, or `def` when there is none; at most 259 bytes in code page
+// 932.
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path);
 
@@ -24,9 +25,13 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
                       const std::string& path);
 
-// Writes `value` under `key` in `section`. Returns false when the file could not be written; the
-// old file is then unchanged.
+// Writes `value` under `key` in `section`. Returns false when the file could not be written, or
+// when `value` holds a CR or LF (which would end the line and start keys of its own); the old
+// file is then unchanged. A write that changes nothing leaves the file untouched.
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path);
+
+// True when `value` may be written as one line of the settings file: it holds no CR and no LF.
+bool IsWritableProfileValue(const std::string& value);
 
 }  // namespace utaba

@@ -1,5 +1,7 @@
 #include "toolkit/profile_text.h"
 
+#include "toolkit/profile.h"
+
 #include <vector>
 
 #include "toolkit/text.h"
@@ -201,6 +203,10 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
 
 std::string_view TrimProfileBlanks(std::string_view text) {
     return Trim(text);
+}
+
+bool IsWritableProfileValue(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos;
 }
 
 }  // namespace utaba

@@ -1,6 +1,5 @@
 #include "toolkit/text.h"
 
-
 namespace utaba {
 namespace {
 
@@ -8,16 +7,54 @@ bool IsCp932LeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-size_t Utf8SequenceLength(unsigned char b) {
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at `text[pos]`, or 1 when the bytes there are not
+// one: a stray continuation byte, a byte that never starts a sequence, an overlong or surrogate
+// form, or a lead byte whose continuation bytes are missing or wrong. Such a byte is a character
+// of its own, so it never swallows a separator or any other byte after it.
+size_t Utf8SequenceLength(std::string_view text, size_t pos) {
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char b = at(0);
     if (b < 0x80)
         return 1;
-    if ((b & 0xE0) == 0xC0)
-        return 2;
-    if ((b & 0xF0) == 0xE0)
-        return 3;
-    if ((b & 0xF8) == 0xF0)
-        return 4;
-    return 1;  // a stray continuation or invalid byte counts as one character
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lo = 0xA0;  // no overlong forms
+        if (b == 0xED)
+            hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        if (b == 0xF4)
+            hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 1;
+    }
+    if (pos + len > text.size() || at(1) < lo || at(1) > hi)
+        return 1;
+    for (size_t i = 2; i < len; ++i) {
+        if (!IsContinuation(at(i)))
+            return 1;
+    }
+    return len;
+}
+
+// Bytes that the character `ch` (one UTF-8 character) takes in code page 932: 1 for ASCII and
+// the half-width katakana, 2 for any other character the code page holds, and 1 for one it
+// cannot hold (it is stored as "?").
+size_t Cp932Length(std::string_view ch) {
+    if (static_cast<unsigned char>(ch[0]) < 0x80)
+        return 1;
+    return Utf8ToCp932(ch).size();
 }
 
 }  // namespace
@@ -26,10 +63,9 @@ size_t CharLength(std::string_view text, size_t pos, Encoding enc) {
     if (pos >= text.size())
         return 0;
     unsigned char b = static_cast<unsigned char>(text[pos]);
-    size_t len = enc == Encoding::Cp932 ? (IsCp932LeadByte(b) ? 2 : 1) : Utf8SequenceLength(b);
-    if (pos + len > text.size())
-        len = text.size() - pos;
-    return len;
+    if (enc == Encoding::Utf8)
+        return Utf8SequenceLength(text, pos);
+    return IsCp932LeadByte(b) && pos + 1 < text.size() ? 2 : 1;
 }
 
 size_t FindLastChar(std::string_view text, char ch, Encoding enc) {
@@ -50,6 +86,18 @@ std::string_view CutToBytes(std::string_view text, size_t maxBytes, Encoding enc
         pos += len;
     }
     return text.substr(0, pos);
+}
+
+std::string_view CutToCp932Bytes(std::string_view utf8, size_t maxBytes) {
+    size_t pos = 0, bytes = 0;
+    while (pos < utf8.size()) {
+        const size_t len = CharLength(utf8, pos);
+        bytes += Cp932Length(utf8.substr(pos, len));
+        if (bytes > maxBytes)
+            break;
+        pos += len;
+    }
+    return utf8.substr(0, pos);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b, Encoding enc) {

@@ -26,7 +26,9 @@ std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 
 // Number of bytes of the character that starts at `text[pos]`: 1 for a single-byte character,
-// 2 for a double-byte character of code page 932, 1 to 4 in UTF-8. Never runs past the end.
+// 2 for a double-byte character of code page 932, 1 to 4 for a well-formed UTF-8 sequence. A
+// byte that does not start a well-formed sequence is a character of one byte, so it never
+// swallows the bytes after it. Never runs past the end.
 size_t CharLength(std::string_view text, size_t pos, Encoding enc = Encoding::Utf8);
 
 // Position of the last character `ch` (an ASCII character) in `text`, stepping character by
@@ -35,6 +37,10 @@ size_t FindLastChar(std::string_view text, char ch, Encoding enc = Encoding::Utf
 
 // The longest prefix of `text` of at most `maxBytes` bytes that ends on a character boundary.
 std::string_view CutToBytes(std::string_view text, size_t maxBytes, Encoding enc = Encoding::Utf8);
+
+// The longest prefix of the UTF-8 `text` whose code page 932 form takes at most `maxBytes`
+// bytes, ending on a character boundary.
+std::string_view CutToCp932Bytes(std::string_view utf8, size_t maxBytes);
 
 // Compares two texts without regard to the case of ASCII letters, character by character: a
 // letter that is the second byte of a double-byte character is not folded.

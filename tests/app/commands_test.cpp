@@ -235,16 +235,17 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
     Load(Wav("song.wav", 2));
     const std::string copy = app.Card("VELM_SONG.wav");
     const Bytes old(1000, 0x42);
-    // Every step of the copy: the source and the temporary file beside the copy. On Windows
-    // the system's copy reads, writes and closes inside one call; only its opens are seen.
+    // Every step of the copy: the source and the new file beside the copy. On Windows the
+    // system's copy reads and writes inside one call; only its opens are seen.
     const FileFault faults[] = {
         {FileStep::Open, FileErrorKind::FileNotFound, 1, "song.wav"},
-        {FileStep::Open, FileErrorKind::AccessDenied, 1, "utaba-copy"},
+        {FileStep::Open, FileErrorKind::AccessDenied, 1, "~VELM_SONG.wav."},
 #ifndef _WIN32
         {FileStep::Read, FileErrorKind::HardIO, 1, "song.wav"},
-        {FileStep::Write, FileErrorKind::DiskFull, 1, "utaba-copy"},
-        {FileStep::Close, FileErrorKind::DiskFull, 1, "utaba-copy"},
+        {FileStep::Write, FileErrorKind::DiskFull, 1, "~VELM_SONG.wav."},
 #endif
+        {FileStep::Flush, FileErrorKind::HardIO, 1, "~VELM_SONG.wav."},
+        {FileStep::Close, FileErrorKind::DiskFull, 1, "~VELM_SONG.wav."},
         {FileStep::Rename, FileErrorKind::AccessDenied, 1, "VELM_SONG"},
     };
     for (FileFault fault : faults) {
@@ -255,7 +256,8 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
         EXPECT_TRUE(fault.Fired());
         EXPECT_EQ(Messages(), (std::vector<int>{kMsgSoundCopyFailed}));
         EXPECT_EQ(ReadBytes(copy), old);
-        EXPECT_FALSE(Exists(app.Card("~VELM_SONG.wav.utaba-copy")));
+        EXPECT_EQ(testing::ListFiles(app.Card("")),
+                  (std::vector<std::string>{"SONG_DATA.BIN", "VELM_SONG.wav", "song.wav"}));
     }
 }
 

@@ -192,7 +192,7 @@ std::vector<Scenario> Scenarios() {
         s.openMessage = [](const std::string& path, int) -> int {
             if (Is(path, "SONG_DATA.BIN"))
                 return kMsgWriteFailed;
-            if (Is(path, "song.wav") || Is(path, "utaba-copy"))
+            if (Is(path, "song.wav") || Is(path, "~VELM_SONG.wav."))
                 return kMsgSoundCopyFailed;
             return 0;
         };
@@ -212,6 +212,28 @@ std::vector<Scenario> Scenarios() {
     return all;
 }
 
+// The file that a new file of a replacement stands for: "~NAME.<n>.utaba-tmp" is NAME.
+std::string TargetOf(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    if (name.size() < 2 || name[0] != '~' || !name.ends_with(".utaba-tmp"))
+        return path;
+    const std::string inner = name.substr(1, name.size() - 1 - std::string(".utaba-tmp").size());
+    return FolderWithSeparator(path) + inner.substr(0, inner.rfind('.'));
+}
+
+// Every new file of a replacement that is still in the card, the program's folder or the
+// folder of kept copies.
+std::vector<std::string> LeftoverNewFiles(AppFixture& app) {
+    std::vector<std::string> left;
+    for (const std::string& folder : {app.Card(""), app.Beside(""), app.Beside("backups/")}) {
+        for (const std::string& name : testing::ListFiles(folder)) {
+            if (name.ends_with(".utaba-tmp"))
+                left.push_back(folder + name);
+        }
+    }
+    return left;
+}
+
 bool IsFileErrorText(const MessageRequest& m) {
     return m.textId > kMsgFileErrorBase && m.textId <= 61870;
 }
@@ -222,6 +244,7 @@ std::vector<std::string> Check(const Scenario& s, AppFixture& app, const FileSte
     std::vector<std::string> problems;
     const auto& messages = app.host ? app.host->script().messages : std::vector<MessageRequest>{};
     const bool settingsFile = Is(failed.path, "Utaba.ini");
+    const bool backupCopy = Is(failed.path, "backups");
     auto shown = [&](int id) {
         for (const auto& m : messages) {
             if (m.textId == id)
@@ -229,11 +252,13 @@ std::vector<std::string> Check(const Scenario& s, AppFixture& app, const FileSte
         }
         return false;
     };
-    if (settingsFile) {
+    if (settingsFile || backupCopy) {
         for (const auto& m : messages) {
             if (IsFileErrorText(m))
-                problems.push_back("a settings file failure was reported: " + m.text);
+                problems.push_back("a settings or kept-copy failure was reported: " + m.text);
         }
+        if (backupCopy && !shown(kMsgProgramWritten))
+            problems.push_back("a kept copy that failed stopped the splice");
     } else if (failed.step == FileStep::Open) {
         int expected = s.openMessage(failed.path, nthOpenOfPath);
         if (expected && !shown(expected))
@@ -242,16 +267,15 @@ std::vector<std::string> Check(const Scenario& s, AppFixture& app, const FileSte
             if (IsFileErrorText(m))
                 problems.push_back("a failed open was reported as a file error: " + m.text);
         }
-    } else if (s.copyPaths && (Is(failed.path, "song.wav") || Is(failed.path, "utaba-copy") ||
-                               failed.step == FileStep::Rename)) {
+    } else if (s.copyPaths && (Is(failed.path, "song.wav") || Is(failed.path, "VELM_SONG.wav"))) {
         if (!shown(kMsgSoundCopyFailed) || shown(kMsgCopyAndWriteDone))
             problems.push_back("a failed copy must show 103 and only that");
     } else if (Is(failed.path, "Ninshiki.csv")) {
         // The picker reports it and stays open without words; the splice goes on.
         if (!shown(FileErrorMessage(FileError(kind, failed.path)).textId))
             problems.push_back("a failed read of the word file was not reported");
-    } else if (failed.step != FileStep::Rename) {
-        const MessageRequest expected = FileErrorMessage(FileError(kind, failed.path));
+    } else {
+        const MessageRequest expected = FileErrorMessage(FileError(kind, TargetOf(failed.path)));
         if (messages.empty() || messages.back().textId != expected.textId ||
             messages.back().text != expected.text)
             problems.push_back("expected the file-error text " + std::to_string(expected.textId) +
@@ -270,8 +294,8 @@ std::vector<std::string> Check(const Scenario& s, AppFixture& app, const FileSte
     Bytes copy = ReadBytes(app.Card("VELM_SONG.wav"));
     if (copy != kOldCopy && copy != ReadBytes(app.Card("song.wav")))
         problems.push_back("VELM_SONG.wav is half-written");
-    if (Exists(app.Card("~VELM_SONG.wav.utaba-copy")))
-        problems.push_back("the temporary copy was left behind");
+    for (const std::string& left : LeftoverNewFiles(app))
+        problems.push_back("a new file was left behind: " + left);
     // The dispatch leads to the old program or to a complete new one.
     if (s.appends) {
         Bytes now = ReadBytes(app.Card("STARTUP.BIN"));

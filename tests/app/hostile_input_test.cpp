@@ -142,9 +142,12 @@ TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
     ASSERT_TRUE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
     EXPECT_EQ(app.state().programLength, 10000);
+    // An empty image is no program: a failed load, and the one loaded before stays.
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
-    ASSERT_TRUE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
-    EXPECT_EQ(app.state().programLength, 0);
+    app.host->script().ClearRecord();
+    EXPECT_FALSE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+    EXPECT_EQ(app.state().programLength, 10000);
 }
 
 TEST_F(HostileInput, PathOf4000Bytes) {

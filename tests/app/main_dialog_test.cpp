@@ -193,6 +193,19 @@ TEST(MainDialog, FindsItsSettingsInAFolderNamedWithOmote) {
     EXPECT_EQ(app.host->GetText(kIdSongCount), "33");
 }
 
+#ifndef _WIN32
+// A folder name with a byte that is not UTF-8: the byte is a character of its own, so the
+// settings file is the one beside the executable, not one in the folder above.
+TEST(MainDialog, FindsItsSettingsInAFolderWithAnInvalidByte) {
+    AppFixture app("caf\xE9");
+    app.WriteSettings("[MODE]\r\nCOUNT=34\r\n");
+    testing::WriteText(app.dir.File("Utaba.ini"), "[MODE]\r\nCOUNT=2\r\n");
+    app.Open();
+    EXPECT_EQ(app.state().iniPath, app.iniPath());
+    EXPECT_EQ(app.host->GetText(kIdSongCount), "34");
+}
+#endif
+
 TEST(MainDialog, AFileErrorEndsTheCommandWithItsMessageAndTheDialogStaysUsable) {
     AppFixture app;
     const std::string record = app.Card("SONG_DATA.BIN");

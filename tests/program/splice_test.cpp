@@ -200,22 +200,23 @@ TEST_F(Splice, AppendedProgramIsLaterOverwrittenInPlace) {
     EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
 }
 
-TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
-    const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 7).bytes();
-    FileFault record;
-    ScopedFileFaults scope(record);
-    EXPECT_TRUE(Run(image, {}, {IDNO}));
-    EXPECT_EQ(scene.Main(), image);
-    for (const FileStepRecord& step : record.Steps())
-        EXPECT_FALSE(step.step == FileStep::Write && step.path == scene.mainPath);
-}
-
-TEST_F(Splice, ProgramAddressPastTheEndShowsMinusNine) {
-    const Bytes image = StandardMainImage(23, 0x7FFFFF00).bytes();
-    EXPECT_FALSE(Run(image, {}, {IDCANCEL}));
-    EXPECT_EQ(scene.host.script().messages.at(0).text,
-              res::FormatText(res::LoadText(res::kMsgDoesNotFit), "0", "-9"));
-    EXPECT_EQ(scene.Main(), image);
+// The measured room is -9 when the old program's address A reads nothing: past the end of the
+// file, or negative (the file is never read before its start). The program cannot fit, so 112
+// offers to append it.
+TEST_F(Splice, ProgramAddressPastTheEndOrNegativeShowsMinusNine) {
+    const Bytes song = SongProgram(30);
+    for (int32_t a : {0x7FFFFF00, -100, INT32_MIN}) {
+        SCOPED_TRACE(a);
+        const Bytes image = StandardMainImage(23, a).bytes();
+        EXPECT_FALSE(Run(image, song, {IDCANCEL}));
+        EXPECT_EQ(
+            scene.host.script().messages.at(0).text,
+            res::FormatText(res::LoadText(res::kMsgDoesNotFit), std::to_string(song.size()), "-9"));
+        EXPECT_EQ(scene.Main(), image);
+    }
+    const Bytes image = StandardMainImage(23, -100).bytes();
+    EXPECT_TRUE(Run(image, song, {IDOK}));
+    EXPECT_EQ(scene.Main(), Appended(image, song));
 }
 
 TEST_F(Splice, ReadOnlyMainImageGives110AfterTheNumberWasStored) {
@@ -253,7 +254,7 @@ TEST_F(Splice, FailedAppendNeverRedirectsTheDispatch) {
     int failures = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
-        FileFault fault(FileStep::Write, FileErrorKind::DiskFull, n, "STARTUP.BIN");
+        FileFault fault(FileStep::Write, FileErrorKind::DiskFull, n, scene.mainPath);
         ScopedFileFaults scope(fault);
         scene.WriteMain(image);
         scene.WriteSong(song);

@@ -28,5 +28,7 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
+// The names of the entries of `folder`, sorted (sub-folders included, "." and ".." not).
+std::vector<std::string> ListFiles(const std::string& folder);
 
 }  // namespace utaba::testing

@@ -163,12 +163,17 @@ TEST(ProfileString, CutsLongValuesTo259BytesOnACharacterBoundary) {
     while (digits.size() < 300)
         digits += "0123456789";
     std::string kana;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 200; ++i)
         kana += "あ";
-    testing::WriteText(path, OnDisk("[S]\r\ndigits=" + digits + "\r\nkana=" + kana + "\r\n"));
+    const std::string kana100 = kana.substr(0, 300);
+    testing::WriteText(path, OnDisk("[S]\r\ndigits=" + digits + "\r\nkana=" + kana +
+                                    "\r\nkana100=" + kana100 + "\r\nmixed=a" + kana + "\r\n"));
     EXPECT_EQ(GetProfileString("S", "digits", "", path), digits.substr(0, 259));
-    // Three bytes a character in UTF-8: 86 whole characters fit.
-    EXPECT_EQ(GetProfileString("S", "kana", "", path), kana.substr(0, 258));
+    // The cut counts the bytes of code page 932, two a kana: 100 of them (200 bytes) arrive
+    // whole, of 200 the first 129, and after one ASCII letter 129 again (259 bytes).
+    EXPECT_EQ(GetProfileString("S", "kana100", "", path), kana100);
+    EXPECT_EQ(GetProfileString("S", "kana", "", path), kana.substr(0, 129 * 3));
+    EXPECT_EQ(GetProfileString("S", "mixed", "", path), "a" + kana.substr(0, 129 * 3));
     EXPECT_EQ(GetProfileString("S", "none", digits, path), digits.substr(0, 259));
 }
 

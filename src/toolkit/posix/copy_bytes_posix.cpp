@@ -1,28 +1,18 @@
-// The copy step of CopyFileSafely on POSIX systems: read and written through the file class in
-// pieces of 1 MB, so every step goes through the fault seam.
-#include <vector>
-
+// The copy step of CopyFileSafely on POSIX systems: the kernel copies the bytes
+// (copy_file_range) where the file systems allow it; otherwise they pass through the file class
+// in pieces of 1 MB. Either way every piece goes through the fault seam.
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 
 namespace utaba::detail {
 
-bool CopyToTemporary(const std::string& from, const std::string& temp) {
+bool CopyInto(const std::string& from, CReplacement& out) {
     CFile in;
     if (!in.Open(from, CFile::Mode::Read))
         return false;
-    CFile out;
-    if (!out.Open(temp, CFile::Mode::Create))
-        return false;
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        size_t n = in.Read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        out.Write(buffer.data(), n);
-    }
+    out.File().CopyFrom(in);
     in.Close();
-    out.Close();
     return true;
 }
 

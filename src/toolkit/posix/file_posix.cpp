@@ -1,4 +1,5 @@
 // The file class on POSIX: open(2) with an advisory flock(2) lock for exclusive access.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
@@ -20,7 +23,10 @@ CFile::~CFile() {
 bool CFile::Open(const std::string& path, Mode mode) {
     if (!BeginOpen(path))
         return false;
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK: a FIFO opened for reading would otherwise wait for a writer (and one opened
+    // for writing for a reader) before the check below could refuse it. It is cleared again
+    // once the file is known to be a regular one.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
         case Mode::Read:
             flags |= O_RDONLY;
@@ -28,10 +34,17 @@ bool CFile::Open(const std::string& path, Mode mode) {
         case Mode::WriteExisting:
             flags |= O_WRONLY;
             break;
+        case Mode::Update:
+            flags |= O_RDWR;
+            break;
         // Not O_TRUNC: the file is cut only once the lock is held, so a file that another
         // opener holds is never cut.
         case Mode::Create:
             flags |= O_WRONLY | O_CREAT;
+            break;
+        // O_EXCL also refuses a symbolic link of that name, dangling or not.
+        case Mode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
@@ -39,9 +52,16 @@ bool CFile::Open(const std::string& path, Mode mode) {
         lastOpenError_ = FileErrorKindFromErrno(errno);
         return false;
     }
+    // Nothing but a regular file: a directory, device, FIFO or socket is refused.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        lastOpenError_ = FileErrorKind::AccessDenied;
+        lastOpenError_ = S_ISDIR(st.st_mode) ? FileErrorKind::BadPath : FileErrorKind::AccessDenied;
+        ::close(fd);
+        return false;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        lastOpenError_ = FileErrorKindFromErrno(errno);
         ::close(fd);
         return false;
     }
@@ -117,6 +137,58 @@ uint64_t CFile::SeekToEnd() {
     return static_cast<uint64_t>(r);
 }
 
+uint64_t CFile::CopyFrom(CFile& source) {
+    uint64_t total = 0;
+    // The kernel's copy first; a file system pair that cannot do it falls back to plain reads
+    // and writes from the same positions.
+    constexpr size_t kPiece = 64u << 20;
+    for (;;) {
+        source.BeginStep(FileStep::Read);
+        BeginStep(FileStep::Write);
+        ssize_t n = ::copy_file_range(static_cast<int>(source.fd_), nullptr, static_cast<int>(fd_),
+                                      nullptr, kPiece, 0);
+        if (n == 0)
+            return total;
+        if (n > 0) {
+            total += static_cast<uint64_t>(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EBADF)
+            break;
+        // The error belongs to one of the two files; the source's read errors show as EIO too,
+        // and are reported with the copy's path, which is what a caller replaces.
+        Fail(errno);
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const size_t n = source.Read(buffer.data(), buffer.size());
+        if (n == 0)
+            return total;
+        Write(buffer.data(), n);
+        total += n;
+    }
+}
+
+void CFile::Truncate(uint64_t length) {
+    BeginStep(FileStep::Truncate);
+    if (length > static_cast<uint64_t>(INT64_MAX))
+        throw FileError(FileErrorKind::BadSeek, path_);
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+        Fail(errno);
+}
+
+void CFile::Flush() {
+    BeginStep(FileStep::Flush);
+    // fdatasync also writes the file's length when it changed, which is all a reader needs.
+    while (::fdatasync(fd_) != 0) {
+        if (errno != EINTR)
+            Fail(errno);
+    }
+}
+
 void CFile::Close() {
     if (fd_ < 0)
         return;
@@ -130,14 +202,82 @@ void CFile::Close() {
         Fail(errno);
 }
 
+namespace {
+FileErrorKind g_lastRenameError = FileErrorKind::Generic;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
-    if (detail::CheckFileStep(FileStep::Rename, to))
+    if (auto fault = detail::CheckFileStep(FileStep::Rename, to)) {
+        g_lastRenameError = *fault;
         return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    g_lastRenameError = FileErrorKindFromErrno(errno);
+    return false;
+}
+
+FileErrorKind LastRenameError() {
+    return g_lastRenameError;
 }
 
 bool RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+void FlushFolder(const std::string& folder, const std::string& pathForError) {
+    if (auto fault = detail::CheckFileStep(FileStep::Flush, pathForError))
+        throw FileError(*fault, pathForError);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;  // a folder that cannot be opened for reading cannot be flushed either
+    int rc;
+    while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int err = errno;
+    ::close(fd);
+    // EINVAL and ENOTSUP: the file system keeps no folder data to flush.
+    if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EROFS)
+        throw FileError(FileErrorKindFromErrno(err), pathForError);
+}
+
+PathKind KindOfPath(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? PathKind::Missing : PathKind::Other;
+    if (S_ISLNK(st.st_mode))
+        return PathKind::Link;
+    return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
+}
+
+std::optional<std::string> ResolveLink(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool MakeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    struct stat st {};
+    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace utaba

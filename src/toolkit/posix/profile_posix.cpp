@@ -1,12 +1,13 @@
 // The settings file store on POSIX, written to behave as the system's private-profile functions
 // do where callers can tell. The file is read whole for every call, as those functions do, so a
 // change made by another program is seen at the next read.
-#include <unistd.h>
-
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
 #include "toolkit/profile_text.h"
@@ -15,12 +16,9 @@
 namespace utaba {
 namespace {
 
-// A settings file holds a few lines; anything larger than this is not ours and reads as empty
-// beyond the limit rather than exhausting memory.
-constexpr size_t kMaxProfileBytes = 16 * 1024 * 1024;
-
-// The whole file. `missing` tells apart a file that does not exist (nothing to keep) from one
-// that exists but cannot be read (which a write must not replace).
+// The whole file, whatever its size: a write keeps every line, so a file that cannot be read
+// whole is not written at all. `missing` tells apart a file that does not exist (nothing to keep)
+// from one that exists but cannot be read (which a write must not replace).
 struct FileContent {
     std::optional<std::string> text;
     bool missing = false;
@@ -39,15 +37,17 @@ FileContent ReadAll(const std::string& path) {
     try {
         std::string content;
         char buf[8192];
-        while (content.size() < kMaxProfileBytes) {
+        for (;;) {
             size_t n = file.Read(buf, sizeof buf);
             if (n == 0)
                 break;
             content.append(buf, n);
         }
         file.Close();
-        return {content, false};
+        return {std::move(content), false};
     } catch (const FileError&) {
+        return {};
+    } catch (const std::bad_alloc&) {
         return {};
     }
 }
@@ -61,22 +61,12 @@ std::optional<std::string> FindValue(const std::string& section, const std::stri
 }
 
 bool WriteWhole(const std::string& path, const std::string& content) {
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
     try {
-        CFile file;
-        if (!file.Open(temp, CFile::Mode::Create))
-            return false;
-        file.Write(content.data(), content.size());
-        file.Close();
+        return ReplaceFileContents(
+            path, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
     } catch (const FileError&) {
-        RemoveFile(temp);
         return false;
     }
-    if (!RenameFile(temp, path)) {
-        RemoveFile(temp);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path) {
     auto value = FindValue(section, key, path);
     std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
-    return std::string(CutToBytes(text, kProfileBufferSize - 1));
+    return std::string(CutToCp932Bytes(text, kProfileBufferSize - 1));
 }
 
 int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
@@ -98,10 +88,15 @@ int32_t GetProfileInt(const std::string& section, const std::string& key, int32_
 
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path) {
+    if (!IsWritableProfileValue(value))
+        return false;
     FileContent old = ReadAll(path);
     if (!old.text && !old.missing)
         return false;  // never replace a file that could not be read
-    return WriteWhole(path, SetProfileValue(old.text.value_or(std::string()), section, key, value));
+    std::string content = SetProfileValue(old.text.value_or(std::string()), section, key, value);
+    if (old.text && content == *old.text)
+        return true;  // nothing changes: the file is not touched
+    return WriteWhole(path, content);
 }
 
 }  // namespace utaba

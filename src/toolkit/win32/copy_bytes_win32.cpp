@@ -1,20 +1,21 @@
-// The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileW.
+// The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileW, over the new
+// file that the replacement made (closed for it; the replacement opens it again to flush it).
+#include "toolkit/atomic_file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba::detail {
 
-bool CopyToTemporary(const std::string& from, const std::string& temp) {
-    // The system's copy opens the source and creates the temporary file; the fault seam sees
-    // those two opens, so a test can fail the copy here too.
+bool CopyInto(const std::string& from, CReplacement& out) {
+    const std::string& temp = out.NewPath();
+    // The system's copy opens the source and the new file; the fault seam sees those two
+    // opens, so a test can fail the copy here too.
     if (CheckFileStep(FileStep::Open, from) || CheckFileStep(FileStep::Open, temp))
         return false;
+    out.File().Close();
     const std::wstring source = win32::Widen(from);
     const std::wstring target = win32::Widen(temp);
-    // CopyFileW refuses to replace a read-only or hidden file, as one left by an interrupted
-    // run could be.
-    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!::CopyFileW(source.c_str(), target.c_str(), FALSE))
         return false;
     // The copy takes the source's attributes. A read-only copy could not be replaced by the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
@@ -72,10 +73,15 @@ CFile::~CFile() {
 bool CFile::Open(const std::string& path, Mode mode) {
     if (!BeginOpen(path))
         return false;
-    DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_WRITE;
+    DWORD access = mode == Mode::Read     ? GENERIC_READ
+                   : mode == Mode::Update ? GENERIC_READ | GENERIC_WRITE
+                                          : GENERIC_WRITE;
     // CREATE_ALWAYS cuts the file only after the exclusive open succeeded, so a file that
-    // another opener holds is never cut.
-    DWORD disposition = mode == Mode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
+    // another opener holds is never cut. CREATE_NEW fails for any existing name.
+    DWORD disposition = mode == Mode::Create      ? CREATE_ALWAYS
+                        : mode == Mode::CreateNew ? CREATE_NEW
+                                                  : OPEN_EXISTING;
+    // A name that leads to a directory opens nothing here; a pipe or device is refused below.
     HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -152,6 +158,35 @@ uint64_t CFile::SeekToEnd() {
     return static_cast<uint64_t>(now.QuadPart);
 }
 
+uint64_t CFile::CopyFrom(CFile& source) {
+    std::vector<char> buffer(1 << 20);
+    uint64_t total = 0;
+    for (;;) {
+        const size_t n = source.Read(buffer.data(), buffer.size());
+        if (n == 0)
+            return total;
+        Write(buffer.data(), n);
+        total += n;
+    }
+}
+
+void CFile::Truncate(uint64_t length) {
+    BeginStep(FileStep::Truncate);
+    if (length > static_cast<uint64_t>(INT64_MAX))
+        throw FileError(FileErrorKind::BadSeek, path_);
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(AsHandle(fd_), to, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(AsHandle(fd_)))
+        Fail(static_cast<int>(::GetLastError()));
+}
+
+void CFile::Flush() {
+    BeginStep(FileStep::Flush);
+    if (!::FlushFileBuffers(AsHandle(fd_)))
+        Fail(static_cast<int>(::GetLastError()));
+}
+
 void CFile::Close() {
     if (fd_ < 0)
         return;
@@ -165,15 +200,95 @@ void CFile::Close() {
         Fail(static_cast<int>(::GetLastError()));
 }
 
+namespace {
+FileErrorKind g_lastRenameError = FileErrorKind::Generic;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
-    if (detail::CheckFileStep(FileStep::Rename, to))
+    if (auto fault = detail::CheckFileStep(FileStep::Rename, to)) {
+        g_lastRenameError = *fault;
         return false;
-    return ::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    // MOVEFILE_WRITE_THROUGH: the call returns once the move is on the disk.
+    if (::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    g_lastRenameError = FileErrorKindFromWin32(::GetLastError());
+    return false;
+}
+
+FileErrorKind LastRenameError() {
+    return g_lastRenameError;
 }
 
 bool RemoveFile(const std::string& path) {
     return ::DeleteFileW(win32::Widen(path).c_str()) != 0;
+}
+
+void FlushFolder(const std::string&, const std::string& pathForError) {
+    // The moves are made with MOVEFILE_WRITE_THROUGH; Windows has no flush of a folder's
+    // entries of its own. The seam still sees the step, as on POSIX.
+    if (auto fault = detail::CheckFileStep(FileStep::Flush, pathForError))
+        throw FileError(*fault, pathForError);
+}
+
+PathKind KindOfPath(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(win32::Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PathKind::Missing
+                                                                          : PathKind::Other;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return PathKind::Link;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return PathKind::Other;
+    return PathKind::Regular;
+}
+
+std::optional<std::string> ResolveLink(const std::string& path) {
+    HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(h);
+    if (n == 0 || n >= buffer.size())
+        return std::nullopt;
+    buffer.resize(n);
+    // The final path comes as "\\?\C:\..."; the program's paths have no such prefix.
+    if (buffer.rfind(L"\\\\?\\", 0) == 0)
+        buffer.erase(0, 4);
+    return win32::Narrow(buffer);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\')
+        pattern += '\\';
+    WIN32_FIND_DATAW data{};
+    HANDLE find = ::FindFirstFileW(win32::Widen(pattern + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = win32::Narrow(data.cFileName);
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+bool MakeFolder(const std::string& folder) {
+    const std::wstring wide = win32::Widen(folder);
+    if (::CreateDirectoryW(wide.c_str(), nullptr))
+        return true;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace utaba

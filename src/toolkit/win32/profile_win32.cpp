@@ -8,9 +8,10 @@
 //   overflows; the settings file holds decimal numbers only, so the value is read as text and
 //   converted here exactly as on POSIX (decimal, wrapping to 32 bits).
 // - The 259-byte cut: the system cuts at 259 UTF-16 units; the store promises 259 bytes of
-//   UTF-8, so the value is read whole and cut here on a character boundary.
+//   code page 932, so the value is read whole and cut here on a character boundary.
 // - Safe write: the system rewrites the file in place. Here it edits a copy beside the file,
-//   which then replaces the file in one rename, so a failure never leaves half a file.
+//   which is flushed and then replaces the file in one rename (CReplacement), so a failure
+//   never leaves half a file. A value with a line break is refused, as on POSIX.
 // Differences that remain, because they are the system's own way and no caller can tell:
 // - The file's encoding: a file without a byte-order mark is read and written in the ANSI code
 //   page (932), so Japanese values are stored as code page 932 bytes, where the POSIX store
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
@@ -48,10 +50,8 @@ bool SeamAllows(std::initializer_list<FileStep> steps, const std::string& path) 
 
 // The value of `key`, or nothing when file, section or key is missing. A missing key is told
 // from an empty value by two reads with different defaults.
-std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
-                                     const std::string& path) {
-    if (!SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
-        return std::nullopt;
+std::optional<std::string> SystemReadValue(const std::string& section, const std::string& key,
+                                           const std::string& path) {
     const std::wstring s = win32::Widen(section);
     const std::wstring k = win32::Widen(key);
     const std::wstring p = win32::Widen(path);
@@ -72,13 +72,21 @@ std::optional<std::string> ReadValue(const std::string& section, const std::stri
     return win32::Narrow(value);
 }
 
+// The same through the file seam, which sees the steps of one read of the file.
+std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
+                                     const std::string& path) {
+    if (!SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
+        return std::nullopt;
+    return SystemReadValue(section, key, path);
+}
+
 }  // namespace
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path) {
     auto value = ReadValue(section, key, path);
     std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
-    return std::string(CutToBytes(text, kProfileBufferSize - 1));
+    return std::string(CutToCp932Bytes(text, kProfileBufferSize - 1));
 }
 
 int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
@@ -91,32 +99,40 @@ int32_t GetProfileInt(const std::string& section, const std::string& key, int32_
 
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path) {
+    if (!IsWritableProfileValue(value))
+        return false;
     const std::wstring target = win32::Widen(path);
-    const std::string temp = path + ".tmp" + std::to_string(::GetCurrentProcessId());
-    const std::wstring tempW = win32::Widen(temp);
-    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        !SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
+    const bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (exists && !SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
         return false;
-    if (!SeamAllows({FileStep::Open, FileStep::Write, FileStep::Close}, temp))
-        return false;
-    // The copy keeps the file's encoding and every line; a missing file starts empty.
-    if (!::CopyFileW(target.c_str(), tempW.c_str(), FALSE)) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND)
+    // A write that changes nothing leaves the file alone. The system drops blanks around a
+    // written value, so that is what a read would give back.
+    if (exists) {
+        auto old = SystemReadValue(section, key, path);
+        if (old && *old == TrimProfileBlanks(value))
+            return true;
+    }
+    try {
+        CReplacement replacement;
+        if (!replacement.Begin(path))
             return false;
-        ::DeleteFileW(tempW.c_str());
-    }
-    if (!::WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
-                                      win32::Widen(value).c_str(), tempW.c_str())) {
-        ::DeleteFileW(tempW.c_str());
+        if (!SeamAllows({FileStep::Write}, replacement.NewPath()))
+            return false;
+        const std::wstring temp = win32::Widen(replacement.NewPath());
+        // The copy keeps the file's encoding and every line; a missing file starts empty.
+        replacement.File().Close();
+        if (exists && !::CopyFileW(target.c_str(), temp.c_str(), FALSE))
+            return false;
+        if (!::WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
+                                          win32::Widen(value).c_str(), temp.c_str()))
+            return false;
+        // The system keeps a written file in a cache; this writes it out before the flush.
+        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
+        replacement.Commit();
+        return true;
+    } catch (const FileError&) {
         return false;
     }
-    // The system keeps a written file in a cache; this flushes it to disk before the rename.
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, tempW.c_str());
-    if (!RenameFile(temp, path)) {
-        ::DeleteFileW(tempW.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace utaba

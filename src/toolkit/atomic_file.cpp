@@ -1,0 +1,147 @@
+#include "toolkit/atomic_file.h"
+
+#include <atomic>
+
+#include "toolkit/text.h"
+
+#ifdef _WIN32
+#include "toolkit/win32/win32_api.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace utaba {
+namespace {
+
+constexpr const char* kNewFileSuffix = ".utaba-tmp";
+
+unsigned long ProcessId() {
+#ifdef _WIN32
+    return ::GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+std::string Hex(unsigned long value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value);
+    return out;
+}
+
+// "~SONG_DATA.BIN.<pid>-<n>.utaba-tmp" beside the target: the "~" keeps it apart from the
+// robot's own names, the process number and a counter make it unique.
+std::string NewFileName(const std::string& targetName) {
+    static std::atomic<unsigned long> counter{0};
+    return "~" + targetName + "." + Hex(ProcessId()) + "-" + Hex(++counter) + kNewFileSuffix;
+}
+
+// Removes new files of ours for `targetName` that are still in `folder`: a run that was
+// killed between creating and renaming one left it there.
+void RemoveStaleNewFiles(const std::string& folder, const std::string& targetName) {
+    for (const std::string& name : ListFolder(folder)) {
+        if (IsReplacementOf(name, targetName))
+            RemoveFile(folder + name);
+    }
+}
+
+}  // namespace
+
+bool IsReplacementOf(const std::string& name, const std::string& targetName) {
+    const std::string prefix = "~" + targetName + ".";
+    const std::string suffix = kNewFileSuffix;
+    return name.size() > prefix.size() + suffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+CReplacement::~CReplacement() {
+    if (!committed_)
+        Discard();
+}
+
+void CReplacement::Discard() {
+    if (newPath_.empty())
+        return;
+    try {
+        file_.Close();
+    } catch (const FileError&) {
+    }
+    RemoveFile(newPath_);
+    newPath_.clear();
+}
+
+bool CReplacement::Begin(const std::string& target) {
+    target_ = target;
+    switch (KindOfPath(target)) {
+        case PathKind::Missing:
+        case PathKind::Regular:
+            break;
+        case PathKind::Link:
+            if (auto resolved = ResolveLink(target);
+                resolved && KindOfPath(*resolved) == PathKind::Regular) {
+                target_ = *resolved;
+                break;
+            }
+            lastOpenError_ = FileErrorKind::BadPath;
+            return false;
+        case PathKind::Other:
+            lastOpenError_ = FileErrorKind::AccessDenied;
+            return false;
+    }
+    const std::string folder = FolderWithSeparator(target_);
+    const std::string name = FileNameOf(target_);
+    RemoveStaleNewFiles(folder, name);
+    // A name that exists already (left by another run of the same number) is skipped.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate = folder + NewFileName(name);
+        if (file_.Open(candidate, CFile::Mode::CreateNew)) {
+            newPath_ = candidate;
+            return true;
+        }
+        lastOpenError_ = file_.LastOpenError();
+        if (KindOfPath(candidate) == PathKind::Missing)
+            break;  // not a clash of names: the folder refuses new files
+    }
+    return false;
+}
+
+void CReplacement::Fail(const FileError& error) {
+    Discard();
+    throw FileError(error.kind, target_);
+}
+
+void CReplacement::Commit() {
+    try {
+        if (!file_.IsOpen() && !file_.Open(newPath_, CFile::Mode::WriteExisting))
+            throw FileError(file_.LastOpenError(), newPath_);
+        file_.Flush();
+        file_.Close();
+    } catch (const FileError& e) {
+        Fail(e);
+    }
+    if (!RenameFile(newPath_, target_))
+        Fail(FileError(LastRenameError(), target_));
+    committed_ = true;
+    newPath_.clear();
+    FlushFolder(FolderOf(target_), target_);
+}
+
+bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
+    CReplacement replacement;
+    if (!replacement.Begin(path))
+        return false;
+    try {
+        replacement.File().Write(bytes.data(), bytes.size());
+    } catch (const FileError& e) {
+        replacement.Fail(e);
+    }
+    replacement.Commit();
+    return true;
+}
+
+}  // namespace utaba

@@ -1,0 +1,67 @@
+// Replacing a whole file so that a failure, a kill or a pulled card never leaves it half
+// written: the new content goes to a new file beside the target, is flushed to the storage
+// device, and then replaces the target in one rename, after which the folder is flushed too.
+// Until the rename the target keeps its old content; after it, the whole new one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "toolkit/file.h"
+
+namespace utaba {
+
+// One replacement of a target file, from Begin to Commit. The new file is removed again when
+// the object goes away before Commit has renamed it.
+class CReplacement {
+  public:
+    CReplacement() = default;
+    ~CReplacement();
+    CReplacement(const CReplacement&) = delete;
+    CReplacement& operator=(const CReplacement&) = delete;
+
+    // Prepares to replace `target`. A symbolic link at `target` is followed to the file that it
+    // names (a dangling or looping one is refused); anything else that is not a regular file is
+    // refused. New files of ours that a killed run left beside the target are removed, and a
+    // new file is created beside it exclusively (never through a link). Returns false when any
+    // of this fails, with nothing changed; then LastOpenError() tells why.
+    bool Begin(const std::string& target);
+    FileErrorKind LastOpenError() const { return lastOpenError_; }
+
+    // The new file, open for writing. A caller may close it and let the system write the
+    // file under NewPath(); Commit opens it again to flush it.
+    CFile& File() { return file_; }
+    const std::string& NewPath() const { return newPath_; }
+    // The file that is replaced (a link at the chosen name already resolved).
+    const std::string& Target() const { return target_; }
+
+    // Flushes and closes the new file, renames it over the target and flushes the folder.
+    // Throws FileError with the target's path when a step fails; the new file is then removed
+    // and the target is as it was (unless the rename itself happened and then reported an
+    // error: then the target holds the whole new content).
+    void Commit();
+
+    // Throws `error` again with the target's path in place of the new file's, after removing
+    // the new file: for a caller whose writes to File() failed.
+    [[noreturn]] void Fail(const FileError& error);
+
+  private:
+    void Discard();
+
+    CFile file_;
+    std::string target_;
+    std::string newPath_;
+    bool committed_ = false;
+    FileErrorKind lastOpenError_ = FileErrorKind::Generic;
+};
+
+// Replaces the whole content of `path` with `bytes` through a CReplacement. Returns false when
+// the new file cannot be made (the outcome of a file that cannot be opened; nothing changed).
+// Throws FileError with `path` when a later step fails; `path` then keeps its old content.
+bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
+
+// True when `name` is a new file that a CReplacement of a file called `targetName` makes.
+bool IsReplacementOf(const std::string& name, const std::string& targetName);
+
+}  // namespace utaba

@@ -1,0 +1,161 @@
+#include "toolkit/backup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "toolkit/atomic_file.h"
+#include "toolkit/text.h"
+
+namespace utaba {
+namespace {
+
+// "YYYYMMDD-HHMMSS-mmm-" is 20 characters, the tag 8 more and its "-" one.
+constexpr size_t kTimeLength = 19;
+constexpr size_t kPrefixLength = kTimeLength + 1 + 8 + 1;
+
+std::string TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+    return text;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when `name` has the form of a kept copy.
+bool IsBackupName(const std::string& name) {
+    if (name.size() <= kPrefixLength)
+        return false;
+    const std::string_view v(name);
+    return IsDigits(v.substr(0, 8)) && v[8] == '-' && IsDigits(v.substr(9, 6)) && v[15] == '-' &&
+           IsDigits(v.substr(16, 3)) && v[kTimeLength] == '-' && v[kPrefixLength - 1] == '-';
+}
+
+std::string WithSeparator(const std::string& folder) {
+    if (!folder.empty() && folder.back() == kPathSeparator)
+        return folder;
+    return folder + kPathSeparator;
+}
+
+// Removes the oldest copies of `folder` beyond kMaxBackupCopies (names sort by time), and new
+// files of copies that a killed run left unfinished.
+void Prune(const std::string& folder) {
+    std::vector<std::string> names;
+    for (std::string& name : ListFolder(folder)) {
+        if (IsBackupName(name))
+            names.push_back(std::move(name));
+        else if (name.size() > 1 && name[0] == '~' && IsBackupName(name.substr(1)) &&
+                 name.ends_with(".utaba-tmp"))
+            RemoveFile(WithSeparator(folder) + name);
+    }
+    if (names.size() <= kMaxBackupCopies)
+        return;
+    std::sort(names.begin(), names.end());
+    for (size_t i = 0; i + kMaxBackupCopies < names.size(); ++i)
+        RemoveFile(WithSeparator(folder) + names[i]);
+}
+
+// A name for a new copy that no copy in `folder` has yet: two copies in one millisecond make
+// the later one wait for the next.
+std::string NewCopyPath(const std::string& folder, const std::string& sourcePath) {
+    const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
+    std::string path = WithSeparator(folder) + TimeStamp() + tail;
+    for (int n = 0; KindOfPath(path) != PathKind::Missing && n < 100; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        path = WithSeparator(folder) + TimeStamp() + tail;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string BackupSourceTag(const std::string& sourcePath) {
+    // FNV-1a over the path's bytes: short, stable across runs and systems.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : sourcePath) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return text;
+}
+
+std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
+                                          const std::string& folder) {
+    if (!MakeFolder(folder))
+        return std::nullopt;
+    const std::string path = NewCopyPath(folder, sourcePath);
+    CReplacement copy;
+    if (!copy.Begin(path))
+        return std::nullopt;
+    source.Seek(0);
+    try {
+        copy.File().CopyFrom(source);
+        source.Seek(0);
+        copy.Commit();
+    } catch (const FileError& e) {
+        source.Seek(0);
+        // A failure of the card's file is the command's error; one of the copy only means that
+        // no copy is kept.
+        if (e.path == source.Path())
+            throw;
+        return std::nullopt;
+    }
+    Prune(folder);
+    return path;
+}
+
+std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
+                                          const std::string& folder) {
+    CFile source;
+    if (!source.Open(sourcePath, CFile::Mode::Read))
+        return std::nullopt;
+    try {
+        auto copy = KeepBackupCopy(source, sourcePath, folder);
+        source.Close();
+        return copy;
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath) {
+    const std::string tag = BackupSourceTag(sourcePath);
+    std::vector<BackupCopy> copies;
+    for (const std::string& name : ListFolder(folder)) {
+        if (!IsBackupName(name) || name.compare(kTimeLength + 1, 8, tag) != 0)
+            continue;
+        BackupCopy copy;
+        copy.path = WithSeparator(folder) + name;
+        copy.fileName = name.substr(kPrefixLength);
+        copy.time = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
+                    name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2) + "." +
+                    name.substr(16, 3);
+        copies.push_back(std::move(copy));
+    }
+    std::sort(copies.begin(), copies.end(),
+              [](const BackupCopy& a, const BackupCopy& b) { return a.path > b.path; });
+    return copies;
+}
+
+}  // namespace utaba

@@ -1,0 +1,42 @@
+// Kept copies of a file that a command is about to change in place, so that the user can go
+// back to it. The copies live in one folder, named by the time they were made, a short hash of
+// the full path of the file they copy and its file name:
+//   20261222-071502-123-1a2b3c4d-STARTUP.BIN
+// Only the newest kMaxBackupCopies of the folder are kept.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/file.h"
+
+namespace utaba {
+
+constexpr size_t kMaxBackupCopies = 20;
+
+struct BackupCopy {
+    std::string path;      // full path of the copy
+    std::string fileName;  // the copied file's name (STARTUP.BIN)
+    std::string time;      // when it was made: "2026-12-22 07:15:02.123" (local time)
+};
+
+// Copies the whole content of `source`, an open file that is read from its start, into
+// `folder` (made when missing) under a new name for `sourcePath`; flushed to the storage device
+// before this returns. Returns the copy's path, or nothing when the copy could not be made; no
+// error is thrown for the copy, and `source` is left at its start. A failed read of `source`
+// throws FileError with its path.
+std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
+                                          const std::string& folder);
+
+// The same for a file that is not open: opened for reading for the copy. Nothing when it
+// cannot be opened or copied.
+std::optional<std::string> KeepBackupCopy(const std::string& sourcePath, const std::string& folder);
+
+// The copies in `folder` of the file at `sourcePath`, newest first.
+std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath);
+
+// The name part that tells the copies of `sourcePath` from those of other files: 8 hex digits.
+std::string BackupSourceTag(const std::string& sourcePath);
+
+}  // namespace utaba
