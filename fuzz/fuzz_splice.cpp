@@ -68,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene.AnswerPicker(number);
     script.answers.push_back(kAnswers[flags & 3]);
 
-    if (!LoadSongProgram(scene.state, scene.dialog, scene.songPath))
+    // An empty song program is refused; any other loads.
+    if (LoadSongProgram(scene.state, scene.dialog, scene.songPath) == song.empty())
         abort();
+    if (song.empty())
+        return 0;
     const bool written = SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
 
     // The loaded image is kept as loaded.
