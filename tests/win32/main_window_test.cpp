@@ -647,6 +647,41 @@ TEST_F(Win32Window, ASoundFileIsLoadedThenTheRecordAndTheSoundCopyAreWritten) {
     EXPECT_EQ(GetProfileString("PROGRAM", "SOUND_PATH", "", ini), wav);
 }
 
+// Without a word file, message 102 comes before the picker shows: it belongs to the picker, which
+// already stands centred over the main dialog, so the box stands over the main dialog too.
+TEST_F(Win32Window, TheMissingWordFileIsReportedOverThePicker) {
+    WriteBytes(dir.File("app\\VELM2\\VELM_SONG.BIN"), testing::ProgramBuilder().End().bytes());
+    const std::string startup = dir.File("card\\STARTUP.BIN");
+    WriteBytes(startup, testing::StandardMainImage(30).bytes());
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             ::SetWindowPos(w, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+             ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
+         }},
+        {kSaveCaption, [&](HWND box) { ChooseFile(box, startup); }},
+        {"Utaba",
+         [&](HWND box) {
+             HWND picker = ::GetWindow(box, GW_OWNER);
+             EXPECT_EQ(TextOf(picker), "音声認識語入力");
+             EXPECT_EQ(::GetWindow(picker, GW_OWNER), main);
+             ExpectCentredOverOwner(box);
+             ExpectCentredOverOwner(picker);
+             AnswerMessage(box, kMsgWordFileFailed, IDOK);
+         }},
+        {"音声認識語入力",
+         [&](HWND picker) {
+             EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(picker, kIdWordList)));
+             Answer(picker, IDCANCEL);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+}
+
 // The song program behind a recognition word, through the picker on the real window: a word
 // picked in the list over an old program that the measuring walk finds (question 111, Yes:
 // overwritten in place), and a number typed over a header with too little room (question 112,
