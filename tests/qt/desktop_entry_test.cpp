@@ -96,6 +96,7 @@ TEST(DesktopEntry, IsWrittenIntoTheUsersApplicationsFolder) {
         EXPECT_TRUE(entry.contains(QString::fromUtf8("Name[ja]=ベルム歌唱データ作成プログラム")));
         EXPECT_FALSE(entry.contains(u'@')) << "every placeholder is filled in";
         EXPECT_FALSE(Read(c.folder + "/icons/hicolor/64x64/apps/utaba.png").isEmpty());
+        EXPECT_FALSE(Read(c.folder + "/icons/hicolor/256x256/apps/utaba.png").isEmpty());
         EXPECT_TRUE(Read(c.folder + "/icons/hicolor/scalable/apps/utaba.svg").contains("<svg"));
     }
 }

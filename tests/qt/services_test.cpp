@@ -142,13 +142,14 @@ TEST_F(FileDialogTest, NeverAsksBeforeOverwritingNorChecksThatTheFileExists) {
 }
 
 TEST_F(FileDialogTest, AFileTypeSwitchNeverPutsAPatternIntoTheName) {
-    // Qt puts the suffix of the new type's first pattern into the typed name; "*" is none.
+    // Qt puts the suffix of the new type's first pattern into the typed name; "*" is none. A
+    // bracket in the name itself is the user's.
     QStringList names;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_TRUE(edit && types);
-        edit->setText("SONG02.BIN");
+        edit->setText("SONG[2].BIN");
         types->setFocus();
         for (int k = 0; k < 2; ++k) {
             QTest::keyClick(types, Qt::Key_Down);
@@ -158,8 +159,8 @@ TEST_F(FileDialogTest, AFileTypeSwitchNeverPutsAPatternIntoTheName) {
     });
     EXPECT_EQ(ShowFileDialog(nullptr, {true, "BIN", Card("SONG_DATA.BIN"),
                                        "d|*.BIN|all|*.*|wav|*.WAV;*.BIN|"}),
-              Card("SONG02.WAV"));
-    EXPECT_EQ(names, (QStringList{"SONG02.BIN", "SONG02.WAV"}));
+              Card("SONG[2].WAV"));
+    EXPECT_EQ(names, (QStringList{"SONG[2].BIN", "SONG[2].WAV"}));
 }
 
 // The program speaks Japanese whatever the locale: CTest runs these tests in the C locale.

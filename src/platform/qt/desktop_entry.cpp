@@ -91,6 +91,8 @@ std::optional<QString> InstallDesktopEntry(const QString& executable, QString* e
     const QString path = UserApplicationsFolder() + QStringLiteral("/utaba.desktop");
     if (!WriteWhole(icons + QStringLiteral("/64x64/apps/utaba.png"),
                     Resource(":/utaba/app_icon.png"), error) ||
+        !WriteWhole(icons + QStringLiteral("/256x256/apps/utaba.png"),
+                    Resource(":/utaba/app_icon-256.png"), error) ||
         !WriteWhole(icons + QStringLiteral("/scalable/apps/utaba.svg"),
                     Resource(":/utaba/app_icon.svg"), error) ||
         !WriteWhole(path, entry.toUtf8(), error))

@@ -82,8 +82,10 @@ QString NameFilter(const QString& description, const QString& patterns) {
     return description + QStringLiteral(" (") + parts.join(u' ') + u')';
 }
 
-bool HasWildcard(const QString& name) {
-    return name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+// Whether the part of `name` after its last "." holds a wildcard.
+bool SuffixHasWildcard(const QString& name) {
+    const QString suffix = name.mid(name.lastIndexOf(u'.') + 1);
+    return suffix.contains(u'*') || suffix.contains(u'?') || suffix.contains(u'[');
 }
 
 // The file list's size, type and date columns in Japanese. Qt's file model writes them in the
@@ -119,14 +121,15 @@ void KeepNamesFree(QFileDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!edit)
         return;
-    auto last = std::make_shared<QString>(edit->text());
-    QObject::connect(edit, &QLineEdit::textChanged, &dialog, [last](const QString& text) {
-        if (!HasWildcard(text))
-            *last = text;
+    // The name before the last change and after it: the switch changes the text just before it
+    // tells that a filter was selected.
+    auto names = std::make_shared<std::pair<QString, QString>>(edit->text(), edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, [names](const QString& text) {
+        *names = {names->second, text};
     });
-    QObject::connect(&dialog, &QFileDialog::filterSelected, edit, [edit, last] {
-        if (HasWildcard(edit->text()) && !HasWildcard(*last))
-            edit->setText(*last);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, edit, [edit, names] {
+        if (SuffixHasWildcard(edit->text()) && !SuffixHasWildcard(names->first))
+            edit->setText(names->first);
     });
 }
 
