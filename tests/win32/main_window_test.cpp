@@ -186,6 +186,14 @@ void PressKey(HWND target, UINT key) {
 
 const std::string kMainCaption = "ベルム歌唱データ作成プログラム";
 
+// The active and focused windows of the thread of `window`.
+GUITHREADINFO GuiOf(HWND window) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui;
+}
+
 // A pretend Utaba.exe in a temporary folder, so the settings file goes there.
 class Win32Window : public ::testing::Test {
   protected:
@@ -482,6 +490,40 @@ TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
 
 TEST(Win32Resources, TheManifestMakesTheProgramDpiAware) {
     EXPECT_TRUE(::IsProcessDPIAware());
+}
+
+// The tempo from the keyboard, by the system's dialog manager: Tab lands on the checked button of
+// the group, the arrow keys move the choice within it and click (その他 enables 1009). The Qt
+// build does the same (TheArrowKeysChooseTheTempoWithinItsGroup).
+TEST_F(Win32Window, TheArrowKeysChooseTheTempoWithinItsGroup) {
+    CUtabaDlg dlg;
+    Watcher watcher(
+        {{kMainCaption, [](HWND w) {
+              auto focus = [w] { return ::GetDlgCtrlID(GuiOf(w).hwndFocus); };
+              auto waitFocus = [&](int id) {
+                  EXPECT_TRUE(WaitUntil([&] { return focus() == id; }))
+                      << "focus on " << focus() << ", not " << id;
+              };
+              ::PostMessageW(w, WM_NEXTDLGCTL,
+                             reinterpret_cast<WPARAM>(::GetDlgItem(w, kIdEyeColour)), TRUE);
+              waitFocus(kIdEyeColour);
+              PressKey(::GetDlgItem(w, kIdEyeColour), VK_TAB);
+              waitFocus(kIdTempoNormal);
+              PressKey(::GetDlgItem(w, kIdTempoNormal), VK_RIGHT);
+              waitFocus(kIdTempoSlow);
+              EXPECT_EQ(::IsDlgButtonChecked(w, kIdTempoSlow), BST_CHECKED);
+              EXPECT_EQ(::IsDlgButtonChecked(w, kIdTempoNormal), BST_UNCHECKED);
+              PressKey(::GetDlgItem(w, kIdTempoSlow), VK_DOWN);
+              waitFocus(kIdTempoOther);
+              EXPECT_TRUE(
+                  WaitUntil([w] { return ::IsWindowEnabled(::GetDlgItem(w, kIdTempoValue)); }));
+              PressKey(::GetDlgItem(w, kIdTempoOther), VK_DOWN);
+              waitFocus(kIdTempoFast);  // round the group
+              EXPECT_TRUE(
+                  WaitUntil([w] { return !::IsWindowEnabled(::GetDlgItem(w, kIdTempoValue)); }));
+              ::PostMessageW(w, WM_CLOSE, 0, 0);
+          }}});
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
 }
 
 TEST_F(Win32Window, EnterReachesTheHiddenDefaultButtonAndSavesNothing) {
@@ -851,14 +893,6 @@ class WorkDialog : public CDialog {
             onWrite(Host());
     }
 };
-
-// The active and focused windows of the thread of `window`.
-GUITHREADINFO GuiOf(HWND window) {
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
-    return gui;
-}
 
 TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothingElseStarts) {
     WorkDialog dlg;
