@@ -1,8 +1,8 @@
 # The two commands of the README:
 #   make run    builds and starts Utaba
-#   make test   builds and runs every test: the suite, the suite again under AddressSanitizer
-#               and UndefinedBehaviorSanitizer, a short run of every fuzz target, and the
-#               Windows build's tests under Wine
+#   make test   builds and runs every test: the format check, the suite, the suite again under
+#               AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target,
+#               and the Windows build's tests under Wine
 #   make demo            Utaba in its demo folder build/demo, kept between runs
 #   make demo-reset      the demo folder made anew (what Utaba remembered is gone), then started
 #   make run-windows     Utaba.exe under Wine, in the test prefix with its font stand-ins
@@ -21,7 +21,8 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run demo demo-reset run-windows screenshots-docs test test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+.PHONY: all deps build run demo demo-reset run-windows screenshots-docs test format-check \
+        test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
         screenshot bench-startup install windows test-windows figures-windows
 
 all: build
@@ -49,7 +50,13 @@ demo-reset: build
 	rm -rf build/demo
 	$(MAKE) demo
 
-test: test-default test-sanitize fuzz-smoke test-windows
+test: format-check test-default test-sanitize fuzz-smoke test-windows
+
+# Every C++ file as .clang-format has it; `clang-format -i FILE` mends one that is not.
+FORMAT_FILES = $(shell find src tests fuzz bench demo -name '*.cpp' -o -name '*.h' | sort)
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES) && \
+	    echo "format-check: $(words $(FORMAT_FILES)) files as .clang-format has them"
 
 test-default: build
 	ctest --preset default -j $(JOBS)

@@ -150,31 +150,35 @@ BENCHMARK(BM_MeasureRoomWindow);
 
 void BM_ScanRelocations(benchmark::State& st) {
     testing::SpliceScene scene;
-    const Bytes song = FullSongImage();
-    scene.state.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
-    std::memcpy(scene.state.programImage.get(), song.data(), song.size());
-    scene.state.programLength = kProgramCapacity;
+    scene.Load(FullSongImage());
     for (auto _ : st)
-        benchmark::DoNotOptimize(ScanRelocations(scene.state, scene.dialog));
-    st.counters["entries"] = scene.state.relocCount;
+        benchmark::DoNotOptimize(ScanRelocations(scene.program));
+    st.counters["entries"] = scene.program.relocCount;
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kProgramCapacity));
 }
 BENCHMARK(BM_ScanRelocations);
 
-// The whole operation as the Write command runs it: picker (scripted), settings file, file.
+// The dispatch of one number located in the main image file, as the Write command reads it.
+std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return std::nullopt;
+    FileBytes bytes(file);
+    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
+    file.Close();
+    return site;
+}
+
 void BM_LocateDispatchWhole(benchmark::State& st) {
     testing::SpliceScene scene;
     scene.WriteMain(TypicalMainImage(23));
-    for (auto _ : st) {
-        scene.AnswerPicker(23);
-        benchmark::DoNotOptimize(LocateDispatch(scene.state, scene.dialog, scene.mainPath));
-        scene.host.script().ClearRecord();
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(LocateInFile(scene.mainPath, 23));
 }
 BENCHMARK(BM_LocateDispatchWhole);
 
-// A whole splice: load the song program, locate, write. `append` restores the main image
-// (outside the timing) before each run so every run appends to the same file.
+// A whole splice on files: load the song program, locate, write. `append` restores the main
+// image (outside the timing) before each run so every run appends to the same file.
 void Splice(benchmark::State& st, bool append) {
     testing::SpliceScene scene;
     Bytes image = TypicalMainImage(23);
@@ -189,19 +193,26 @@ void Splice(benchmark::State& st, bool append) {
             scene.WriteMain(image);
             st.ResumeTiming();
         }
-        scene.AnswerPicker(23);
-        if (append)
-            scene.host.script().answers.push_back(IDOK);
         IoCounts before = ReadIo();
-        LoadSongProgram(scene.state, scene.dialog, scene.songPath);
-        if (!SpliceSongProgram(scene.state, scene.dialog, scene.mainPath))
+        LoadSongProgram(scene.songPath, scene.program);
+        std::optional<DispatchSite> site = LocateInFile(scene.mainPath, 23);
+        CFile file;
+        if (!site || !file.Open(scene.mainPath, CFile::Mode::Update)) {
+            st.SkipWithError("the main image cannot be spliced");
+            break;
+        }
+        FileBytes main(file);
+        SpliceOutcome outcome = SpliceSongProgram(
+            main, scene.program, *site,
+            [](SpliceQuestion, int32_t, int32_t) { return SpliceAnswer::Append; });
+        file.Close();
+        if (outcome != SpliceOutcome::Written)
             st.SkipWithError("the splice failed");
         IoCounts after = ReadIo();
         total.read += after.read - before.read;
         total.written += after.written - before.written;
-        scene.host.script().ClearRecord();
     }
-    // Bytes per splice through read(2) and write(2), the settings file's few bytes included.
+    // Bytes per splice through read(2) and write(2).
     const double runs = static_cast<double>(st.iterations());
     st.counters["read_B"] = static_cast<double>(total.read) / runs;
     st.counters["written_B"] = static_cast<double>(total.written) / runs;

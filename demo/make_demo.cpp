@@ -38,7 +38,7 @@ Bytes DemoMark() {
     return mark;
 }
 
-Bytes SongProgram(int variant) {
+Bytes DemoSongProgram(int variant) {
     ProgramBuilder p;
     p.Raw(DemoMark());
     for (int i = 0; i < 8 + variant; ++i)
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "VELM2");
     fs::create_directories(root / "DEMO-CARD-not-for-a-real-robot");
 
-    WriteBytes((root / "VELM2" / "VELM_SONG.BIN").string(), SongProgram(0));
-    WriteBytes((root / "VELM2" / "VELM_MULTI.BIN").string(), SongProgram(4));
+    WriteBytes((root / "VELM2" / "VELM_SONG.BIN").string(), DemoSongProgram(0));
+    WriteBytes((root / "VELM2" / "VELM_MULTI.BIN").string(), DemoSongProgram(4));
 
     std::string words = "DEMO,デモ用の認識語リスト。実機には使わないでください,,,,,\r\n";
     for (int n = 1; n <= kWordCount; ++n) {

@@ -6,24 +6,17 @@
 #include <cstring>
 #include <memory>
 
-#include "app/song_data.h"
 #include "program/relocation.h"
-#include "support/scripted_host.h"
 
 using namespace utaba;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSongData state;
-    static CDialog dialog(res::kMainDialog);
-    static testing::ScriptedHost host(res::kMainDialog);
-    if (!dialog.HasHost())
-        host.Open(dialog);
-
+    static SongProgram state;
     state.programImage = std::make_unique<uint8_t[]>(size);
     if (size)
         std::memcpy(state.programImage.get(), data, size);
     state.programLength = static_cast<int32_t>(size);
-    const bool whole = ScanRelocations(state, dialog);
+    const bool whole = ScanRelocations(state);
     if (!whole && state.relocCount != kRelocCapacity)
         abort();
     int32_t previous = 0;
@@ -39,6 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         previous = e.offset;
     }
-    host.script().ClearRecord();
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "app/commands.h"
 
+#include "app/program_splice.h"
 #include "app/settings_keys.h"
+#include "app/song_controls.h"
 #include "app/song_data.h"
-#include "program/splice.h"
+#include "program/song_program.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "songdata/song_settings.h"
+#include "songdata/card_files.h"
 #include "songdata/sound_file.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file_copy.h"
@@ -23,13 +25,6 @@ constexpr const char* kLoadFilterJukebox = "音声ファイル(.wav)|*.WAV|歌�
 constexpr const char* kWriteFilterSingle =
     "ベルム歌唱データ|SONG_DATA.BIN|ベルムプログラム|STARTUP.BIN|";
 constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
-
-constexpr const char* kMainProgramName = "STARTUP.BIN";
-constexpr const char* kSongCountName = "SONG_NO.BIN";
-constexpr const char* kSingleSoundCopyName = "VELM_SONG.wav";
-constexpr const char* kSongProgramFolder = "VELM2";
-constexpr const char* kSingleSongProgram = "VELM_SONG.BIN";
-constexpr const char* kJukeboxSongProgram = "VELM_MULTI.BIN";
 
 // The extension by which Load tells a sound file: from the last "." of the whole path (the
 // whole path when it has none), compared without case.
@@ -49,15 +44,6 @@ void WriteSetting(const SettingKey& key, const std::string& value, const CSongDa
     WriteProfileString(key.section, key.key, value, state.iniPath);
 }
 
-// The name under which the sound file is copied beside the record at `dataPath`: VELM_SONG.wav
-// for a single song; in jukebox mode the record's own name with its extension replaced by
-// ".wav" (SONG05.BIN gives SONG05.wav; a name without extension gets ".wav" added).
-std::string SoundCopyName(const CSongData& state) {
-    if (state.jukebox)
-        return WithoutExtension(state.dataPath) + ".wav";
-    return FolderWithSeparator(state.dataPath) + kSingleSoundCopyName;
-}
-
 // In jukebox mode, the song count from edit 1013 goes to SONG_NO.BIN beside the record; a count
 // that cannot be written is reported, and the command goes on.
 void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
@@ -67,38 +53,32 @@ void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
         dialog.ShowMessage(kMsgJukeboxWriteFailed);
         return;
     }
-    if (!WriteSongCount(dialog, count, FolderWithSeparator(state.dataPath) + kSongCountName))
-        dialog.ShowMessage(kMsgJukeboxWriteFailed);
+    switch (WriteSongCount(count, SongCountPathBeside(state.dataPath))) {
+        case SongCountResult::Written:
+            return;
+        case SongCountResult::OutOfRange:
+            dialog.ShowMessage(kMsgJukeboxCountRange);
+            break;
+        case SongCountResult::OpenFailed:
+            break;
+    }
+    dialog.ShowMessage(kMsgJukeboxWriteFailed);
 }
 
 // Copies the chosen sound file beside the record, with a progress window for a slow card.
 void CopySoundFile(CSongData& state, CDialog& dialog) {
-    const std::string target = SoundCopyName(state);
+    const std::string target = SoundCopyPathFor(state.dataPath, state.jukebox != 0);
     CopyOutcome outcome = CopyOutcome::Failed;
     dialog.Host().RunWithProgress(FileNameOf(state.soundPath),
                                   [&] { outcome = CopyFileSafely(state.soundPath, target); });
     dialog.ShowMessage(outcome == CopyOutcome::Failed ? kMsgSoundCopyFailed : kMsgCopyAndWriteDone);
 }
 
-// The song program image of the mode, in VELM2 beside the executable.
-std::string SongProgramPath(const CSongData& state) {
-    const char* name = state.jukebox ? kJukeboxSongProgram : kSingleSongProgram;
-    return state.BesideExecutable(std::string(kSongProgramFolder) + kPathSeparator + name);
-}
-
-// Splices the mode's song program into the main program image at `path`.
-void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
-    if (!LoadSongProgram(state, dialog, SongProgramPath(state)))
-        return;
-    if (SpliceSongProgram(state, dialog, path))
-        dialog.ShowMessage(kMsgProgramWritten);
-}
-
 void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
     state.dataPath = path;
     // A record written over the loaded sound file destroys it: there is no sound left to copy.
     const bool overwritesSound = !state.soundPath.empty() && IsSameFile(path, state.soundPath);
-    if (!WriteSongSettings(state, dialog)) {
+    if (!WriteSongSettings(state.dataPath, RecordFromDialog(state, dialog))) {
         dialog.ShowMessage(kMsgWriteFailed);
         return;
     }
@@ -126,7 +106,7 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
         return;
     if (IsSoundFile(*chosen)) {
         state.soundPath = *chosen;
-        if (ProbeSoundFile(state, dialog)) {
+        if (ProbeSoundIntoDialog(state, dialog)) {
             WriteSetting(kKeySoundPath, state.soundPath, state);
         } else {
             dialog.ShowMessage(kMsgSoundReadFailed);
@@ -134,7 +114,7 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
         return;
     }
     state.dataPath = *chosen;
-    if (ReadSongSettings(state, dialog)) {
+    if (LoadRecordIntoDialog(state, dialog)) {
         WriteSetting(kKeyDataPath, state.dataPath, state);
     } else {
         dialog.ShowMessage(kMsgReadFailed);

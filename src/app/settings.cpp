@@ -1,9 +1,10 @@
 #include "app/settings.h"
 
 #include "app/settings_keys.h"
+#include "app/song_controls.h"
 #include "app/song_data.h"
 #include "res/templates.h"
-#include "songdata/song_settings.h"
+#include "toolkit/dialog.h"
 #include "toolkit/profile.h"
 
 namespace utaba {
@@ -24,7 +25,7 @@ void RestoreSettings(CSongData& state, CDialog& dialog) {
     for (const EyePaletteEntry& entry : EyePalette)
         host.AddString(kIdEyeColour, std::string(entry.name));
 
-    if (ReadSongSettings(state, dialog))
+    if (LoadRecordIntoDialog(state, dialog))
         return;
 
     dialog.SetDlgItemInt(kIdIntro, 0);

@@ -9,6 +9,7 @@ namespace utaba {
 CSongData::CSongData() {
     // The folder of the help-file path is the executable's folder.
     iniPath = FolderOf(HelpFilePath()) + kPathSeparator + kSettingsFileName;
+    wordFile = WordFilePathIn(ExecutableFolder());
 }
 
 std::string CSongData::ExecutableFolder() const {

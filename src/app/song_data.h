@@ -1,25 +1,23 @@
 // The working state: what the tool knows between two commands of the main dialog. Exactly one
-// exists per run, owned by the main dialog from its construction to its close. The operations
-// of every subsystem take it, so it only holds data.
+// exists per run, owned by the main dialog from its construction to its close. It holds the
+// state of each layer together (the song program and its relocation table of program/, the word
+// list of recognition/) with the shell's own fields, and only holds data.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "program/reloc_entry.h"
-#include "recognition/recognition_word.h"
-#include "toolkit/dialog.h"
+#include "program/song_program.h"
+#include "recognition/word_list.h"
+#include "toolkit/colour.h"
 
 namespace utaba {
 
-// Room of the song program image buffer.
-constexpr int32_t kProgramCapacity = 10000;
-
-class CSongData {
+class CSongData : public SongProgram, public WordList {
   public:
-    // Forms iniPath in the folder of the running executable; every other path is empty and
-    // every buffer none.
+    // Forms iniPath (and the word file's path) in the folder of the running executable; every
+    // other path is empty and every buffer none.
     CSongData();
     CSongData(const CSongData&) = delete;
     CSongData& operator=(const CSongData&) = delete;
@@ -35,17 +33,6 @@ class CSongData {
     std::string dataPath;     // the song settings file
     int32_t tempo = 0;        // tempo of the last record read
     ColourRef eyeColour = 0;  // current eye colour
-
-    std::unique_ptr<uint8_t[]> programImage;   // kProgramCapacity bytes, or none
-    std::unique_ptr<RelocEntry[]> relocTable;  // kRelocCapacity entries, or none
-    int32_t relocCount = 0;
-    int32_t programLength = 0;  // bytes of the song program image loaded
-    int32_t oldAddress = 0;     // where the replaced program (or its header) begins
-    int32_t oldRoom = 0;        // room for a program body behind a 9-byte header; may be < 0
-    bool roomMeasured = false;  // oldRoom was measured, not taken from a header
-
-    std::unique_ptr<RecognitionWord[]> words;  // kWordCapacity entries, or none
-    int32_t wordCount = 0;
 };
 
 }  // namespace utaba

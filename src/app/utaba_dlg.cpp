@@ -2,8 +2,8 @@
 
 #include "app/commands.h"
 #include "app/settings.h"
+#include "app/song_controls.h"
 #include "res/messages.h"
-#include "songdata/song_settings.h"
 
 namespace utaba {
 

@@ -5,11 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/settings_keys.h"
 #include "program/walk.h"
-#include "recognition/ninshiki_dlg.h"
-#include "toolkit/file.h"
-#include "toolkit/profile.h"
 
 namespace utaba {
 namespace {
@@ -86,7 +82,7 @@ std::optional<int32_t> FindStart(const Window& w, int32_t h) {
 
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
 // bytes at a + 1 hold a + 9. An address before the file's start has no header.
-std::optional<int32_t> ReadHeaderRoom(CFile& file, int32_t a) {
+std::optional<int32_t> ReadHeaderRoom(ByteFile& file, int32_t a) {
     if (a < 0)
         return std::nullopt;
     uint8_t fields[8];
@@ -109,33 +105,11 @@ bool EndsAt(const uint8_t* code, uint32_t f, int32_t reach) {
 
 // Reads up to a window's worth of bytes from `a` on into `buffer`; none when `a` lies before the
 // file's start.
-uint32_t ReadProgramAt(CFile& file, int32_t a, uint8_t* buffer) {
+uint32_t ReadProgramAt(ByteFile& file, int32_t a, uint8_t* buffer) {
     if (a < 0)
         return 0;
     file.Seek(static_cast<uint64_t>(a));
     return static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
-}
-
-// Sets oldRoom and roomMeasured for the old program at `a`.
-void SettleRoom(CSongData& state, CFile& file, int32_t a, uint8_t* buffer) {
-    if (std::optional<int32_t> room = ReadHeaderRoom(file, a)) {
-        state.oldRoom = *room;
-        state.roomMeasured = false;
-        return;
-    }
-    uint32_t size = ReadProgramAt(file, a, buffer);
-    state.roomMeasured = true;
-    state.oldRoom = MeasureRoom(buffer, size, a);
-}
-
-// Runs the picker from the remembered number; the chosen number, or nothing on cancel.
-std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
-    int32_t initial = GetProfileInt(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
-                                    kDefaultBinaryDispatch, state.iniPath);
-    CNinshikiDlg picker(&state, initial);
-    if (picker.DoModal(dialog) != IDOK)
-        return std::nullopt;
-    return picker.number;
 }
 
 }  // namespace
@@ -178,34 +152,38 @@ int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
     return static_cast<int32_t>(size) - kProgramHeaderSize;
 }
 
-int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read)) {
-        dialog.ShowMessage(res::kMsgBinaryReadFailed);
-        return 0;
-    }
-    // One buffer serves the dispatch window and then the measured program.
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kDispatchWindowSize);
-    uint32_t windowSize = static_cast<uint32_t>(file.Read(buffer.get(), kDispatchWindowSize));
+uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer) {
+    return static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+}
 
-    std::optional<int32_t> number = PickNumber(state, dialog);
-    if (!number) {
-        file.Close();
-        return 0;
+void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, DispatchSite& site) {
+    if (std::optional<int32_t> room = ReadHeaderRoom(image, address)) {
+        site.oldRoom = *room;
+        site.roomMeasured = false;
+        return;
     }
-    const int32_t r = FindDispatch(buffer.get(), windowSize, *number);
-    if (r == 0) {
-        file.Close();
-        dialog.ShowMessage(res::kMsgDispatchNotFound);
-        return 0;
-    }
-    int32_t a = ReadLe32(buffer.get() + r);
-    state.oldAddress = a;
-    SettleRoom(state, file, a, buffer.get());
-    file.Close();
-    WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
-                       state.iniPath);
-    return r;
+    uint32_t size = ReadProgramAt(image, address, scratch.data());
+    site.roomMeasured = true;
+    site.oldRoom = MeasureRoom(scratch.data(), size, address);
+}
+
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
+                                           uint32_t windowSize, int32_t number) {
+    const int32_t r = FindDispatch(buffer.data(), windowSize, number);
+    if (r == 0)
+        return std::nullopt;
+    DispatchSite site;
+    site.operandOffset = r;
+    site.oldAddress = ReadLe32(buffer.data() + r);
+    SettleRoom(image, site.oldAddress, buffer, site);
+    return site;
+}
+
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, int32_t number) {
+    LocatorBuffer buffer;
+    image.Seek(0);
+    const uint32_t size = ReadDispatchWindow(image, buffer);
+    return LocateDispatch(image, buffer, size, number);
 }
 
 }  // namespace utaba

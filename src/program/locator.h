@@ -1,12 +1,12 @@
-// The dispatch locator: finds, in the robot's main program image, the dispatch code of the
-// recognition number that the user picks, and the program that it starts.
+// The dispatch locator: finds, in the robot's main program image, the dispatch code of a
+// recognition number and the program that it starts, and how much room that program offers.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <optional>
 
-#include "app/song_data.h"
-#include "toolkit/dialog.h"
+#include "toolkit/byte_file.h"
 
 namespace utaba {
 
@@ -17,26 +17,41 @@ constexpr uint32_t kDispatchSearchStart = 0x28000;
 // Bytes of the header that a splice puts in front of every program it writes.
 constexpr int32_t kProgramHeaderSize = 9;
 
-// Opens the main program image at `path` for reading, lets the user pick a recognition number
-// (the picker starts at PROGRAM/BINARY_DISPATCH, default 23), and searches the dispatch window
-// for that number's dispatch code and handler. On success returns R, the file offset (above 0)
-// of the 4-byte operand of the handler's 0x82 instruction; then state.oldAddress holds the
-// address A stored there, state.oldRoom the room for a program body behind a 9-byte header at
-// A (from the header an earlier splice left there, or measured by the walk rules, possibly
-// negative), state.roomMeasured tells which, and BINARY_DISPATCH holds the number. Returns 0
-// when the file cannot be opened (message 113), no dispatch code is found (message 114) or the
-// picker is cancelled (no message); the working state and the settings file are then
-// unchanged. The file is closed on every path and never written. A file error after opening
-// throws FileError.
-int32_t LocateDispatch(CSongData& state, CDialog& dialog, const std::string& path);
+// The program that a recognition number starts, as the locator found it.
+struct DispatchSite {
+    // R: the file offset (above 0) of the 4-byte operand of the handler's 0x82 instruction.
+    int32_t operandOffset = 0;
+    // A: the address stored there, where the old program (or its header) begins.
+    int32_t oldAddress = 0;
+    // The room for a program body behind a 9-byte header at A; may be negative.
+    int32_t oldRoom = 0;
+    // The room was measured by the walk rules; clear when it came from the header that an
+    // earlier splice left at A.
+    bool roomMeasured = false;
+};
 
-// The search of LocateDispatch over the `size` bytes read from the main image's start: tries
-// each handler address position from kDispatchSearchStart up to the end of the window (or of the
-// bytes read), in rising order, for the eleven-byte pattern of `number` (its two low bytes, 0,
-// 0, D1 D9 E0, the handler address T) and follows the handler from T to an 0x82 instruction,
-// over an optional C4/CC or C4/CD prefix with its jump and one 0x81 jump. Returns R, the
-// position (above 0) of that instruction's operand, for the first position that leads to one;
-// 0 when none does. Reads only inside the `size` bytes, whatever addresses the bytes hold.
+// One buffer of kDispatchWindowSize bytes serves the dispatch window and then the old program.
+class LocatorBuffer {
+  public:
+    LocatorBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kDispatchWindowSize)) {}
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+
+  private:
+    std::unique_ptr<uint8_t[]> bytes_;
+};
+
+// Reads the dispatch window from `image`, whose position is at its start (a file just opened):
+// its first kDispatchWindowSize bytes, or all of it when shorter. Returns the number read.
+uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer);
+
+// The search over the `size` bytes read from the main image's start: tries each handler address
+// position from kDispatchSearchStart up to the end of the window (or of the bytes read), in
+// rising order, for the eleven-byte pattern of `number` (its two low bytes, 0, 0, D1 D9 E0, the
+// handler address T) and follows the handler from T to an 0x82 instruction, over an optional
+// C4/CC or C4/CD prefix with its jump and one 0x81 jump. Returns R, the position (above 0) of
+// that instruction's operand, for the first position that leads to one; 0 when none does.
+// Reads only inside the `size` bytes, whatever addresses the bytes hold.
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
 
 // The room of an old program that has no header: `code` holds the `size` bytes read from its
@@ -46,5 +61,21 @@ int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
 // before f. Returns f - 9, or size - 9 when no end is found (an instruction cut off by the end
 // ends the walk).
 int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t address);
+
+// The room of the old program at `address` of `image`: from the header an earlier splice left
+// there (the four bytes at address + 1 hold address + 9), else measured over the bytes read
+// from `address` on into `scratch`. An address before the file's start has no header and no
+// bytes (room -9). Sets site.oldRoom and site.roomMeasured.
+void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, DispatchSite& site);
+
+// Finds the dispatch code of `number` in the `windowSize` bytes of the window in `buffer` and
+// settles the room of the program it starts, reading `image` (the buffer then holds that
+// program's bytes). Nothing when no dispatch code for the number is found. A file error
+// throws FileError.
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
+                                           uint32_t windowSize, int32_t number);
+
+// The same over a whole image: reads the window from its start first.
+std::optional<DispatchSite> LocateDispatch(ByteFile& image, int32_t number);
 
 }  // namespace utaba

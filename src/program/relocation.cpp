@@ -3,43 +3,36 @@
 #include "program/walk.h"
 
 namespace utaba {
-namespace {
 
-// The operand of `ins` at `pos` points into the program and must move with it.
-bool PointsIntoProgram(const CSongData& state, const Instruction& ins, size_t pos) {
-    if (!ins.hasAddress || !ins.complete)
-        return false;
-    return ReadLe32(state.programImage.get() + pos + 1) < state.programLength;
-}
-
-// Appends one entry; false when the table is full.
-bool Record(CSongData& state, int32_t offset, int32_t address) {
-    if (state.relocCount >= kRelocCapacity)
-        return false;
-    state.relocTable[state.relocCount++] = RelocEntry{offset, address};
-    return true;
-}
-
-}  // namespace
-
-bool ScanRelocations(CSongData& state, CDialog& dialog) {
-    if (!state.relocTable)
-        state.relocTable = std::make_unique<RelocEntry[]>(kRelocCapacity);
-    state.relocCount = 0;
-    const uint8_t* image = state.programImage.get();
-    const size_t size = state.programLength > 0 ? static_cast<size_t>(state.programLength) : 0;
+RelocScan ScanRelocations(std::span<const uint8_t> image, std::span<RelocEntry> table) {
+    RelocScan scan;
+    const size_t size = image.size();
     for (size_t pos = 0; pos < size;) {
-        Instruction ins = DecodeInstruction(image, size, pos);
+        Instruction ins = DecodeInstruction(image.data(), size, pos);
         if (!ins.complete)
             break;
-        if (PointsIntoProgram(state, ins, pos) &&
-            !Record(state, static_cast<int32_t>(pos + 1), ReadLe32(image + pos + 1))) {
-            dialog.ShowMessage(res::kMsgRelocOverflow);
-            return false;
+        if (ins.hasAddress) {
+            const int32_t address = ReadLe32(image.data() + pos + 1);
+            // Below the length as signed numbers: the operand points into the program.
+            if (static_cast<int64_t>(address) < static_cast<int64_t>(size)) {
+                if (static_cast<size_t>(scan.count) >= table.size()) {
+                    scan.overflow = true;
+                    return scan;
+                }
+                table[scan.count++] = RelocEntry{static_cast<int32_t>(pos + 1), address};
+            }
         }
         pos += ins.length;
     }
-    return true;
+    return scan;
+}
+
+bool ScanRelocations(SongProgram& program) {
+    if (!program.relocTable)
+        program.relocTable = std::make_unique<RelocEntry[]>(kRelocCapacity);
+    RelocScan scan = ScanRelocations(program.Image(), {program.relocTable.get(), kRelocCapacity});
+    program.relocCount = scan.count;
+    return !scan.overflow;
 }
 
 }  // namespace utaba

@@ -1,51 +1,13 @@
 #include "program/splice.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "program/locator.h"
 #include "program/relocation.h"
 #include "program/walk.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
 
 namespace utaba {
 namespace {
-
-// Where the song program goes, as the user's answers settle it.
-enum class Placement {
-    Cancelled,
-    Appended,
-    InPlaceNewHeader,  // the room was measured: a header is written at A
-    InPlace,           // behind the header that is already at A
-};
-
-// The decimal text of a signed number, "-" in front of a negative one.
-std::string Decimal(int32_t value) {
-    return std::to_string(value);
-}
-
-// Asks where the question is the user's: a program that does not fit can only be appended
-// (112), a fitting one over a measured room may go in place with a new header or be appended
-// (111). Updates oldRoom and roomMeasured after No, as appending needs.
-Placement Decide(CSongData& state, CDialog& dialog) {
-    if (state.programLength > state.oldRoom) {
-        int answer = dialog.ShowMessage(res::kMsgDoesNotFit, Decimal(state.programLength),
-                                        Decimal(state.oldRoom));
-        return answer == IDOK ? Placement::Appended : Placement::Cancelled;
-    }
-    if (!state.roomMeasured)
-        return Placement::InPlace;
-    int answer = dialog.ShowMessage(res::kMsgOverwriteOrAppend);
-    if (answer == IDYES)
-        return Placement::InPlaceNewHeader;
-    if (answer != IDNO)
-        return Placement::Cancelled;
-    state.roomMeasured = false;
-    state.oldRoom = 0;
-    // An empty program still fits a room of 0: it is "written" in place, which writes nothing.
-    return state.programLength > state.oldRoom ? Placement::Appended : Placement::InPlace;
-}
 
 // Appends the 9 header bytes to `out`.
 void PutHeader(std::vector<uint8_t>& out, const ProgramHeader& header) {
@@ -58,11 +20,12 @@ void PutHeader(std::vector<uint8_t>& out, const ProgramHeader& header) {
 
 // Appends the song program to `out` with every recorded address but -1 moved by `base`. The
 // loaded image itself is never changed, so it stays as loaded even when a write fails.
-void PutRelocatedProgram(std::vector<uint8_t>& out, const CSongData& state, int32_t base) {
+void PutRelocatedProgram(std::vector<uint8_t>& out, const SongProgram& program, int32_t base) {
     const size_t at = out.size();
-    out.insert(out.end(), state.programImage.get(), state.programImage.get() + state.programLength);
-    for (int32_t k = 0; k < state.relocCount; ++k) {
-        const RelocEntry& entry = state.relocTable[k];
+    const std::span<const uint8_t> image = program.Image();
+    out.insert(out.end(), image.begin(), image.end());
+    for (int32_t k = 0; k < program.relocCount; ++k) {
+        const RelocEntry& entry = program.relocTable[k];
         if (entry.address != -1)
             WriteLe32(out.data() + at + entry.offset,
                       static_cast<uint32_t>(AddWrap(entry.address, base)));
@@ -74,26 +37,24 @@ uint64_t FileOffset(int32_t address) {
     return static_cast<uint32_t>(address);
 }
 
-// Writes into the open main image that can be taken back: the bytes under each write and the
-// file's length are kept before it, so that after a failed write or flush Undo puts the old
-// image back, as far as the card still lets it.
+// Writes into the main image that can be taken back: the bytes under each write are kept before
+// it, so that after a failed write or flush Undo puts the old image back (with its old length),
+// as far as the file still lets it.
 class UndoableWrites {
   public:
-    explicit UndoableWrites(CFile& file) : file_(file), oldLength_(file.SeekToEnd()) {}
+    UndoableWrites(ByteFile& file, uint64_t oldLength) : file_(file), oldLength_(oldLength) {}
 
-    uint64_t OldLength() const { return oldLength_; }
-
-    void Write(uint64_t offset, const std::vector<uint8_t>& bytes) {
-        Saved saved{offset, {}};
-        if (offset < oldLength_) {
-            saved.bytes.resize(
-                static_cast<size_t>(std::min<uint64_t>(bytes.size(), oldLength_ - offset)));
-            file_.Seek(offset);
+    void Write(const SpliceWrite& write) {
+        Saved saved{write.offset, {}};
+        if (write.offset < oldLength_) {
+            saved.bytes.resize(static_cast<size_t>(
+                std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset)));
+            file_.Seek(write.offset);
             saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
         }
         saved_.push_back(std::move(saved));
-        file_.Seek(offset);
-        file_.Write(bytes.data(), bytes.size());
+        file_.Seek(write.offset);
+        file_.Write(write.bytes.data(), write.bytes.size());
     }
 
     void Flush() { file_.Flush(); }
@@ -118,99 +79,102 @@ class UndoableWrites {
         uint64_t offset;
         std::vector<uint8_t> bytes;
     };
-    CFile& file_;
+    ByteFile& file_;
     uint64_t oldLength_;
     std::vector<Saved> saved_;
 };
 
-// Appends at the end E: header (room: program length + 256), program relocated to E + 9 and
-// the zero padding, flushed; only then points the dispatch operand at `r` to E and flushes
-// again, so the robot never finds the word pointing at a program that is not on the card.
-void WriteAppended(CSongData& state, UndoableWrites& writes, int32_t r) {
-    const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(writes.OldLength()));
-    const int32_t base = AddWrap(end, kProgramHeaderSize);
-    state.oldRoom = AddWrap(state.programLength, kAppendPadding);
-    std::vector<uint8_t> block;
-    block.reserve(kProgramHeaderSize + state.programLength + kAppendPadding);
-    PutHeader(block, {base, state.oldRoom});
-    PutRelocatedProgram(block, state, base);
-    block.insert(block.end(), kAppendPadding, 0);
-    writes.Write(writes.OldLength(), block);
-    writes.Flush();
-
-    std::vector<uint8_t> operand(4);
-    WriteLe32(operand.data(), static_cast<uint32_t>(end));
-    writes.Write(FileOffset(r), operand);
-    writes.Flush();
-}
-
-// Writes over the old program at A: a new header first when `newHeader`, else behind the one
-// that is there, and flushes. Bytes after the program keep their values.
-void WriteInPlace(CSongData& state, UndoableWrites& writes, bool newHeader) {
-    const int32_t a = state.oldAddress;
-    const int32_t base = AddWrap(a, kProgramHeaderSize);
-    std::vector<uint8_t> block;
-    if (newHeader)
-        PutHeader(block, {base, state.oldRoom});
-    PutRelocatedProgram(block, state, base);
-    if (block.empty())
-        return;
-    writes.Write(FileOffset(newHeader ? a : base), block);
-    writes.Flush();
-}
-
 }  // namespace
 
-bool LoadSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read)) {
-        dialog.ShowMessage(res::kMsgBinaryReadFailed);
-        return false;
+std::optional<Placement> DecidePlacement(int32_t programLength, DispatchSite& site,
+                                         const SpliceDecider& decide) {
+    if (programLength > site.oldRoom) {
+        SpliceAnswer answer = decide(SpliceQuestion::DoesNotFit, programLength, site.oldRoom);
+        if (answer != SpliceAnswer::Append)
+            return std::nullopt;
+        return Placement::Appended;
     }
-    if (!state.programImage)
-        state.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
-    size_t read = file.Read(state.programImage.get(), kProgramCapacity);
-    file.Close();
-    // An empty image is no program: splicing it would write a header that jumps into whatever
-    // follows it.
-    if (read == 0) {
-        dialog.ShowMessage(res::kMsgBinaryReadFailed);
-        return false;
-    }
-    state.programLength = static_cast<int32_t>(read);
-    return true;
+    if (!site.roomMeasured)
+        return Placement::InPlace;
+    SpliceAnswer answer = decide(SpliceQuestion::OverwriteOrAppend, programLength, site.oldRoom);
+    if (answer == SpliceAnswer::Overwrite)
+        return Placement::InPlaceNewHeader;
+    if (answer != SpliceAnswer::Append)
+        return std::nullopt;
+    site.roomMeasured = false;
+    site.oldRoom = 0;
+    // An empty program still fits a room of 0: it is "written" in place, which writes nothing.
+    return programLength > site.oldRoom ? Placement::Appended : Placement::InPlace;
 }
 
-bool SpliceSongProgram(CSongData& state, CDialog& dialog, const std::string& path) {
-    state.roomMeasured = false;
-    const int32_t r = LocateDispatch(state, dialog, path);
-    if (r == 0)
-        return false;
-    // Open for reading too: the kept copy and the bytes that a failed write puts back are read
-    // through the same exclusive handle.
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Update)) {
-        dialog.ShowMessage(res::kMsgProgramOpenFailed);
-        return false;
+SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
+                      uint64_t mainLength) {
+    SplicePlan plan;
+    plan.placement = placement;
+    plan.mainLength = mainLength;
+    if (placement == Placement::Appended) {
+        const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(mainLength));
+        plan.base = AddWrap(end, kProgramHeaderSize);
+        plan.room = AddWrap(program.programLength, kAppendPadding);
+        SpliceWrite block{FileOffset(end), {}};
+        block.bytes.reserve(kProgramHeaderSize + program.Image().size() + kAppendPadding);
+        PutHeader(block.bytes, {plan.base, plan.room});
+        PutRelocatedProgram(block.bytes, program, plan.base);
+        block.bytes.insert(block.bytes.end(), kAppendPadding, 0);
+        SpliceWrite operand{FileOffset(site.operandOffset), std::vector<uint8_t>(4)};
+        WriteLe32(operand.bytes.data(), static_cast<uint32_t>(end));
+        plan.writes.push_back(std::move(block));
+        plan.writes.push_back(std::move(operand));
+        return plan;
     }
-    const Placement placement = Decide(state, dialog);
-    if (placement == Placement::Cancelled || !ScanRelocations(state, dialog)) {
-        file.Close();
-        return false;
-    }
-    KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder));
-    UndoableWrites writes(file);
+    const int32_t a = site.oldAddress;
+    plan.base = AddWrap(a, kProgramHeaderSize);
+    plan.room = site.oldRoom;
+    const bool newHeader = placement == Placement::InPlaceNewHeader;
+    SpliceWrite block{FileOffset(newHeader ? a : plan.base), {}};
+    if (newHeader)
+        PutHeader(block.bytes, {plan.base, plan.room});
+    PutRelocatedProgram(block.bytes, program, plan.base);
+    // Bytes after the program keep their values; an empty program writes nothing at all.
+    if (!block.bytes.empty())
+        plan.writes.push_back(std::move(block));
+    return plan;
+}
+
+std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base) {
+    std::vector<uint8_t> out;
+    PutRelocatedProgram(out, program, base);
+    return out;
+}
+
+void ApplySplicePlan(ByteFile& main, const SplicePlan& plan) {
+    UndoableWrites writes(main, plan.mainLength);
     try {
-        if (placement == Placement::Appended)
-            WriteAppended(state, writes, r);
-        else
-            WriteInPlace(state, writes, placement == Placement::InPlaceNewHeader);
+        for (const SpliceWrite& write : plan.writes) {
+            writes.Write(write);
+            writes.Flush();
+        }
     } catch (const FileError&) {
         writes.Undo();
         throw;
     }
-    file.Close();
-    return true;
+}
+
+SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                const SpliceDecider& decide,
+                                const std::function<void()>& beforeWriting, SplicePlan* planOut) {
+    std::optional<Placement> placement = DecidePlacement(program.programLength, site, decide);
+    if (!placement)
+        return SpliceOutcome::Cancelled;
+    if (!ScanRelocations(program))
+        return SpliceOutcome::TableFull;
+    if (beforeWriting)
+        beforeWriting();
+    SplicePlan plan = PlanSplice(program, site, *placement, main.SeekToEnd());
+    ApplySplicePlan(main, plan);
+    if (planOut)
+        *planOut = std::move(plan);
+    return SpliceOutcome::Written;
 }
 
 }  // namespace utaba

@@ -1,13 +1,17 @@
-// The song program loader and the splice writer: a song program image is read into the working
-// state and written into the robot's main program image, over the program that a recognition
-// word starts or appended to the end of the file, with its addresses moved to its new place.
+// The splice writer: a song program image is written into the robot's main program image, over
+// the program that a recognition number starts or appended to the end of the file, with its
+// addresses moved to its new place. The decision is the caller's (a callback), the writes are a
+// plan that runs over the card's file or over bytes in memory.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <functional>
+#include <optional>
+#include <vector>
 
-#include "app/song_data.h"
-#include "toolkit/dialog.h"
+#include "program/locator.h"
+#include "program/song_program.h"
+#include "toolkit/byte_file.h"
 
 namespace utaba {
 
@@ -25,26 +29,85 @@ struct ProgramHeader {
     int32_t room;
 };
 
-// Reads the first kProgramCapacity bytes (or the whole file when shorter) of the song program
-// image at `path` into state.programImage (made on first use) and sets state.programLength.
-// False after message 113 when the file cannot be opened or is empty; the working state then
-// keeps its previous program length. A file error after opening throws FileError.
-bool LoadSongProgram(CSongData& state, CDialog& dialog, const std::string& path);
+// The questions whose answer is the user's.
+enum class SpliceQuestion {
+    // The program is longer than the old program's room: it can only be appended (or the
+    // splice cancelled).
+    DoesNotFit,
+    // The program fits the measured room of an old program without header: it may go over it
+    // with a new header, or be appended (or the splice cancelled).
+    OverwriteOrAppend,
+};
+enum class SpliceAnswer { Overwrite, Append, Cancel };
+// Answers `question` for a program of `programLength` bytes and an old room of `room` bytes.
+using SpliceDecider =
+    std::function<SpliceAnswer(SpliceQuestion question, int32_t programLength, int32_t room)>;
 
-// Writes the song program that LoadSongProgram has just loaded into the main program image at
-// `path`, in place of the program that the recognition number the user picks starts
-// (LocateDispatch). The program goes in place when it fits the old program's room (with a new
-// header after Yes to message 111 when the room was measured), else it is appended at the end
-// E after OK to message 112 (and after No to message 111): header, relocated program and 256
-// zero bytes first and flushed to the card, and only then the dispatch operand redirected to E
-// and flushed, so the robot never starts a program that is not wholly on the card. Before the
-// first write a copy of the image is kept in kBackupFolder beside the executable (when it can
-// be made); when a write or flush fails, the old bytes and length are written back and flushed
-// before the FileError goes on. Returns true when the program was written and flushed;
-// false after message 110 (the file cannot be opened for writing) or 116 (relocation table
-// full), after LocateDispatch's message, or without one when the user cancelled; on every false
-// result the main image is unchanged. state.programImage keeps the image as loaded, whatever
-// happens. A file error after opening throws FileError.
-bool SpliceSongProgram(CSongData& state, CDialog& dialog, const std::string& path);
+// Where the song program goes.
+enum class Placement {
+    Appended,          // at the end E, behind a new header; the dispatch operand then names E
+    InPlaceNewHeader,  // over the measured old program at A, behind a new header at A
+    InPlace,           // behind the header that is at A already
+};
+
+// Settles where a program of `programLength` bytes goes, asking `decide` where the choice is the
+// user's: a program above the room can only be appended (DoesNotFit), one that fits a measured
+// room may go in place or be appended (OverwriteOrAppend), one that fits behind a header goes
+// there without a question. Nothing when the answer is Cancel (or Overwrite to DoesNotFit).
+// After Append to OverwriteOrAppend the site's room is 0 and no longer measured, so an empty
+// program is then "written" in place, which writes nothing.
+std::optional<Placement> DecidePlacement(int32_t programLength, DispatchSite& site,
+                                         const SpliceDecider& decide);
+
+// One write of a splice: `bytes` at `offset`.
+struct SpliceWrite {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// What a splice writes, in the order the writes must reach the file: for an append first the
+// header, the relocated program and the padding at E, then E into the dispatch operand at R, so
+// that the dispatch never names a program that is not wholly in the file; in place the header
+// (when new) and the relocated program at A.
+struct SplicePlan {
+    Placement placement = Placement::InPlace;
+    int32_t base = 0;         // the address of the program's first byte in the main image
+    int32_t room = 0;         // the room that the program's header records
+    uint64_t mainLength = 0;  // the main image's length before the splice
+    std::vector<SpliceWrite> writes;
+};
+
+// The plan for `program` (whose relocation table was scanned) at `site` by `placement`;
+// `mainLength` is the main image's length E before the splice. Every recorded address but -1
+// is moved by the base, with 32-bit wrap-around; the program's image is not changed.
+SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
+                      uint64_t mainLength);
+
+// The song program's image with every recorded address but -1 moved by `base` (32-bit
+// wrap-around): the bytes that a splice writes for it when its first byte lands at `base`.
+std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base);
+
+// Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
+// by write in its order, each flushed before the next begins: the dispatch operand changes only
+// once the program it names is on the storage device. The bytes under each write are read
+// before it; when a write or flush fails, the old bytes and the old length are written back
+// (as far as the file still lets them) and flushed, and the FileError goes on.
+void ApplySplicePlan(ByteFile& main, const SplicePlan& plan);
+
+enum class SpliceOutcome {
+    Written,    // the song program is in the main image
+    Cancelled,  // the answer was Cancel: nothing was written
+    TableFull,  // the relocation table overflowed: nothing was written
+};
+
+// The whole splice over `main` (a file open for reading and writing, or bytes in memory), after
+// `site` was located in it: decides with `decide`, scans the program's relocations, runs
+// `beforeWriting` (where the caller keeps a copy of the file), plans and applies. Nothing is
+// written on any outcome but Written. `plan`, when given, receives what was written. A file
+// error throws FileError, after the file was put back as ApplySplicePlan does.
+SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                const SpliceDecider& decide,
+                                const std::function<void()>& beforeWriting = {},
+                                SplicePlan* plan = nullptr);
 
 }  // namespace utaba

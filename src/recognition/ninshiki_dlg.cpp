@@ -1,14 +1,13 @@
 #include "recognition/ninshiki_dlg.h"
 
-#include "app/song_data.h"
-#include "recognition/word_list.h"
+#include "res/messages.h"
 #include "toolkit/ddx.h"
 
 namespace utaba {
 
 bool CNinshikiDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    ShowRecognitionWords(*state, *this, number);
+    ShowRecognitionWords(*list, *this, number);
     return true;
 }
 
@@ -16,9 +15,9 @@ void CNinshikiDlg::OnSelectionChange(int id) {
     if (id != res::kIdWordList)
         return;
     int index = Host().GetCurSel(res::kIdWordList);
-    if (index < 0 || !state->words || index >= state->wordCount)
+    if (index < 0 || !list->Held() || index >= list->wordCount)
         return;
-    const int16_t wordNumber = state->words[index].number;
+    const int16_t wordNumber = list->words[index].number;
     if (wordNumber > 0)
         SetDlgItemInt(res::kIdRecognitionNumber, wordNumber);
 }
@@ -26,6 +25,20 @@ void CNinshikiDlg::OnSelectionChange(int id) {
 bool CNinshikiDlg::DoDataExchange(bool save) {
     return ExchangeIntInRange(*this, save, res::kIdRecognitionNumber, number, kMinRecognitionNumber,
                               kMaxRecognitionNumber);
+}
+
+void ShowRecognitionWords(WordList& list, CDialog& picker, int32_t number) {
+    DialogHost& host = picker.Host();
+    if (!LoadRecognitionWords(list)) {
+        host.Enable(res::kIdWordList, false);
+        picker.ShowMessage(res::kMsgWordFileFailed);
+        return;
+    }
+    for (int32_t i = 0; i < list.wordCount; ++i)
+        host.AddString(res::kIdWordList, list.words[i].text);
+    const int32_t preselect = LastWordNumbered(list, number);
+    if (preselect >= 0)
+        host.SetCurSel(res::kIdWordList, preselect);
 }
 
 }  // namespace utaba

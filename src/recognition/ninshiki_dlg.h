@@ -4,24 +4,24 @@
 
 #include <cstdint>
 
+#include "recognition/word_list.h"
 #include "res/templates.h"
 #include "toolkit/dialog.h"
 
 namespace utaba {
-
-class CSongData;
 
 constexpr int32_t kMinRecognitionNumber = 1;
 constexpr int32_t kMaxRecognitionNumber = 472;
 
 class CNinshikiDlg : public CDialog {
   public:
-    // `state` holds the word list (read on the first opening); `number` is the initial number.
-    CNinshikiDlg(CSongData* state, int32_t number)
-        : CDialog(res::kPickerDialog), state(state), number(number) {}
+    // `list` is the word list of the run (read from its file on the first opening); `number`
+    // is the initial number.
+    CNinshikiDlg(WordList* list, int32_t number)
+        : CDialog(res::kPickerDialog), list(list), number(number) {}
 
-    CSongData* state;  // not owned
-    int32_t number;    // the initial number; after OK the chosen one, 1 to 472
+    WordList* list;  // not owned
+    int32_t number;  // the initial number; after OK the chosen one, 1 to 472
 
   protected:
     // Shows the number, fills the word list and selects the last word with that number.
@@ -31,5 +31,10 @@ class CNinshikiDlg : public CDialog {
     // Exchanges `number` with edit 1009; on the way out it must be a whole number in range.
     bool DoDataExchange(bool save) override;
 };
+
+// Loads `list` if it is not held, then fills list 1010 of `picker` with the words in file order
+// and selects the last word whose number equals `number` (raising no selection event). When the
+// file cannot be opened: disables list 1010 and shows message 102.
+void ShowRecognitionWords(WordList& list, CDialog& picker, int32_t number);
 
 }  // namespace utaba

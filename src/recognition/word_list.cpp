@@ -1,9 +1,5 @@
 #include "recognition/word_list.h"
 
-#include "app/song_data.h"
-#include "res/messages.h"
-#include "res/templates.h"
-#include "toolkit/dialog.h"
 #include "toolkit/file.h"
 #include "toolkit/numbers.h"
 #include "toolkit/text.h"
@@ -65,8 +61,8 @@ size_t NextComma(std::string_view line, size_t from) {
 
 }  // namespace
 
-std::string WordFilePath(const CSongData& state) {
-    return state.BesideExecutable(kWordFileName);
+std::string WordFilePathIn(const std::string& folder) {
+    return folder + kPathSeparator + kWordFileName;
 }
 
 WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
@@ -112,37 +108,29 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     return count;
 }
 
-bool LoadRecognitionWords(CSongData& state) {
-    if (state.words)
+bool LoadRecognitionWords(WordList& list) {
+    if (list.Held())
         return true;
     CFile file;
-    if (!file.Open(WordFilePath(state), CFile::Mode::Read))
+    if (!file.Open(list.wordFile, CFile::Mode::Read))
         return false;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
     const int32_t count =
         ReadWordList([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
                      words.get(), kWordCapacity);
     file.Close();
-    state.words = std::move(words);
-    state.wordCount = count;
+    list.words = std::move(words);
+    list.wordCount = count;
     return true;
 }
 
-void ShowRecognitionWords(CSongData& state, CDialog& picker, int32_t number) {
-    DialogHost& host = picker.Host();
-    if (!LoadRecognitionWords(state)) {
-        host.Enable(res::kIdWordList, false);
-        picker.ShowMessage(res::kMsgWordFileFailed);
-        return;
+int32_t LastWordNumbered(const WordList& list, int32_t number) {
+    int32_t found = -1;
+    for (int32_t i = 0; list.Held() && i < list.wordCount; ++i) {
+        if (list.words[i].number == number)
+            found = i;
     }
-    int preselect = -1;
-    for (int32_t i = 0; i < state.wordCount; ++i) {
-        int index = host.AddString(res::kIdWordList, state.words[i].text);
-        if (state.words[i].number == number)
-            preselect = index;
-    }
-    if (preselect >= 0)
-        host.SetCurSel(res::kIdWordList, preselect);
+    return found;
 }
 
 }  // namespace utaba

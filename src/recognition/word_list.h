@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,16 +18,23 @@
 
 namespace utaba {
 
-class CDialog;
-class CSongData;
-
 constexpr const char* kWordFileName = "Ninshiki.csv";
 
 // Longest piece of a line that is parsed as one line, its line end included.
 constexpr size_t kWordLinePiece = 255;
 
-// The word file's path: the folder of state.iniPath and "Ninshiki.csv".
-std::string WordFilePath(const CSongData& state);
+// The word file in `folder` (the executable's folder): `folder`, a separator, "Ninshiki.csv".
+std::string WordFilePathIn(const std::string& folder);
+
+// The word list of a run: none until its file was first read, then held (even when the file
+// changes) until it is released.
+struct WordList {
+    std::string wordFile;                      // the file the list is read from
+    std::unique_ptr<RecognitionWord[]> words;  // kWordCapacity entries, or none
+    int32_t wordCount = 0;
+
+    bool Held() const { return words != nullptr; }
+};
 
 // What one line of the word file gives.
 enum class WordLineResult {
@@ -52,14 +60,12 @@ using WordSource = std::function<size_t(char* buffer, size_t size)>;
 // fits is parsed.
 int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity);
 
-// Reads the word file into state.words once per run: when the list is held it is kept, even if
-// the file changes. Returns false when the file cannot be opened (the list stays none, so the
-// next call tries again).
-bool LoadRecognitionWords(CSongData& state);
+// Reads list.wordFile into the list unless it is held already. False when the file cannot be
+// opened: the list then stays none, so the next call tries again. A file error after opening
+// throws FileError.
+bool LoadRecognitionWords(WordList& list);
 
-// Loads the list if the working state holds none, then fills list 1010 of `picker` with the
-// words in file order and selects the last word whose number equals `number` (raising no
-// selection event). When the file cannot be opened: disables list 1010 and shows message 102.
-void ShowRecognitionWords(CSongData& state, CDialog& picker, int32_t number);
+// The position of the last word whose number equals `number`, or -1 when none does.
+int32_t LastWordNumbered(const WordList& list, int32_t number);
 
 }  // namespace utaba

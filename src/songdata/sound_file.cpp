@@ -2,11 +2,7 @@
 
 #include <array>
 
-#include "app/song_data.h"
-#include "res/messages.h"
-#include "res/templates.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/dialog.h"
 #include "toolkit/file.h"
 
 namespace utaba {
@@ -15,6 +11,17 @@ namespace {
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened.
+template <size_t N>
+std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>& buffer) {
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return std::nullopt;
+    size_t n = file.Read(buffer.data(), buffer.size());
+    file.Close();
+    return n;
 }
 
 }  // namespace
@@ -27,34 +34,28 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
     return chunkSize * 10 / bytesPerSecond;  // cannot overflow: at most (2^32 - 1) × 10
 }
 
-bool ProbeSoundFile(CSongData& state, CDialog& dialog) {
+std::optional<uint64_t> ProbeSoundFile(const std::string& path) {
     std::array<uint8_t, kWavHeaderSize> header{};
-    {
-        CFile file;
-        if (!file.Open(state.soundPath, CFile::Mode::Read))
-            return false;
-        size_t n = file.Read(header.data(), header.size());
-        file.Close();
-        if (n < header.size())
-            return false;
-    }
-    auto length = SoundLengthFromHeader(header);
-    if (!length)
-        return false;
-    dialog.SetDlgItemInt(res::kIdIntro, 0);
-    // Shown in full, even above 65535; a record written later keeps its low 16 bits.
-    dialog.Host().SetText(res::kIdSong, std::to_string(*length));
-    dialog.SetDlgItemInt(res::kIdOutro, 0);
-    return true;
+    std::optional<size_t> n = ReadStart(path, header);
+    if (!n || *n < header.size())
+        return std::nullopt;
+    return SoundLengthFromHeader(header);
 }
 
-bool WriteSongCount(CDialog& dialog, uint32_t count, const std::string& path) {
-    if (count > kMaxSongCount) {
-        dialog.ShowMessage(res::kMsgJukeboxCountRange);
-        return false;
-    }
+SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
+    if (count > kMaxSongCount)
+        return SongCountResult::OutOfRange;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    return ReplaceFileContents(path, bytes);
+    return ReplaceFileContents(path, bytes) ? SongCountResult::Written
+                                            : SongCountResult::OpenFailed;
+}
+
+std::optional<uint16_t> ReadSongCount(const std::string& path) {
+    std::array<uint8_t, 2> bytes{};
+    std::optional<size_t> n = ReadStart(path, bytes);
+    if (!n || *n < bytes.size())
+        return std::nullopt;
+    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
 }  // namespace utaba

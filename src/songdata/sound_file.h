@@ -8,9 +8,6 @@
 
 namespace utaba {
 
-class CDialog;
-class CSongData;
-
 // Bytes of the WAV header that the probe reads.
 constexpr size_t kWavHeaderSize = 32;
 
@@ -20,18 +17,27 @@ constexpr size_t kWavHeaderSize = 32;
 // 0. No other field is checked.
 std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeaderSize> header);
 
-// Reads the header of state.soundPath and shows the length in edit 1001, with edits 1000 and
-// 1002 set to 0. False, with the dialog unchanged and no message, when the file cannot be
-// opened, holds fewer than 32 bytes or has 0 bytes per second.
-bool ProbeSoundFile(CSongData& state, CDialog& dialog);
+// The playing time of the sound file at `path`, from its header. Nothing when the file cannot
+// be opened, holds fewer than 32 bytes or has 0 bytes per second. A file error after opening
+// throws FileError.
+std::optional<uint64_t> ProbeSoundFile(const std::string& path);
 
 // The largest jukebox song count.
 constexpr uint32_t kMaxSongCount = 59;
 
+enum class SongCountResult {
+    Written,     // the file holds 00 and the count
+    OutOfRange,  // the count is above kMaxSongCount: nothing was written
+    OpenFailed,  // the new file could not be made: nothing was written
+};
+
 // Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
-// (ReplaceFileContents). A count above 59 shows message 118 and writes nothing. False then, or
-// when the file cannot be made (no message); a later failure throws FileError with `path`. The
-// caller guarantees a count of at least 1.
-bool WriteSongCount(CDialog& dialog, uint32_t count, const std::string& path);
+// (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
+// bound. A failure after the new file was made throws FileError with `path`.
+SongCountResult WriteSongCount(uint32_t count, const std::string& path);
+
+// The count of the count file at `path`: its first two bytes as one big-endian number. Nothing
+// when the file cannot be opened or holds fewer than two bytes.
+std::optional<uint16_t> ReadSongCount(const std::string& path);
 
 }  // namespace utaba

@@ -9,18 +9,12 @@
 #include <string>
 
 #include "res/messages.h"
+#include "toolkit/colour.h"
 
 namespace utaba {
 
 // Results of dialogs and message boxes.
 enum DialogResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-
-// A colour value: red in bits 0 to 7, green in 8 to 15, blue in 16 to 23, the top byte 0.
-using ColourRef = uint32_t;
-constexpr ColourRef MakeColour(uint8_t r, uint8_t g, uint8_t b) {
-    return static_cast<ColourRef>(r) | (static_cast<ColourRef>(g) << 8) |
-           (static_cast<ColourRef>(b) << 16);
-}
 
 // A message box as it is shown: the text number when it came from a table (0 otherwise), the
 // final text, and the buttons and icon the user sees.

@@ -355,5 +355,118 @@ TEST_F(WriteProgramTest, MissingSongProgramShowsTheReadFailureAndOpensNothing) {
     EXPECT_EQ(ReadBytes(mainPath), main);
 }
 
+TEST_F(WriteProgramTest, PickerStartsAtTheRememberedNumberAndTheNumberFoundIsStored) {
+    for (const char* remembered : {"", "471"}) {
+        SCOPED_TRACE(remembered);
+        if (*remembered)
+            WriteProfileString("PROGRAM", "BINARY_DISPATCH", remembered, app.iniPath());
+        WriteBytes(mainPath, main);
+        std::string shown;
+        app.host->script().dialogs.push_back([&](testing::ScriptedHost& picker, CDialog&) {
+            shown = picker.GetText(kIdRecognitionNumber);
+            picker.Type(kIdRecognitionNumber, "30");
+            picker.Click(kIdOk);
+        });
+        app.host->script().ClearRecord();
+        Write(mainPath);
+        EXPECT_EQ(shown, *remembered ? remembered : "23");
+        EXPECT_EQ(Messages(), (std::vector<int>{kMsgProgramWritten}));
+        EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", app.iniPath()), "30");
+    }
+}
+
+// Cancelling the picker, a number without dispatch code and a main image that cannot be read
+// leave the card and the remembered number; the main image is opened once and closed on every
+// path, and never written.
+TEST_F(WriteProgramTest, NothingToReplaceLeavesTheCardAndTheNumber) {
+    WriteProfileString("PROGRAM", "BINARY_DISPATCH", "55", app.iniPath());
+    struct Case {
+        const char* name;
+        std::function<void()> answer;
+        std::string path;
+        std::vector<int> messages;
+        int closes;  // the main image is tried once; when it opens, it is closed again
+    };
+    const Case cases[] = {
+        {"cancelled",
+         [&] {
+             app.host->script().dialogs.push_back(
+                 [](testing::ScriptedHost& h, CDialog&) { h.Click(kIdCancel); });
+         },
+         mainPath,
+         {},
+         1},
+        {"not found", [&] { AnswerPicker(31); }, mainPath, {kMsgDispatchNotFound}, 1},
+        {"no main image", [] {}, app.Card("none/STARTUP.BIN"), {kMsgBinaryReadFailed}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.host->script().ClearRecord();
+        c.answer();
+        FileFault record;
+        ScopedFileFaults scope(record);
+        Write(c.path);
+        EXPECT_EQ(Messages(), c.messages);
+        for (const MessageRequest& m : app.host->script().messages)
+            EXPECT_EQ(m.icon, Icon::Error);
+        int opens = 0, closes = 0;
+        for (const FileStepRecord& step : record.Steps()) {
+            if (step.path != c.path)
+                continue;
+            opens += step.step == FileStep::Open;
+            closes += step.step == FileStep::Close;
+            EXPECT_NE(step.step, FileStep::Write);
+        }
+        EXPECT_EQ(opens, 1);
+        EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(ReadBytes(mainPath), main);
+        EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", app.iniPath()), "55");
+    }
+}
+
+TEST_F(WriteProgramTest, QuestionsShowTheirTextsAndCancelChangesNothing) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        int message;
+        std::string text;
+        Buttons buttons;
+    };
+    const Case cases[] = {
+        {"room 3 for 6 bytes",
+         testing::StandardMainImage(30).Header(testing::kStdProgramAt, 3).bytes(), kMsgDoesNotFit,
+         FormatText(LoadText(kMsgDoesNotFit), "6", "3"), Buttons::OkCancel},
+        {"address past the end", testing::StandardMainImage(30, 0x7FFFFF00).bytes(), kMsgDoesNotFit,
+         FormatText(LoadText(kMsgDoesNotFit), "6", "-9"), Buttons::OkCancel},
+        {"measured room",
+         testing::StandardMainImage(30).MeasuredProgram(testing::kStdProgramAt, 50).bytes(),
+         kMsgOverwriteOrAppend, LoadText(kMsgOverwriteOrAppend), Buttons::YesNoCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(mainPath, c.image);
+        app.host->script().ClearRecord();
+        AnswerPicker(30);
+        app.host->script().answers.push_back(IDCANCEL);
+        Write(mainPath);
+        ASSERT_EQ(Messages(), (std::vector<int>{c.message}));
+        EXPECT_EQ(app.host->script().messages[0].text, c.text);
+        EXPECT_EQ(app.host->script().messages[0].buttons, c.buttons);
+        EXPECT_EQ(app.host->script().messages[0].icon, Icon::Information);
+        EXPECT_EQ(ReadBytes(mainPath), c.image);
+    }
+}
+
+TEST_F(WriteProgramTest, ReadOnlyMainImageGives110AfterTheNumberWasStored) {
+    // The first open of the main image is the locator's read; the second, for writing, fails.
+    FileFault second(FileStep::Open, FileErrorKind::AccessDenied, 2, "STARTUP.BIN");
+    ScopedFileFaults scope(second);
+    AnswerPicker(30);
+    Write(mainPath);
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgProgramOpenFailed}));
+    EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", app.iniPath()), "30");
+    EXPECT_EQ(ReadBytes(mainPath), main);
+}
+
 }  // namespace
 }  // namespace utaba

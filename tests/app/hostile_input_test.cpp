@@ -140,14 +140,20 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
 TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     app.Open();
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
-    ASSERT_TRUE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
+    ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
     EXPECT_EQ(app.state().programLength, 10000);
     // An empty image is no program: a failed load, and the one loaded before stays.
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
-    app.host->script().ClearRecord();
-    EXPECT_FALSE(LoadSongProgram(app.state(), *app.dlg, app.Beside("VELM2/VELM_SONG.BIN")));
-    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+    EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
     EXPECT_EQ(app.state().programLength, 10000);
+    // The Write command says so and opens no picker.
+    const std::string main = app.Card("STARTUP.BIN");
+    WriteBytes(main, testing::StandardMainImage(23).bytes());
+    app.host->script().ClearRecord();
+    Choose(main);
+    app.host->Click(kIdWrite);
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+    EXPECT_TRUE(app.host->script().dialogsRun.empty());
 }
 
 TEST_F(HostileInput, PathOf4000Bytes) {

@@ -1,12 +1,11 @@
-// The dispatch locator over main program images made by the builders.
+// The dispatch locator over main program images made by the builders, in memory and on files.
 #include "program/locator.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings_keys.h"
 #include "support/program_builders.h"
+#include "toolkit/file.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
 
 namespace utaba {
 namespace {
@@ -17,37 +16,18 @@ using testing::StandardMainImage;
 
 class Locator : public ::testing::Test {
   protected:
-    // Locates with `number` picked; the result, with the file checked to be unchanged.
+    // Locates `number` in `image` held in memory; R, or 0 when nothing is found. The image is
+    // checked to be unchanged and `site` holds what was found.
     int32_t Locate(const Bytes& image, int32_t number) {
-        scene.WriteMain(image);
-        scene.AnswerPicker(number);
-        int32_t r = LocateDispatch(scene.state, scene.dialog, scene.mainPath);
-        EXPECT_EQ(scene.Main(), image) << "the locator never writes";
-        return r;
+        MemoryFile file(image);
+        std::optional<DispatchSite> found = LocateDispatch(file, number);
+        EXPECT_EQ(file.bytes(), image) << "the locator never writes";
+        site = found.value_or(DispatchSite{});
+        return site.operandOffset;
     }
 
-    testing::SpliceScene scene;
+    DispatchSite site;
 };
-
-TEST_F(Locator, PickerStartsAtTheRememberedNumberAndTheChoiceIsStored) {
-    for (const char* remembered : {"", "471"}) {
-        SCOPED_TRACE(remembered);
-        if (*remembered)
-            WriteProfileString("PROGRAM", "BINARY_DISPATCH", remembered, scene.state.iniPath);
-        std::string shown;
-        scene.host.script().dialogs.push_back([&](testing::ScriptedHost& h, CDialog&) {
-            shown = h.GetText(res::kIdRecognitionNumber);
-            h.Type(res::kIdRecognitionNumber, "300");
-            h.Click(res::kIdOk);
-        });
-        scene.WriteMain(StandardMainImage(300).bytes());
-        EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), testing::kStdR);
-        EXPECT_EQ(shown, *remembered ? remembered : "23");
-        EXPECT_EQ(scene.RememberedNumber(), "300");
-        EXPECT_EQ(scene.host.script().dialogsRun, (std::vector<int>{res::kPickerDialog}));
-        scene.host.script().ClearRecord();
-    }
-}
 
 TEST_F(Locator, NumberBytesMustMatchExactly) {
     // 30 is 1E 00; 286 is 1E 01.
@@ -57,8 +37,6 @@ TEST_F(Locator, NumberBytesMustMatchExactly) {
     EXPECT_EQ(Locate(for286, 286), testing::kStdR);
     EXPECT_EQ(Locate(for30, 286), 0);
     EXPECT_EQ(Locate(for286, 30), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(),
-              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgDispatchNotFound}));
 }
 
 constexpr int32_t t = 0x1000, h = 0x1800, a = 0x2000;
@@ -104,7 +82,7 @@ TEST_F(Locator, HandlerShapes) {
         c.handler(image);
         EXPECT_EQ(Locate(image.bytes(), 5), c.r);
         if (c.r) {
-            EXPECT_EQ(scene.state.oldAddress, a);
+            EXPECT_EQ(site.oldAddress, a);
         }
     }
 }
@@ -120,11 +98,10 @@ TEST_F(Locator, FirstResolvingPatternWins) {
     MainImageBuilder dead = both;
     dead.Fill(0x1000 + 10, 1, 0x00);
     EXPECT_EQ(Locate(dead.bytes(), 7), 0x1100 + 11);
-    EXPECT_EQ(scene.state.oldAddress, 0x3100);
+    EXPECT_EQ(site.oldAddress, 0x3100);
     // Neither resolves.
     dead.Fill(0x1100 + 10, 1, 0x00);
     EXPECT_EQ(Locate(dead.bytes(), 7), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(), (std::vector<int>{res::kMsgDispatchNotFound}));
 }
 
 TEST_F(Locator, SearchWindowBounds) {
@@ -152,11 +129,10 @@ TEST_F(Locator, SearchWindowBounds) {
 TEST_F(Locator, RoomFromHeaderWhateverByteStandsAtA) {
     MainImageBuilder image = StandardMainImage(23);
     image.Header(testing::kStdProgramAt, 200).Fill(testing::kStdProgramAt, 1, 0x00);
-    scene.state.roomMeasured = true;
     EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
-    EXPECT_EQ(scene.state.oldAddress, testing::kStdProgramAt);
-    EXPECT_EQ(scene.state.oldRoom, 200);
-    EXPECT_FALSE(scene.state.roomMeasured);
+    EXPECT_EQ(site.oldAddress, testing::kStdProgramAt);
+    EXPECT_EQ(site.oldRoom, 200);
+    EXPECT_FALSE(site.roomMeasured);
 }
 
 TEST_F(Locator, MeasuredRoom) {
@@ -203,71 +179,42 @@ TEST_F(Locator, MeasuredRoom) {
         MainImageBuilder image = StandardMainImage(23, c.a, c.length);
         c.program(image);
         EXPECT_EQ(Locate(image.bytes(), 23), testing::kStdR);
-        EXPECT_EQ(scene.state.oldAddress, c.a);
-        EXPECT_EQ(scene.state.oldRoom, c.room);
-        EXPECT_TRUE(scene.state.roomMeasured);
+        EXPECT_EQ(site.oldAddress, c.a);
+        EXPECT_EQ(site.oldRoom, c.room);
+        EXPECT_TRUE(site.roomMeasured);
     }
 }
 
-TEST_F(Locator, NothingToReplaceLeavesStateAndSettings) {
-    WriteProfileString("PROGRAM", "BINARY_DISPATCH", "55", scene.state.iniPath);
-    scene.state.oldAddress = 11;
-    scene.state.oldRoom = 12;
-    const Bytes image = StandardMainImage(55).bytes();
-
+// Over a file the locator reads what it reads in memory, and a failed read throws.
+TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
+    testing::SpliceScene scene;
+    const Bytes image = StandardMainImage(23).MeasuredProgram(testing::kStdProgramAt, 40).bytes();
     scene.WriteMain(image);
-    scene.CancelPicker();
-    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.mainPath), 0);
-    EXPECT_TRUE(scene.host.script().messages.empty());
-
-    EXPECT_EQ(Locate(image, 56), 0);
-    EXPECT_EQ(LocateDispatch(scene.state, scene.dialog, scene.dir.File("missing.BIN")), 0);
-    EXPECT_EQ(scene.host.script().MessageIds(),
-              (std::vector<int>{res::kMsgDispatchNotFound, res::kMsgBinaryReadFailed}));
-    EXPECT_EQ(scene.host.script().messages[1].icon, res::Icon::Error);
-    EXPECT_EQ(scene.RememberedNumber(), "55");
-    EXPECT_EQ(scene.state.oldAddress, 11);
-    EXPECT_EQ(scene.state.oldRoom, 12);
-}
-
-TEST_F(Locator, FileClosedOnEveryPath) {
-    const Bytes image = StandardMainImage(23).bytes();
-    const std::vector<std::function<void()>> answers = {
-        [&] { scene.AnswerPicker(23); },  // found
-        [&] { scene.AnswerPicker(24); },  // not found
-        [&] { scene.CancelPicker(); },
-    };
-    for (const auto& answer : answers) {
-        FileFault record;
-        ScopedFileFaults scope(record);
-        scene.WriteMain(image);
-        answer();
-        LocateDispatch(scene.state, scene.dialog, scene.mainPath);
-        int opens = 0, closes = 0;
-        for (const FileStepRecord& step : record.Steps()) {
-            if (step.path != scene.mainPath)
-                continue;
-            opens += step.step == FileStep::Open;
-            closes += step.step == FileStep::Close;
-            EXPECT_NE(step.step, FileStep::Write);
-        }
-        EXPECT_EQ(opens, 1);
-        EXPECT_EQ(closes, 1);
-    }
-}
-
-TEST_F(Locator, ReadErrorEndsTheCommand) {
-    MainImageBuilder image = StandardMainImage(23);
-    scene.WriteMain(image.bytes());
-    for (int nth : {1, 2}) {  // the window, then the header
-        SCOPED_TRACE(nth);
-        FileFault fault(FileStep::Read, FileErrorKind::HardIO, nth, "STARTUP.BIN");
+    for (int failing : {0, 1, 2}) {  // none, the window, the header
+        SCOPED_TRACE(failing);
+        FileFault fault(FileStep::Read, FileErrorKind::HardIO, failing ? failing : 99,
+                        "STARTUP.BIN");
         ScopedFileFaults scope(fault);
-        if (nth == 2)
-            scene.AnswerPicker(23);
-        EXPECT_THROW(LocateDispatch(scene.state, scene.dialog, scene.mainPath), FileError);
-        EXPECT_EQ(scene.RememberedNumber(), "");
-        scene.host.script().dialogs.clear();
+        CFile file;
+        ASSERT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
+        FileBytes bytes(file);
+        LocatorBuffer buffer;
+        if (failing == 1) {
+            EXPECT_THROW(ReadDispatchWindow(bytes, buffer), FileError);
+            continue;
+        }
+        const uint32_t size = ReadDispatchWindow(bytes, buffer);
+        if (failing == 2) {
+            EXPECT_THROW(LocateDispatch(bytes, buffer, size, 23), FileError);
+            continue;
+        }
+        std::optional<DispatchSite> site = LocateDispatch(bytes, buffer, size, 23);
+        ASSERT_TRUE(site);
+        EXPECT_EQ(site->operandOffset, testing::kStdR);
+        EXPECT_EQ(site->oldRoom, 40);
+        EXPECT_TRUE(site->roomMeasured);
+        file.Close();
+        EXPECT_EQ(scene.Main(), image);
     }
 }
 

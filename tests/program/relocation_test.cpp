@@ -7,7 +7,6 @@
 
 #include "program/walk.h"
 #include "support/program_builders.h"
-#include "support/scripted_host.h"
 
 namespace utaba {
 namespace {
@@ -61,26 +60,17 @@ TEST(WalkRules, LengthAndAddressByOpcode) {
 
 class RelocationScan : public ::testing::Test {
   protected:
-    RelocationScan() : host(res::kMainDialog), dialog(res::kMainDialog) { host.Open(dialog); }
-
-    // Loads `bytes` as the song program, in a buffer of exactly its size.
-    void Load(const Bytes& bytes) {
-        state.programImage = std::make_unique<uint8_t[]>(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(state.programImage.get(), bytes.data(), bytes.size());
-        state.programLength = static_cast<int32_t>(bytes.size());
-    }
-
     std::vector<std::pair<int32_t, int32_t>> Entries() const {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (int32_t k = 0; k < state.relocCount; ++k)
-            out.emplace_back(state.relocTable[k].offset, state.relocTable[k].address);
+        for (int32_t k = 0; k < program().relocCount; ++k)
+            out.emplace_back(program().relocTable[k].offset, program().relocTable[k].address);
         return out;
     }
+    void Load(const Bytes& bytes) { scene.Load(bytes); }
+    SongProgram& program() { return scene.program; }
+    const SongProgram& program() const { return scene.program; }
 
-    CSongData state;
-    testing::ScriptedHost host;
-    CDialog dialog;
+    testing::SpliceScene scene;
 };
 
 struct ScanCase {
@@ -112,24 +102,23 @@ TEST_F(RelocationScan, RecordsOperandsThatPointIntoTheProgram) {
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
         Load(c.image);
-        EXPECT_TRUE(ScanRelocations(state, dialog));
+        EXPECT_TRUE(ScanRelocations(program()));
         EXPECT_EQ(Entries(), c.entries);
     }
-    EXPECT_TRUE(host.script().messages.empty());
 }
 
 TEST_F(RelocationScan, SecondScanReusesTheTableAndStartsEmpty) {
     Load(ProgramBuilder().Jump(0).Jump(5).Jump(10).bytes());
-    ASSERT_TRUE(ScanRelocations(state, dialog));
-    const RelocEntry* table = state.relocTable.get();
+    ASSERT_TRUE(ScanRelocations(program()));
+    const RelocEntry* table = program().relocTable.get();
     const auto first = Entries();
-    ASSERT_TRUE(ScanRelocations(state, dialog));
-    EXPECT_EQ(state.relocTable.get(), table);
+    ASSERT_TRUE(ScanRelocations(program()));
+    EXPECT_EQ(program().relocTable.get(), table);
     EXPECT_EQ(Entries(), first);
     EXPECT_EQ(first.size(), 3u);
 }
 
-TEST_F(RelocationScan, OverflowShows116AndKeepsTheFirstEntries) {
+TEST_F(RelocationScan, OverflowKeepsTheFirstEntries) {
     ProgramBuilder program;
     for (int k = 0; k <= kRelocCapacity; ++k)
         program.Jump(k);
@@ -138,14 +127,24 @@ TEST_F(RelocationScan, OverflowShows116AndKeepsTheFirstEntries) {
         Bytes bytes = program.bytes();
         if (extra == 0)
             bytes.resize(bytes.size() - 5);  // exactly the capacity fits
-        host.script().ClearRecord();
         Load(bytes);
-        EXPECT_EQ(ScanRelocations(state, dialog), extra == 0);
-        EXPECT_EQ(state.relocCount, kRelocCapacity);
-        EXPECT_EQ(state.relocTable[kRelocCapacity - 1].address, kRelocCapacity - 1);
-        EXPECT_EQ(host.script().MessageIds(),
-                  extra == 0 ? std::vector<int>{} : std::vector<int>{res::kMsgRelocOverflow});
+        EXPECT_EQ(ScanRelocations(this->program()), extra == 0);
+        EXPECT_EQ(this->program().relocCount, kRelocCapacity);
+        EXPECT_EQ(this->program().relocTable[kRelocCapacity - 1].address, kRelocCapacity - 1);
     }
+}
+
+TEST(RelocationScanOfASpan, StopsAtTheTablesEnd) {
+    const Bytes image = ProgramBuilder().Jump(0).Jump(5).Jump(10).bytes();
+    RelocEntry table[2];
+    RelocScan scan = ScanRelocations(image, table);
+    EXPECT_TRUE(scan.overflow);
+    EXPECT_EQ(scan.count, 2);
+    EXPECT_EQ(table[1].offset, 6);
+    RelocEntry room[3];
+    scan = ScanRelocations(image, room);
+    EXPECT_FALSE(scan.overflow);
+    EXPECT_EQ(scan.count, 3);
 }
 
 }  // namespace

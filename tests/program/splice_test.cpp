@@ -1,13 +1,14 @@
-// The song program loader and the splice writer, on real files in a temporary folder.
+// The song program loader and the splice writer, over main images in memory and on real files.
 #include "program/splice.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 
 #include "program/locator.h"
-#include "res/messages.h"
 #include "support/program_builders.h"
+#include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 
 namespace utaba {
@@ -65,31 +66,46 @@ Bytes Appended(const Bytes& image, const Bytes& song) {
     return out;
 }
 
+// A question as the decider saw it.
+struct Asked {
+    SpliceQuestion question;
+    int32_t length;
+    int32_t room;
+    bool operator==(const Asked&) const = default;
+};
+
 class Splice : public ::testing::Test {
   protected:
-    // Loads `song`, writes `image` and splices with number 23 picked and `answers` to the
-    // questions. The result; the program image is checked to be back as loaded.
-    bool Run(const Bytes& image, const Bytes& song, std::vector<int> answers = {}) {
-        scene.WriteMain(image);
-        scene.WriteSong(song);
-        EXPECT_TRUE(LoadSongProgram(scene.state, scene.dialog, scene.songPath));
-        scene.host.script().ClearRecord();
-        scene.AnswerPicker(23);
-        for (int answer : answers)
-            scene.host.script().answers.push_back(answer);
-        bool done = SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
-        EXPECT_EQ(LoadedImage(), song) << "the program image is kept as loaded";
-        return done;
+    // Loads `song` and splices it over `image` (in memory) at number 23 with `answers` to the
+    // questions. The outcome; `after` holds the bytes, `asked` the questions. The program
+    // image is checked to be back as loaded.
+    SpliceOutcome Run(const Bytes& image, const Bytes& song,
+                      std::vector<SpliceAnswer> answers = {}) {
+        scene.Load(song);
+        MemoryFile main(image);
+        std::optional<DispatchSite> site = LocateDispatch(main, 23);
+        EXPECT_TRUE(site);
+        asked.clear();
+        std::deque<SpliceAnswer> queue(answers.begin(), answers.end());
+        auto decide = [&](SpliceQuestion q, int32_t length, int32_t room) {
+            asked.push_back({q, length, room});
+            EXPECT_FALSE(queue.empty()) << "an unexpected question";
+            SpliceAnswer a = queue.empty() ? SpliceAnswer::Cancel : queue.front();
+            if (!queue.empty())
+                queue.pop_front();
+            return a;
+        };
+        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
+        EXPECT_TRUE(queue.empty()) << "a question was not asked";
+        EXPECT_EQ(scene.Loaded(), song) << "the program image is kept as loaded";
+        after = main.bytes();
+        return outcome;
     }
-
-    Bytes LoadedImage() const {
-        const uint8_t* p = scene.state.programImage.get();
-        return Bytes(p, p + scene.state.programLength);
-    }
-
-    std::vector<int> Messages() { return scene.host.script().MessageIds(); }
 
     testing::SpliceScene scene;
+    std::vector<Asked> asked;
+    Bytes after;
+    SplicePlan plan;
 };
 
 TEST_F(Splice, LoadReadsAtMostTheBufferAndKeepsTheOldProgramWhenMissing) {
@@ -97,50 +113,141 @@ TEST_F(Splice, LoadReadsAtMostTheBufferAndKeepsTheOldProgramWhenMissing) {
     for (size_t k = 0; k < big.size(); ++k)
         big[k] = static_cast<uint8_t>(k * 7);
     scene.WriteSong(big);
-    ASSERT_TRUE(LoadSongProgram(scene.state, scene.dialog, scene.songPath));
-    EXPECT_EQ(LoadedImage(), Bytes(big.begin(), big.begin() + kProgramCapacity));
-    const uint8_t* buffer = scene.state.programImage.get();
+    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
+    EXPECT_EQ(scene.Loaded(), Bytes(big.begin(), big.begin() + kProgramCapacity));
+    const uint8_t* buffer = scene.program.programImage.get();
 
     scene.WriteSong({0x81, 0x05, 0, 0, 0, 0x83});
-    ASSERT_TRUE(LoadSongProgram(scene.state, scene.dialog, scene.songPath));
-    EXPECT_EQ(scene.state.programImage.get(), buffer);
-    EXPECT_EQ(LoadedImage(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
+    EXPECT_EQ(scene.program.programImage.get(), buffer);
+    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
 
-    EXPECT_FALSE(LoadSongProgram(scene.state, scene.dialog, scene.dir.File("VELM2/none.BIN")));
-    EXPECT_EQ(Messages(), (std::vector<int>{res::kMsgBinaryReadFailed}));
-    EXPECT_EQ(scene.host.script().messages[0].icon, res::Icon::Error);
-    EXPECT_EQ(LoadedImage(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+    EXPECT_FALSE(LoadSongProgram(scene.dir.File("VELM2/none.BIN"), scene.program));
+    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+}
+
+TEST(SpliceDecision, WhoseChoiceItIs) {
+    struct Case {
+        const char* name;
+        int32_t length;
+        DispatchSite site;
+        std::optional<SpliceAnswer> answer;  // nothing: no question may be asked
+        std::optional<SpliceQuestion> question;
+        std::optional<Placement> placement;
+        int32_t roomAfter;
+        bool measuredAfter;
+    };
+    using A = SpliceAnswer;
+    using Q = SpliceQuestion;
+    using P = Placement;
+    const Case cases[] = {
+        {"fits behind a header", 100, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
+        {"fits exactly", 200, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
+        {"header too small, OK",
+         100,
+         {11, 0x2000, 99, false},
+         A::Append,
+         Q::DoesNotFit,
+         P::Appended,
+         99,
+         false},
+        {"header too small, Cancel",
+         100,
+         {11, 0x2000, 99, false},
+         A::Cancel,
+         Q::DoesNotFit,
+         {},
+         99,
+         false},
+        {"Overwrite is no answer to 112",
+         100,
+         {11, 0x2000, 99, false},
+         A::Overwrite,
+         Q::DoesNotFit,
+         {},
+         99,
+         false},
+        {"measured, Yes",
+         5,
+         {11, 1000, 7, true},
+         A::Overwrite,
+         Q::OverwriteOrAppend,
+         P::InPlaceNewHeader,
+         7,
+         true},
+        {"measured, No",
+         5,
+         {11, 1000, 7, true},
+         A::Append,
+         Q::OverwriteOrAppend,
+         P::Appended,
+         0,
+         false},
+        {"measured, No, empty program",
+         0,
+         {11, 1000, 7, true},
+         A::Append,
+         Q::OverwriteOrAppend,
+         P::InPlace,
+         0,
+         false},
+        {"measured, Cancel", 5, {11, 1000, 7, true}, A::Cancel, Q::OverwriteOrAppend, {}, 7, true},
+        {"measured too small",
+         31,
+         {11, 1000, 30, true},
+         A::Append,
+         Q::DoesNotFit,
+         P::Appended,
+         30,
+         true},
+        {"room -9", 0, {11, 0x7FFFFF00, -9, true}, A::Cancel, Q::DoesNotFit, {}, -9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DispatchSite site = c.site;
+        std::vector<Asked> asked;
+        auto decide = [&](Q q, int32_t length, int32_t room) {
+            asked.push_back({q, length, room});
+            return c.answer.value_or(A::Cancel);
+        };
+        EXPECT_EQ(DecidePlacement(c.length, site, decide), c.placement);
+        if (c.question) {
+            EXPECT_EQ(asked, (std::vector<Asked>{{*c.question, c.length, c.site.oldRoom}}));
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        EXPECT_EQ(site.oldRoom, c.roomAfter);
+        EXPECT_EQ(site.roomMeasured, c.measuredAfter);
+    }
 }
 
 TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
     const Bytes image = StandardMainImage(23).Header(kA, 200).Fill(kA + 9, 300, 0xEE).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_TRUE(Run(image, song));
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(scene.Main(), With(image, kA + 9, Moved(song, kA + 9)));
+    EXPECT_EQ(Run(image, song), SpliceOutcome::Written);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(after, With(image, kA + 9, Moved(song, kA + 9)));
+    EXPECT_EQ(plan.placement, Placement::InPlace);
 }
 
-TEST_F(Splice, DoesNotFitAsks112) {
+TEST_F(Splice, DoesNotFitAppendsAfterOkAndChangesNothingAfterCancel) {
     const Bytes image = StandardMainImage(23).Header(kA, 99).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_FALSE(Run(image, song, {IDCANCEL}));
-    EXPECT_EQ(scene.Main(), image);
-    ASSERT_EQ(Messages(), (std::vector<int>{res::kMsgDoesNotFit}));
-    const MessageRequest& shown = scene.host.script().messages[0];
-    EXPECT_EQ(shown.text, res::FormatText(res::LoadText(res::kMsgDoesNotFit), "100", "99"));
-    EXPECT_EQ(shown.buttons, res::Buttons::OkCancel);
-    EXPECT_EQ(shown.icon, res::Icon::Information);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(after, image);
+    EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 100, 99}}));
 
-    EXPECT_TRUE(Run(image, song, {IDOK}));
-    EXPECT_EQ(scene.Main(), Appended(image, song));
-    EXPECT_EQ(scene.state.oldRoom, 356);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(after, Appended(image, song));
+    EXPECT_EQ(plan.room, 356);
 }
 
-TEST_F(Splice, AppendedProgramBytes) {
+TEST_F(Splice, AppendedProgramBytesAndTheirOrder) {
     const Bytes image = StandardMainImage(23).bytes();  // zero bytes: measured to the end
     const auto e = static_cast<int32_t>(image.size());
-    EXPECT_TRUE(Run(image, {0x81, 0x05, 0, 0, 0, 0x83}, {IDNO}));
-    EXPECT_EQ(Messages(), (std::vector<int>{res::kMsgOverwriteOrAppend}));
+    EXPECT_EQ(Run(image, {0x81, 0x05, 0, 0, 0, 0x83}, {SpliceAnswer::Append}),
+              SpliceOutcome::Written);
+    EXPECT_EQ(asked.size(), 1u);
     Bytes expected = With(image, kR, Le32Bytes(e));
     Bytes tail{0x81};
     for (const Bytes& part :
@@ -148,11 +255,17 @@ TEST_F(Splice, AppendedProgramBytes) {
         tail.insert(tail.end(), part.begin(), part.end());
     tail.resize(tail.size() + 256, 0);
     expected.insert(expected.end(), tail.begin(), tail.end());
-    EXPECT_EQ(scene.Main().size(), image.size() + 271);
-    EXPECT_EQ(scene.Main(), expected);
+    EXPECT_EQ(after.size(), image.size() + 271);
+    EXPECT_EQ(after, expected);
+    // The new program first, the dispatch operand last.
+    ASSERT_EQ(plan.writes.size(), 2u);
+    EXPECT_EQ(plan.writes[0].offset, static_cast<uint64_t>(e));
+    EXPECT_EQ(plan.writes[0].bytes, tail);
+    EXPECT_EQ(plan.writes[1].offset, static_cast<uint64_t>(kR));
+    EXPECT_EQ(plan.writes[1].bytes, Le32Bytes(e));
 }
 
-TEST_F(Splice, MeasuredRoomAsks111) {
+TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
     // The measuring example: a program at 1000 that measures to a room of 7, then old bytes.
     MainImageBuilder builder = StandardMainImage(23, 1000);
     builder.Put(1000, {0xE0, 0xF3, 0x03, 0, 0, 0x83, 0xC5, 0, 0, 0, 0, 0x81, 0xE8, 0x03, 0, 0})
@@ -160,124 +273,52 @@ TEST_F(Splice, MeasuredRoomAsks111) {
     const Bytes image = builder.bytes();
     const Bytes song = testing::ProgramBuilder().Jump(4).bytes();  // 5 bytes
 
-    EXPECT_FALSE(Run(image, song, {IDCANCEL}));
-    EXPECT_EQ(scene.Main(), image);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(after, image);
+    EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::OverwriteOrAppend, 5, 7}}));
 
-    EXPECT_TRUE(Run(image, song, {IDYES}));
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceOutcome::Written);
     Bytes moved = song;
     PutLe32(moved, 1, 1009 + 4);
-    EXPECT_EQ(scene.Main(), With(With(image, 1000, Header(1000, 7)), 1009, moved));
-    EXPECT_EQ(scene.Main()[1014], 0x00);  // the two bytes after the program are the old ones
-    EXPECT_EQ(scene.Main()[1015], 0x00);
+    EXPECT_EQ(after, With(With(image, 1000, Header(1000, 7)), 1009, moved));
+    EXPECT_EQ(after[1014], 0x00);  // the two bytes after the program are the old ones
+    EXPECT_EQ(after[1015], 0x00);
 
-    EXPECT_TRUE(Run(image, song, {IDNO}));
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
     const auto e = static_cast<int32_t>(image.size());
     PutLe32(moved, 1, e + 9 + 4);
     Bytes expected = With(With(image, kR, Le32Bytes(e)), e, Header(e, 261));
     expected = With(expected, e + 9, moved);
     expected.resize(expected.size() + 256, 0);
-    EXPECT_EQ(scene.Main(), expected);
-    EXPECT_EQ(Messages(), (std::vector<int>{res::kMsgOverwriteOrAppend}));
-}
-
-TEST_F(Splice, MeasuredRoomTooSmallAsks112) {
-    const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 30).bytes();
-    const Bytes song = SongProgram(31);
-    EXPECT_TRUE(Run(image, song, {IDOK}));
-    EXPECT_EQ(scene.host.script().messages.at(0).text,
-              res::FormatText(res::LoadText(res::kMsgDoesNotFit), "31", "30"));
-    EXPECT_EQ(scene.Main(), Appended(image, song));
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(Splice, AppendedProgramIsLaterOverwrittenInPlace) {
     const Bytes image = StandardMainImage(23).Header(kA, 10).bytes();
-    ASSERT_TRUE(Run(image, SongProgram(40), {IDOK}));
-    const Bytes once = scene.Main();
+    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceOutcome::Written);
+    const Bytes once = after;
     const auto e = static_cast<int32_t>(image.size());
     const Bytes song = SongProgram(40 + 256);
-    EXPECT_TRUE(Run(once, song));
-    EXPECT_EQ(Messages(), std::vector<int>{});
-    EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
+    EXPECT_EQ(Run(once, song), SpliceOutcome::Written);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(after, With(once, e + 9, Moved(song, e + 9)));
 }
 
-// The measured room is -9 when the old program's address A reads nothing: past the end of the
-// file, or negative (the file is never read before its start). The program cannot fit, so 112
-// offers to append it.
-TEST_F(Splice, ProgramAddressPastTheEndOrNegativeShowsMinusNine) {
-    const Bytes song = SongProgram(30);
-    for (int32_t a : {0x7FFFFF00, -100, INT32_MIN}) {
-        SCOPED_TRACE(a);
-        const Bytes image = StandardMainImage(23, a).bytes();
-        EXPECT_FALSE(Run(image, song, {IDCANCEL}));
-        EXPECT_EQ(
-            scene.host.script().messages.at(0).text,
-            res::FormatText(res::LoadText(res::kMsgDoesNotFit), std::to_string(song.size()), "-9"));
-        EXPECT_EQ(scene.Main(), image);
-    }
-    const Bytes image = StandardMainImage(23, -100).bytes();
-    EXPECT_TRUE(Run(image, song, {IDOK}));
-    EXPECT_EQ(scene.Main(), Appended(image, song));
+TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
+    const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 7).bytes();
+    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(after, image);
+    EXPECT_TRUE(plan.writes.empty());
 }
 
-TEST_F(Splice, ReadOnlyMainImageGives110AfterTheNumberWasStored) {
-    const Bytes image = StandardMainImage(23).Header(kA, 200).bytes();
-    // The first open of the main image is the locator's read; the second, for writing, fails.
-    FileFault second(FileStep::Open, FileErrorKind::AccessDenied, 2, "STARTUP.BIN");
-    ScopedFileFaults scope(second);
-    EXPECT_FALSE(Run(image, SongProgram(50)));
-    EXPECT_EQ(Messages(), (std::vector<int>{res::kMsgProgramOpenFailed}));
-    EXPECT_EQ(scene.RememberedNumber(), "23");
-    EXPECT_EQ(scene.Main(), image);
-}
-
-TEST_F(Splice, RelocationOverflowLeavesTheFile) {
+TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     const Bytes image = StandardMainImage(23).Header(kA, 100000).bytes();
-    scene.WriteMain(image);
     // More operands than any loaded image can hold: a program image made by hand.
     testing::ProgramBuilder many;
     for (int k = 0; k <= kRelocCapacity; ++k)
         many.Jump(0);
-    scene.state.programImage = std::make_unique<uint8_t[]>(many.size());
-    std::copy(many.bytes().begin(), many.bytes().end(), scene.state.programImage.get());
-    scene.state.programLength = static_cast<int32_t>(many.size());
-    scene.AnswerPicker(23);
-    EXPECT_FALSE(SpliceSongProgram(scene.state, scene.dialog, scene.mainPath));
-    EXPECT_EQ(Messages(), (std::vector<int>{res::kMsgRelocOverflow}));
-    EXPECT_EQ(scene.Main(), image);
-}
-
-// A failure at any write of an append leaves the dispatch pointing at the old program: the
-// operand at R is written only once the new program is wholly in the file.
-TEST_F(Splice, FailedAppendNeverRedirectsTheDispatch) {
-    const Bytes image = StandardMainImage(23).Header(kA, 5).bytes();
-    const Bytes song = SongProgram(60);
-    int failures = 0;
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        FileFault fault(FileStep::Write, FileErrorKind::DiskFull, n, scene.mainPath);
-        ScopedFileFaults scope(fault);
-        scene.WriteMain(image);
-        scene.WriteSong(song);
-        ASSERT_TRUE(LoadSongProgram(scene.state, scene.dialog, scene.songPath));
-        scene.AnswerPicker(23);
-        scene.host.script().answers.push_back(IDOK);
-        if (!fault.Fired()) {
-            try {
-                SpliceSongProgram(scene.state, scene.dialog, scene.mainPath);
-            } catch (const FileError& error) {
-                EXPECT_EQ(error.kind, FileErrorKind::DiskFull);
-                EXPECT_EQ(error.path, scene.mainPath);
-            }
-        }
-        if (!fault.Fired()) {
-            EXPECT_EQ(scene.Main(), Appended(image, song));
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(GetLe32(scene.Main(), kR), kA);
-        EXPECT_EQ(LoadedImage(), song);
-    }
-    EXPECT_GE(failures, 2);
+    EXPECT_EQ(Run(image, many.bytes()), SpliceOutcome::TableFull);
+    EXPECT_EQ(after, image);
 }
 
 // Writes `bytes` at `offset` of the existing file `path`, which grows sparsely.
@@ -296,7 +337,112 @@ Bytes ReadAt(const std::string& path, uint64_t offset, size_t count) {
     return out;
 }
 
-TEST_F(Splice, AddressesWrapAtThirtyTwoBits) {
+// The splice over the card's file: what it writes in memory, it writes into the file.
+class SpliceOnAFile : public ::testing::Test {
+  protected:
+    // Locates number 23 in the main image file and splices the loaded program into it,
+    // answering every question with `answer`.
+    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append) {
+        asked.clear();
+        std::optional<DispatchSite> site;
+        {
+            CFile file;
+            EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
+            FileBytes bytes(file);
+            site = LocateDispatch(bytes, 23);
+        }
+        EXPECT_TRUE(site);
+        CFile file;
+        EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
+        FileBytes main(file);
+        SpliceOutcome outcome = SpliceSongProgram(
+            main, scene.program, *site, [&](SpliceQuestion q, int32_t length, int32_t room) {
+                asked.push_back({q, length, room});
+                return answer;
+            });
+        file.Close();
+        return outcome;
+    }
+
+    testing::SpliceScene scene;
+    std::vector<Asked> asked;
+};
+
+TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
+    const Bytes image = StandardMainImage(23).Header(kA, 99).bytes();
+    const Bytes song = SongProgram(100);
+    scene.WriteMain(image);
+    scene.Load(song);
+    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    EXPECT_EQ(scene.Main(), Appended(image, song));
+    const Bytes once = scene.Main();
+    const auto e = static_cast<int32_t>(image.size());
+    ASSERT_EQ(Run(), SpliceOutcome::Written);  // now it fits behind the appended header
+    EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
+}
+
+// A failure at any write or flush of a splice puts the old image back, length and all, and the
+// error goes on: the dispatch never names a program that is not wholly in the file.
+TEST_F(SpliceOnAFile, AFailedWriteOrFlushPutsTheOldImageBack) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+    };
+    const Case cases[] = {
+        {"append", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append},
+        {"in place behind a header", StandardMainImage(23).Header(kA, 500).bytes(),
+         SpliceAnswer::Cancel},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 80).bytes(),
+         SpliceAnswer::Overwrite},
+    };
+    const Bytes song = SongProgram(60);
+    scene.Load(song);
+    for (const Case& c : cases) {
+        for (FileStep step : {FileStep::Write, FileStep::Flush}) {
+            int failures = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", " << FileStepName(step) << " #" << n);
+                scene.WriteMain(c.image);
+                FileFault fault(step, FileErrorKind::DiskFull, n, scene.mainPath);
+                ScopedFileFaults scope(fault);
+                bool thrown = false;
+                try {
+                    Run(c.answer);
+                } catch (const FileError& error) {
+                    thrown = true;
+                    EXPECT_EQ(error.kind, FileErrorKind::DiskFull);
+                    EXPECT_EQ(error.path, scene.mainPath);
+                }
+                EXPECT_EQ(thrown, fault.Fired());
+                if (!fault.Fired())
+                    break;
+                ++failures;
+                EXPECT_EQ(scene.Main(), c.image);
+                EXPECT_EQ(scene.Loaded(), song);
+            }
+            EXPECT_GE(failures, 1);
+        }
+    }
+}
+
+// The room is -9 when the old program's address reads nothing (past the end of the file, or
+// negative): the program cannot fit and can only be appended.
+TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
+    const Bytes song = SongProgram(30);
+    scene.Load(song);
+    for (int32_t a : {0x7FFFFF00, -100, INT32_MIN}) {
+        SCOPED_TRACE(a);
+        const Bytes image = StandardMainImage(23, a).bytes();
+        scene.WriteMain(image);
+        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceOutcome::Written);
+        EXPECT_EQ(scene.Main(), Appended(image, song));
+        EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 30, -9}}));
+    }
+}
+
+TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
     // An old program with a header just below 2 GiB, in a sparse file: the base A + 9 is near
     // the top of the signed range and a moved address wraps past it.
     constexpr int32_t a = 0x7FFFFFF0;
@@ -304,10 +450,8 @@ TEST_F(Splice, AddressesWrapAtThirtyTwoBits) {
     scene.WriteMain(image);
     WriteAt(scene.mainPath, a, Header(a, 100));
     const Bytes song = testing::ProgramBuilder().Jump(10).Jump(-1).End().bytes();
-    scene.WriteSong(song);
-    ASSERT_TRUE(LoadSongProgram(scene.state, scene.dialog, scene.songPath));
-    scene.AnswerPicker(23);
-    ASSERT_TRUE(SpliceSongProgram(scene.state, scene.dialog, scene.mainPath));
+    scene.Load(song);
+    ASSERT_EQ(Run(), SpliceOutcome::Written);
     Bytes expected = song;
     PutLe32(expected, 1, static_cast<int32_t>(0x7FFFFFF9u + 10u));
     EXPECT_EQ(ReadAt(scene.mainPath, uint64_t(a) + 9, song.size()), expected);

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/song_data.h"
 #include "recognition/ninshiki_dlg.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
-#include "toolkit/app_paths.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -15,14 +13,16 @@ namespace {
 using testing::ScriptedHost;
 using testing::TempDir;
 
-// A pretend executable in a folder of its own, with the word file beside it.
+// A word list read from a word file in a folder of its own.
 class WordListTest : public ::testing::Test {
   protected:
-    WordListTest() {
-        OverrideExecutablePath(dir.File("Utaba"));
-        state = std::make_unique<CSongData>();
+    WordListTest() { state = NewList(); }
+
+    std::unique_ptr<WordList> NewList() const {
+        auto list = std::make_unique<WordList>();
+        list->wordFile = WordFilePathIn(dir.path().string());
+        return list;
     }
-    ~WordListTest() override { OverrideExecutablePath(""); }
 
     void WriteWords(const std::string& body) { testing::WriteText(dir.File(kWordFileName), body); }
 
@@ -42,7 +42,7 @@ class WordListTest : public ::testing::Test {
     }
 
     TempDir dir;
-    std::unique_ptr<CSongData> state;
+    std::unique_ptr<WordList> state;
     std::unique_ptr<CNinshikiDlg> picker;
 };
 
@@ -83,6 +83,20 @@ TEST(WordLine, ColumnRules) {
             EXPECT_EQ(word.text, "word") << c.line;
         }
     }
+}
+
+TEST_F(WordListTest, IsReadOnceAndFindsTheLastWordOfANumber) {
+    EXPECT_FALSE(LoadRecognitionWords(*state));
+    EXPECT_FALSE(state->Held());
+    EXPECT_EQ(LastWordNumbered(*state, 23), -1);
+    WriteWords("h\n32,first,a,b,23,c,d\n32,other,a,b,5,c,d\n32,later,a,b,23,c,d\n");
+    ASSERT_TRUE(LoadRecognitionWords(*state));
+    EXPECT_EQ(LastWordNumbered(*state, 23), 2);
+    EXPECT_EQ(LastWordNumbered(*state, 5), 1);
+    EXPECT_EQ(LastWordNumbered(*state, 6), -1);
+    WriteWords("h\n32,changed,a,b,23,c,d\n");
+    ASSERT_TRUE(LoadRecognitionWords(*state));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"first", "other", "later"}));
 }
 
 TEST_F(WordListTest, ReadsAFileLineByLineUntilALineEndsTheList) {
@@ -158,7 +172,7 @@ TEST_F(WordListTest, MissingFileShowsTheMessageAndLeavesTheNumberToType) {
 
 TEST_F(WordListTest, HeaderOnlyAndEmptyFilesHoldAnEmptyList) {
     for (const char* body : {"", "header only\n"}) {
-        state = std::make_unique<CSongData>();
+        state = NewList();
         WriteWords(body);
         auto host = OpenPicker(23);
         EXPECT_TRUE(state->words);

@@ -1,168 +1,73 @@
+// The song settings record and the eye-colour palette, on real files.
 #include "songdata/song_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "app/song_data.h"
-#include "support/app_fixture.h"
+#include "support/temp_dir.h"
 #include "toolkit/file_seam.h"
 
 namespace utaba {
 namespace {
 
-using namespace res;
-using testing::AppFixture;
 using testing::ReadBytes;
+using testing::TempDir;
 using testing::WriteBytes;
-
 using Bytes = std::vector<uint8_t>;
 
-Bytes Record(uint16_t intro, uint16_t song, uint16_t outro, uint16_t tempo, uint8_t r, uint8_t g,
-             uint8_t b) {
-    auto a = EncodeSongSettings({intro, song, outro, tempo, r, g, b});
+Bytes Encoded(const SongSettings& s) {
+    auto a = EncodeSongSettings(s);
     return Bytes(a.begin(), a.end());
 }
 
-// The main dialog restored from a record at DATA_PATH.
-class SongSettingsTest : public ::testing::Test {
-  protected:
-    void OpenWithRecord(const Bytes& bytes) {
-        WriteBytes(record, bytes);
-        app.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + record + "\r\n");
-        app.Open();
-    }
-    // Writes the record from the dialog as it stands and returns its bytes.
-    Bytes WriteBack() {
-        EXPECT_TRUE(WriteSongSettings(app.state(), *app.dlg));
-        return ReadBytes(record);
-    }
-    int Checked() {
-        for (int id : {kIdTempoFast, kIdTempoNormal, kIdTempoSlow, kIdTempoOther}) {
-            if (app.host->GetCheck(id))
-                return id;
-        }
-        return 0;
-    }
-
-    AppFixture app;
-    std::string record = app.Card("SONG_DATA.BIN");
-};
-
 TEST(SongSettingsRecord, IsSixteenLittleEndianBytes) {
-    EXPECT_EQ(Record(50, 1234, 30, 30, 175, 70, 0),
+    EXPECT_EQ(Encoded({50, 1234, 30, 30, 175, 70, 0}),
               (Bytes{0x32, 0x00, 0xD2, 0x04, 0x1E, 0x00, 0x1E, 0x00, 0xAF, 0x00, 0x46, 0x00, 0x00,
                      0x00, 0x00, 0x00}));
 }
 
-TEST_F(SongSettingsTest, ReadsTheRecordIntoTheControls) {
-    OpenWithRecord(Record(50, 1234, 30, 30, 175, 70, 0));
-    EXPECT_EQ(app.host->GetText(kIdIntro), "50");
-    EXPECT_EQ(app.host->GetText(kIdSong), "1234");
-    EXPECT_EQ(app.host->GetText(kIdOutro), "30");
-    EXPECT_EQ(app.host->GetText(kIdTempoValue), "30");
-    EXPECT_EQ(Checked(), kIdTempoNormal);
-    EXPECT_FALSE(app.host->IsEnabled(kIdTempoValue));
-    EXPECT_EQ(app.host->GetCurSel(kIdEyeColour), 1);
-    EXPECT_EQ(app.state().eyeColour, MakeColour(175, 70, 0));
-    EXPECT_EQ(WriteBack(), Record(50, 1234, 30, 30, 175, 70, 0));
-}
-
-TEST_F(SongSettingsTest, TempoChoices) {
-    struct Case {
-        uint16_t stored;
-        int checked;
-        const char* shown;
-        bool otherEnabled;
-        uint16_t written;
-    };
-    const Case cases[] = {
-        {0, kIdTempoNormal, "30", false, 30},         {20, kIdTempoFast, "20", false, 20},
-        {40, kIdTempoSlow, "40", false, 40},          {25, kIdTempoOther, "25", true, 25},
-        {65535, kIdTempoOther, "65535", true, 65535},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        OpenWithRecord(Record(1, 2, 3, c.stored, 0, 0, 0));
-        EXPECT_EQ(Checked(), c.checked);
-        // Every button is set explicitly, so nothing else stays checked.
-        int checkedCount = 0;
-        for (int id : {kIdTempoFast, kIdTempoNormal, kIdTempoSlow, kIdTempoOther})
-            checkedCount += app.host->GetCheck(id);
-        EXPECT_EQ(checkedCount, 1);
-        EXPECT_EQ(app.host->GetText(kIdTempoValue), c.shown);
-        EXPECT_EQ(app.host->IsEnabled(kIdTempoValue), c.otherEnabled);
-        EXPECT_EQ(WriteBack(), Record(1, 2, 3, c.written, 0, 0, 0));
-    }
-}
-
-TEST_F(SongSettingsTest, ColourNotInThePaletteSelectsOtherAndIsKept) {
-    OpenWithRecord(Record(0, 0, 0, 30, 1, 2, 3));
-    EXPECT_EQ(app.host->GetCurSel(kIdEyeColour), kOtherColourEntry);
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 30, 1, 2, 3));
-}
-
-TEST_F(SongSettingsTest, IgnoredBytesReadAsZerosAndAreWrittenAsZeros) {
-    Bytes junk = Record(7, 8, 9, 40, 255, 255, 255);
+TEST(SongSettingsRecord, ReadTakesTheFirstSixteenBytesAndIgnoresTheHighColourBytes) {
+    TempDir dir;
+    const std::string path = dir.File("SONG_DATA.BIN");
+    Bytes bytes = Encoded({7, 8, 9, 40, 1, 2, 3});
     for (size_t i : {9u, 11u, 13u, 14u, 15u})
-        junk[i] = 0xA5;
-    OpenWithRecord(junk);
-    EXPECT_EQ(app.host->GetCurSel(kIdEyeColour), 8);  // "白"
-    EXPECT_EQ(WriteBack(), Record(7, 8, 9, 40, 255, 255, 255));
-}
+        bytes[i] = 0xA5;
+    bytes.resize(40, 0x77);
+    WriteBytes(path, bytes);
+    EXPECT_EQ(ReadSongSettings(path), (SongSettings{7, 8, 9, 40, 1, 2, 3}));
 
-TEST_F(SongSettingsTest, ShortFilesAreRefusedAndChangeNothing) {
     for (size_t size : {0u, 15u}) {
-        OpenWithRecord(Bytes(size, 0x11));  // start-up falls back on the defaults
-        EXPECT_EQ(app.host->GetText(kIdSong), "0");
-        EXPECT_FALSE(ReadSongSettings(app.state(), *app.dlg));
-        EXPECT_EQ(app.host->GetText(kIdTempoValue), "50");
-        EXPECT_EQ(app.state().eyeColour, MakeColour(175, 70, 0));
+        WriteBytes(path, Bytes(size, 0x11));
+        EXPECT_FALSE(ReadSongSettings(path)) << size;
     }
-    Bytes longer = Record(5, 6, 7, 20, 0, 0, 255);
-    longer.resize(40, 0x77);
-    OpenWithRecord(longer);
-    EXPECT_EQ(app.host->GetText(kIdSong), "6");
+    EXPECT_FALSE(ReadSongSettings(dir.File("none.BIN")));
 }
 
-TEST_F(SongSettingsTest, WrittenValuesKeepTheirLow16Bits) {
-    OpenWithRecord(Record(0, 0, 0, 30, 0, 0, 0));
-    app.host->Type(kIdIntro, "70000");
-    app.host->Type(kIdSong, "abc");
-    app.host->Type(kIdOutro, "");
-    EXPECT_EQ(WriteBack(), Record(4464, 0, 0, 30, 0, 0, 0));
-}
+TEST(SongSettingsRecord, WriteReplacesTheFileWithTheRecord) {
+    TempDir dir;
+    const std::string path = dir.File("SONG05.BIN");
+    WriteBytes(path, Bytes(100, 0xEE));
+    ASSERT_TRUE(WriteSongSettings(path, {1, 2, 3, 25, 10, 20, 30}));
+    EXPECT_EQ(ReadBytes(path), Encoded({1, 2, 3, 25, 10, 20, 30}));
 
-TEST_F(SongSettingsTest, OtherTempoIsReadOnlyWhenOtherIsChecked) {
-    OpenWithRecord(Record(0, 0, 0, 25, 0, 0, 0));
-    app.host->Type(kIdTempoValue, "");
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 0, 0, 0, 0));  // reads back as 30
-    app.host->Type(kIdTempoValue, "abc");
-    app.host->Click(kIdTempoFast);
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 20, 0, 0, 0));
-}
-
-TEST_F(SongSettingsTest, EyeColourFollowsTheList) {
-    OpenWithRecord(Record(0, 0, 0, 30, 0, 0, 0));
-    app.host->Choose(kIdEyeColour, 8);  // "白"
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 30, 255, 255, 255));
-
-    app.host->script().colours.push_back(MakeColour(10, 20, 30));
-    app.host->Choose(kIdEyeColour, kOtherColourEntry);
-    EXPECT_EQ(app.host->script().colourRequests,
-              (std::vector<ColourRef>{MakeColour(255, 255, 255)}));
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 30, 10, 20, 30));
-
-    app.host->script().colours.push_back(std::nullopt);  // cancelled: the colour stays
-    app.host->Choose(kIdEyeColour, kOtherColourEntry);
-    EXPECT_EQ(app.host->GetCurSel(kIdEyeColour), kOtherColourEntry);
-    EXPECT_EQ(WriteBack(), Record(0, 0, 0, 30, 10, 20, 30));
-}
-
-TEST_F(SongSettingsTest, AWriteThatCannotOpenItsFileFails) {
-    OpenWithRecord(Record(0, 0, 0, 30, 0, 0, 0));
     FileFault fault(FileStep::Open, FileErrorKind::AccessDenied);
     ScopedFileFaults scope(fault);
-    EXPECT_FALSE(WriteSongSettings(app.state(), *app.dlg));
-    EXPECT_TRUE(app.host->script().messages.empty());
+    EXPECT_FALSE(WriteSongSettings(path, {}));
+    EXPECT_EQ(ReadBytes(path), Encoded({1, 2, 3, 25, 10, 20, 30}));
+}
+
+TEST(SongSettingsRecord, StoredTempoZeroReadsAsThirty) {
+    EXPECT_EQ(TempoOnReading(0), 30);
+    EXPECT_EQ(TempoOnReading(25), 25);
+}
+
+TEST(EyePalette, NamesAndColours) {
+    EXPECT_EQ(PaletteEntryOf(MakeColour(175, 70, 0)), 1);
+    EXPECT_EQ(PaletteEntryOf(MakeColour(255, 255, 255)), 8);
+    EXPECT_EQ(PaletteEntryOf(MakeColour(1, 2, 3)), kOtherColourEntry);
+    EXPECT_EQ(PaletteColourNamed("白"), MakeColour(255, 255, 255));
+    EXPECT_EQ(PaletteColourNamed("黒"), MakeColour(0, 0, 0));
+    EXPECT_FALSE(PaletteColourNamed("他"));
+    EXPECT_FALSE(PaletteColourNamed("white"));
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
+// The sound probe and the jukebox count file, on real files.
 #include "songdata/sound_file.h"
 
 #include <gtest/gtest.h>
 
-#include "app/song_data.h"
-#include "support/app_fixture.h"
+#include "songdata/card_files.h"
+#include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "toolkit/file_seam.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 namespace {
 
-using namespace res;
-using testing::AppFixture;
 using testing::ReadBytes;
+using testing::TempDir;
 using testing::WavFile;
 using testing::WavHeader;
 using testing::WriteBytes;
@@ -19,61 +21,63 @@ using testing::WriteBytes;
 TEST(SoundProbe, LengthInTenthsOfASecond) {
     struct Case {
         std::vector<uint8_t> file;
-        const char* length;  // nullptr: the probe fails
+        std::optional<uint64_t> length;
     };
     const Case cases[] = {
-        {WavFile(44100, 2, 1764000), "100"},  // 10 s of 16-bit stereo
-        {WavFile(44100, 1, 441000), "50"},    // 5 s of 16-bit mono
-        {WavHeader(300000000, 176400), "17006"},
-        {WavHeader(0xFFFFFFFF, 1), "42949672950"},  // shown in full
-        {WavHeader(1764036, 0), nullptr},           // nothing is divided by 0
-        {WavHeader(1764036, 176400, 31), nullptr},
-        {{}, nullptr},
+        {WavFile(44100, 2, 1764000), 100},  // 10 s of 16-bit stereo
+        {WavFile(44100, 1, 441000), 50},    // 5 s of 16-bit mono
+        {WavHeader(300000000, 176400), 17006},
+        {WavHeader(0xFFFFFFFF, 1), 42949672950u},
+        {WavHeader(1764036, 0), std::nullopt},  // nothing is divided by 0
+        {WavHeader(1764036, 176400, 31), std::nullopt},
+        {{}, std::nullopt},
     };
+    TempDir dir;
+    const std::string path = dir.File("song.wav");
     for (const Case& c : cases) {
-        AppFixture app;
-        app.Open();
-        app.state().soundPath = app.Card("song.wav");
-        WriteBytes(app.state().soundPath, c.file);
-        app.host->Type(kIdIntro, "12");
-        app.host->Type(kIdOutro, "34");
-        app.host->Click(kIdTempoSlow);
-        bool ok = ProbeSoundFile(app.state(), *app.dlg);
-        EXPECT_EQ(ok, c.length != nullptr);
-        if (c.length) {
-            EXPECT_EQ(app.host->GetText(kIdSong), c.length);
-            EXPECT_EQ(app.host->GetText(kIdIntro), "0");
-            EXPECT_EQ(app.host->GetText(kIdOutro), "0");
-        } else {
-            EXPECT_EQ(app.host->GetText(kIdSong), "0");
-            EXPECT_EQ(app.host->GetText(kIdIntro), "12");
-        }
-        EXPECT_EQ(app.host->GetCheck(kIdTempoSlow), 1);
-        EXPECT_TRUE(app.host->script().messages.empty());
+        WriteBytes(path, c.file);
+        EXPECT_EQ(ProbeSoundFile(path), c.length) << c.file.size();
     }
+    EXPECT_FALSE(ProbeSoundFile(dir.File("none.wav")));
 }
 
-TEST(SoundProbe, MissingFileFails) {
-    AppFixture app;
-    app.Open();
-    app.state().soundPath = app.Card("none.wav");
-    EXPECT_FALSE(ProbeSoundFile(app.state(), *app.dlg));
-}
-
-TEST(SongCount, WritesTheCountAfterAZeroByte) {
-    AppFixture app;
-    app.Open();
-    const std::string path = app.Card("SONG_NO.BIN");
-    ASSERT_TRUE(WriteSongCount(*app.dlg, 1, path));
+TEST(SongCount, WritesTheCountAfterAZeroByteAndReadsItBack) {
+    TempDir dir;
+    const std::string path = dir.File("SONG_NO.BIN");
+    ASSERT_EQ(WriteSongCount(1, path), SongCountResult::Written);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0x00, 0x01}));
-    ASSERT_TRUE(WriteSongCount(*app.dlg, 59, path));
+    ASSERT_EQ(WriteSongCount(59, path), SongCountResult::Written);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0x00, 0x3B}));
-    EXPECT_TRUE(app.host->script().messages.empty());
+    EXPECT_EQ(ReadSongCount(path), 59);
 
-    EXPECT_FALSE(WriteSongCount(*app.dlg, 60, path));
-    EXPECT_EQ(app.host->script().MessageIds(), (std::vector<int>{kMsgJukeboxCountRange}));
-    EXPECT_EQ(app.host->script().messages[0].icon, Icon::Error);
+    EXPECT_EQ(WriteSongCount(60, path), SongCountResult::OutOfRange);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0x00, 0x3B}));  // left as it was
+
+    FileFault fault(FileStep::Open, FileErrorKind::AccessDenied);
+    ScopedFileFaults scope(fault);
+    EXPECT_EQ(WriteSongCount(3, path), SongCountResult::OpenFailed);
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0x00, 0x3B}));
+}
+
+TEST(SongCount, ReadsTheFirstTwoBytesHighByteFirst) {
+    TempDir dir;
+    const std::string path = dir.File("SONG_NO.BIN");
+    WriteBytes(path, {0x01, 0x02, 0x03});
+    EXPECT_EQ(ReadSongCount(path), 0x0102);
+    WriteBytes(path, {0x05});
+    EXPECT_FALSE(ReadSongCount(path));
+    EXPECT_FALSE(ReadSongCount(dir.File("none.BIN")));
+}
+
+TEST(CardFiles, NamesBesideARecord) {
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(SongCountPathBeside("card" + sep + "SONG05.BIN"), "card" + sep + "SONG_NO.BIN");
+    EXPECT_EQ(SoundCopyPathFor("card" + sep + "SONG05.BIN", true), "card" + sep + "SONG05.wav");
+    EXPECT_EQ(SoundCopyPathFor("my.card" + sep + "SONG05", true), "my.card" + sep + "SONG05.wav");
+    EXPECT_EQ(SoundCopyPathFor("card" + sep + "SONG_DATA.BIN", false),
+              "card" + sep + "VELM_SONG.wav");
+    EXPECT_EQ(JukeboxRecordName(1), "SONG01.BIN");
+    EXPECT_EQ(JukeboxRecordName(59), "SONG59.BIN");
 }
 
 }  // namespace

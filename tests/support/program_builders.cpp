@@ -1,9 +1,6 @@
 #include "support/program_builders.h"
 
-#include "app/settings_keys.h"
-#include "recognition/word_list.h"
-#include "res/templates.h"
-#include "toolkit/profile.h"
+#include <cstring>
 
 namespace utaba::testing {
 
@@ -119,23 +116,9 @@ Bytes NearMatchWindow(int32_t number) {
     return window;
 }
 
-SpliceScene::SpliceScene() : dialog(res::kMainDialog), host(res::kMainDialog) {
-    state.iniPath = dir.File(kSettingsFileName);
-    WriteText(WordFilePath(state), "header\r\n");
+SpliceScene::SpliceScene() {
     mainPath = dir.File("STARTUP.BIN");
     songPath = dir.File("VELM2/VELM_SONG.BIN");
-    host.Open(dialog);
-}
-
-void SpliceScene::AnswerPicker(int32_t number) {
-    host.script().dialogs.push_back([number](ScriptedHost& h, CDialog&) {
-        h.Type(res::kIdRecognitionNumber, std::to_string(number));
-        h.Click(res::kIdOk);
-    });
-}
-
-void SpliceScene::CancelPicker() {
-    host.script().dialogs.push_back([](ScriptedHost& h, CDialog&) { h.Click(res::kIdCancel); });
 }
 
 void SpliceScene::WriteMain(const Bytes& bytes) const {
@@ -150,8 +133,16 @@ Bytes SpliceScene::Main() const {
     return ReadBytes(mainPath);
 }
 
-std::string SpliceScene::RememberedNumber() const {
-    return GetProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, "", state.iniPath);
+void SpliceScene::Load(const Bytes& bytes) {
+    program.programImage = std::make_unique<uint8_t[]>(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(program.programImage.get(), bytes.data(), bytes.size());
+    program.programLength = static_cast<int32_t>(bytes.size());
+}
+
+Bytes SpliceScene::Loaded() const {
+    const std::span<const uint8_t> image = program.Image();
+    return Bytes(image.begin(), image.end());
 }
 
 }  // namespace utaba::testing

@@ -1,8 +1,7 @@
 // Builders of byte-code fixtures for the program splicing tests, fuzz targets and benchmarks:
 // song program images instruction by instruction, main program images with dispatch code and
 // handlers at chosen places, old programs with and without a header, and a scene that puts them
-// into a temporary folder beside a working state and a main dialog on the scripted host. No test
-// framework is used here.
+// into a temporary folder. No test framework is used here.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/song_data.h"
-#include "support/scripted_host.h"
+#include "program/locator.h"
+#include "program/song_program.h"
 #include "support/temp_dir.h"
-#include "toolkit/dialog.h"
 
 namespace utaba::testing {
 
@@ -96,27 +94,24 @@ MainImageBuilder StandardMainImage(int32_t number, int32_t programAt = kStdProgr
 // the window, each with a handler that leads nowhere.
 Bytes NearMatchWindow(int32_t number);
 
-// A temporary folder with an (empty-listed) word file, a working state whose settings file lies
-// there, and a plain main dialog on the scripted host.
+// A temporary folder for a main program image STARTUP.BIN and a song program image
+// VELM2/VELM_SONG.BIN, with the song program as loaded.
 class SpliceScene {
   public:
     SpliceScene();
-
-    // Queues the picker's answer: the number typed, then OK; or the Cancel button.
-    void AnswerPicker(int32_t number);
-    void CancelPicker();
 
     // Writes the main program image / a song program image into the folder.
     void WriteMain(const Bytes& bytes) const;
     void WriteSong(const Bytes& bytes) const;
     Bytes Main() const;
-    // The remembered recognition number, or "" when the key is missing.
-    std::string RememberedNumber() const;
+    // Puts `bytes` into `program` as if they had been loaded (any length, in a buffer of exactly
+    // that size, so that a sanitizer sees a read past it).
+    void Load(const Bytes& bytes);
+    // The image of `program` as it stands.
+    Bytes Loaded() const;
 
     TempDir dir;
-    CSongData state;
-    CDialog dialog;
-    ScriptedHost host;
+    SongProgram program;
     std::string mainPath;  // .../STARTUP.BIN
     std::string songPath;  // .../VELM2/VELM_SONG.BIN
 };

@@ -22,13 +22,14 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         std::wstring cmd = L"\"" + std::wstring(argv[1]) + L"\"";
-        STARTUPINFOW si{sizeof si};
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         LARGE_INTEGER f, t0, t1;
         QueryPerformanceFrequency(&f);
         QueryPerformanceCounter(&t0);
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &si, &pi))
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                            &pi))
             return 1;
         WaitForInputIdle(pi.hProcess, 30000);
         QueryPerformanceCounter(&t1);

@@ -1,0 +1,122 @@
+#include "platform/cli/card_tool.h"
+
+#include <cstdio>
+#include <new>
+
+#include "platform/cli/console.h"
+#include "program/song_program.h"
+#include "res/messages.h"
+#include "songdata/song_settings.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/guard.h"
+#include "toolkit/text.h"
+
+namespace utaba::cli {
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const std::vector<std::string>&);
+};
+
+constexpr Command kCommands[] = {
+    {"inspect", Inspect}, {"record", Record},   {"jukebox", Jukebox},
+    {"splice", Splice},   {"restore", Restore},
+};
+
+}  // namespace
+
+int RunCardTool(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        WriteErr(HelpText(""));
+        return kExitUsage;
+    }
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        WriteOut(HelpText(args.size() > 1 && name == "help" ? args[1] : ""));
+        return kExitOk;
+    }
+    if (name == "--version") {
+        WriteOut("utaba-card " UTABA_VERSION "\n");
+        return kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        try {
+            return command.run(rest);
+        } catch (const FileError& error) {
+            WriteErr(OneLine(FileErrorMessage(error).text) + "\n");
+        } catch (const std::bad_alloc&) {
+            Message(res::kMsgOutOfMemory);
+        }
+        return kExitFailed;
+    }
+    WriteErr("utaba-card: unknown command '" + OneLine(name) + "'\n");
+    WriteErr("Try 'utaba-card --help'.\n");
+    return kExitUsage;
+}
+
+bool PrintedHelp(const std::string& command, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            WriteOut(HelpText(command));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string BesideTool(const std::string& name) {
+    return FolderOf(ExecutablePath()) + kPathSeparator + name;
+}
+
+std::string SongProgramBesideTool(bool jukebox) {
+    return SongProgramPathIn(FolderOf(ExecutablePath()), jukebox);
+}
+
+std::optional<ColourRef> ParseColour(const std::string& text) {
+    if (std::optional<ColourRef> named = PaletteColourNamed(text))
+        return named;
+    uint32_t parts[3];
+    size_t at = 0;
+    for (int k = 0; k < 3; ++k) {
+        size_t end = text.find(',', at);
+        if ((k < 2) != (end != std::string::npos))
+            return std::nullopt;
+        const std::string part = text.substr(at, end == std::string::npos ? end : end - at);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        parts[k] = static_cast<uint32_t>(std::stoul(part));
+        if (parts[k] > 255)
+            return std::nullopt;
+        at = end + 1;
+    }
+    return MakeColour(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
+                      static_cast<uint8_t>(parts[2]));
+}
+
+std::string ColourText(ColourRef colour) {
+    const int entry = PaletteEntryOf(colour);
+    if (entry != kOtherColourEntry)
+        return std::string(EyePalette[entry].name);
+    return std::to_string(RedOf(colour)) + "," + std::to_string(GreenOf(colour)) + "," +
+           std::to_string(BlueOf(colour));
+}
+
+std::string Hex(int64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, value < 0 ? "-0x%llX" : "0x%llX",
+                  static_cast<unsigned long long>(value < 0 ? -value : value));
+    return text;
+}
+
+bool IsNamed(const std::string& path, const char* name) {
+    return EqualsNoCase(FileNameOf(path), name);
+}
+
+}  // namespace utaba::cli

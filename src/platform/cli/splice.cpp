@@ -1,0 +1,176 @@
+// utaba-card splice: the Write command's splice into STARTUP.BIN, with the number given and the
+// questions answered by flags.
+#include "program/splice.h"
+#include "platform/cli/card_tool.h"
+#include "platform/cli/console.h"
+#include "platform/cli/options.h"
+#include "recognition/ninshiki_dlg.h"
+#include "recognition/word_list.h"
+#include "res/messages.h"
+#include "toolkit/backup.h"
+#include "toolkit/file.h"
+#include "toolkit/full_path.h"
+#include "toolkit/numbers.h"
+
+namespace utaba::cli {
+namespace {
+
+using namespace res;
+
+const std::string kCommand = "splice";
+
+// The recognition number of --number (a whole number, 1 to 472, or the picker's messages) or of
+// --word (the last word of that text in the word list); nothing after the message or usage
+// error, with `exit` set.
+std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
+    exit = kExitUsage;
+    if (options.Has("number")) {
+        const std::string text = options.Value("number");
+        std::optional<int32_t> number = ScanDecimal(text);
+        if (!number || std::to_string(*number) != text) {
+            Message(kMsgEnterInteger);
+            return std::nullopt;
+        }
+        if (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber) {
+            Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
+                    std::to_string(kMaxRecognitionNumber));
+            return std::nullopt;
+        }
+        return number;
+    }
+    WordList list;
+    list.wordFile =
+        options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
+    if (!LoadRecognitionWords(list)) {
+        Message(kMsgWordFileFailed);
+        exit = kExitFailed;
+        return std::nullopt;
+    }
+    const std::string word = options.Value("word");
+    std::optional<int32_t> number;
+    for (int32_t i = 0; i < list.wordCount; ++i) {
+        if (list.words[i].text == word)
+            number = list.words[i].number;
+    }
+    if (!number) {
+        UsageError(kCommand, "the word list " + list.wordFile + " has no word " + word);
+        return std::nullopt;
+    }
+    if (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber) {
+        Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
+                std::to_string(kMaxRecognitionNumber));
+        return std::nullopt;
+    }
+    return number;
+}
+
+// Where the program went, for standard output: the address that the dispatch names (the
+// program's header), as inspect shows it.
+std::string Describe(const SplicePlan& plan, int32_t number) {
+    const char* how = plan.placement == Placement::Appended ? "appended at " : "in place at ";
+    const char* header = plan.placement == Placement::InPlaceNewHeader ? " with a new header" : "";
+    return "number " + std::to_string(number) + ": " + how +
+           Hex(static_cast<int64_t>(plan.base) - kProgramHeaderSize) + header + ", room " +
+           std::to_string(plan.room) + "\n";
+}
+
+}  // namespace
+
+int Splice(const std::vector<std::string>& args) {
+    if (PrintedHelp(kCommand, args))
+        return kExitOk;
+    static constexpr OptionSpec specs[] = {
+        {"number", true}, {"word", true},       {"jukebox", false}, {"program", true},
+        {"words", true},  {"overwrite", false}, {"append", false},
+    };
+    std::optional<Options> options = Options::Parse(kCommand, args, specs);
+    if (!options)
+        return kExitUsage;
+    if (options->Positional().size() != 1)
+        return UsageError(kCommand, "give the card's STARTUP.BIN");
+    const std::string path = FullPathOf(options->Positional()[0]);
+    if (!IsNamed(path, kMainProgramName))
+        return UsageError(kCommand, "the robot's main program is a file named STARTUP.BIN");
+    if (options->Has("number") == options->Has("word"))
+        return UsageError(kCommand, "give either --number N or --word TEXT");
+    if (options->Has("jukebox") && options->Has("program"))
+        return UsageError(kCommand, "give either --jukebox or --program FILE");
+    if (options->Has("overwrite") && options->Has("append"))
+        return UsageError(kCommand, "give either --overwrite or --append");
+
+    int exit = kExitOk;
+    std::optional<int32_t> number = NumberToSplice(*options, exit);
+    if (!number)
+        return exit;
+
+    SongProgram program;
+    const std::string programPath = options->Has("program")
+                                        ? FullPathOf(options->Value("program"))
+                                        : SongProgramBesideTool(options->Has("jukebox"));
+    if (!LoadSongProgram(programPath, program)) {
+        Message(kMsgBinaryReadFailed);
+        return kExitFailed;
+    }
+
+    std::optional<DispatchSite> site;
+    {
+        CFile file;
+        if (!file.Open(path, CFile::Mode::Read)) {
+            Message(kMsgBinaryReadFailed);
+            return kExitFailed;
+        }
+        FileBytes image(file);
+        site = LocateDispatch(image, *number);
+        file.Close();
+    }
+    if (!site) {
+        Message(kMsgDispatchNotFound);
+        return kExitFailed;
+    }
+
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Update)) {
+        Message(kMsgProgramOpenFailed);
+        return kExitFailed;
+    }
+    // A question that no flag answers is printed and the splice stops before any write.
+    std::optional<int> unanswered;
+    std::string length, room;
+    auto decide = [&](SpliceQuestion question, int32_t programLength, int32_t oldRoom) {
+        if (question == SpliceQuestion::DoesNotFit) {
+            if (options->Has("append"))
+                return SpliceAnswer::Append;
+            unanswered = kMsgDoesNotFit;
+            length = std::to_string(programLength);
+            room = std::to_string(oldRoom);
+            return SpliceAnswer::Cancel;
+        }
+        if (options->Has("overwrite"))
+            return SpliceAnswer::Overwrite;
+        if (options->Has("append"))
+            return SpliceAnswer::Append;
+        unanswered = kMsgOverwriteOrAppend;
+        return SpliceAnswer::Cancel;
+    };
+    SplicePlan plan;
+    FileBytes main(file);
+    const SpliceOutcome outcome = SpliceSongProgram(
+        main, program, *site, decide,
+        [&] { KeepBackupCopy(file, path, BesideTool(kBackupFolder)); }, &plan);
+    file.Close();
+    switch (outcome) {
+        case SpliceOutcome::Cancelled:
+            Message(*unanswered, length, room);
+            return kExitUnanswered;
+        case SpliceOutcome::TableFull:
+            Message(kMsgRelocOverflow);
+            return kExitFailed;
+        case SpliceOutcome::Written:
+            break;
+    }
+    WriteOut(Describe(plan, *number));
+    Message(kMsgProgramWritten);
+    return kExitOk;
+}
+
+}  // namespace utaba::cli
