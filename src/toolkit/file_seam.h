@@ -1,6 +1,6 @@
 // A seam in the file class through which a test fails any chosen step of any file with any
-// kind of error, and which records the steps that a command performs and the bytes it reads. Only
-// tests use it; it costs one check per file operation otherwise.
+// kind of error, and which records the steps that a command performs and the bytes it reads.
+// Only tests and benchmarks use it; it costs one check per file operation otherwise.
 #pragma once
 
 #include <functional>
