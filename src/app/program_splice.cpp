@@ -29,16 +29,15 @@ std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
 // The program of the number that the user picks, in the main image at `path`, which stays open
 // for reading while the picker runs. The number found is remembered. Nothing after message 113
 // (the file cannot be opened) or 114 (no dispatch code for the number), or when the picker was
-// cancelled.
+// cancelled. `buffer` keeps the bytes that the locator read.
 std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialog,
-                                                const std::string& path) {
+                                                const std::string& path, LocatorBuffer& buffer) {
     CFile file;
     if (!file.Open(path, CFile::Mode::Read)) {
         dialog.ShowMessage(kMsgBinaryReadFailed);
         return std::nullopt;
     }
     FileBytes image(file);
-    LocatorBuffer buffer;
     const uint32_t windowSize = ReadDispatchWindow(image, buffer);
     std::optional<int32_t> number = PickNumber(state, dialog);
     if (!number) {
@@ -85,7 +84,9 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
         dialog.ShowMessage(kMsgBinaryReadFailed);
         return;
     }
-    std::optional<DispatchSite> site = LocatePickedProgram(state, dialog, path);
+    // The bytes that the locator reads are the old bytes that a failed write puts back.
+    LocatorBuffer buffer;
+    std::optional<DispatchSite> site = LocatePickedProgram(state, dialog, path, buffer);
     if (!site)
         return;
     // Open for reading too: the kept copy and the bytes that a failed write puts back are read
@@ -101,7 +102,8 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
         [&](SpliceQuestion q, int32_t length, int32_t room) {
             return AskUser(dialog, q, length, room);
         },
-        [&] { KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder)); });
+        [&] { KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder)); }, nullptr,
+        KnownBytes{buffer.HeldOffset(), buffer.Held()});
     if (outcome == SpliceOutcome::TableFull)
         dialog.ShowMessage(kMsgRelocOverflow);
     file.Close();

@@ -298,13 +298,15 @@ class RoomWalk {
 // The measured room of the old program at `a`. When it starts inside the window, the bytes that
 // the window holds are walked where they are, and only the bytes behind the window are read,
 // once the walk reaches them.
-int32_t MeasureOldProgram(ByteFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize) {
+int32_t MeasureOldProgram(ByteFile& file, int32_t a, LocatorBuffer& held, uint32_t windowSize) {
+    uint8_t* buffer = held.data();
     if (a < 0)
         return MeasureRoom(buffer, 0, a);  // nothing can be read before the file's start
     const auto start = static_cast<uint32_t>(a);
     if (start >= windowSize) {
         file.Seek(start);
         const auto size = static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
+        held.Hold(start, size);
         return MeasureRoom(buffer, size, a);
     }
     RoomWalk walk(a);
@@ -316,14 +318,15 @@ int32_t MeasureOldProgram(ByteFile& file, int32_t a, uint8_t* buffer, uint32_t w
     std::memmove(buffer, buffer + start, have);
     file.Seek(windowSize);
     const auto more = static_cast<uint32_t>(file.Read(buffer + have, kDispatchWindowSize - have));
+    held.Hold(start, have + more);
     return *walk.Walk(buffer, have + more, true);
 }
 
 // Sets site.oldRoom and site.roomMeasured for the old program at `a`; the first `windowSize`
 // bytes of `buffer` hold the image's first bytes (none when 0).
-void SettleRoomOver(ByteFile& file, int32_t a, uint8_t* buffer, uint32_t windowSize,
+void SettleRoomOver(ByteFile& file, int32_t a, LocatorBuffer& buffer, uint32_t windowSize,
                     DispatchSite& site) {
-    if (std::optional<int32_t> room = ReadHeaderRoom(file, a, buffer, windowSize)) {
+    if (std::optional<int32_t> room = ReadHeaderRoom(file, a, buffer.data(), windowSize)) {
         site.oldRoom = *room;
         site.roomMeasured = false;
         return;
@@ -371,11 +374,14 @@ int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
 }
 
 uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer) {
-    return static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+    const auto size = static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+    buffer.Hold(0, size);
+    return size;
 }
 
 void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, DispatchSite& site) {
-    SettleRoomOver(image, address, scratch.data(), 0, site);
+    scratch.Hold(0, 0);
+    SettleRoomOver(image, address, scratch, 0, site);
 }
 
 std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
@@ -387,7 +393,7 @@ std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffe
     site.operandOffset = r;
     site.oldAddress = ReadLe32(buffer.data() + r);
     // The window's bytes serve the header test and the measure where they reach.
-    SettleRoomOver(image, site.oldAddress, buffer.data(), windowSize, site);
+    SettleRoomOver(image, site.oldAddress, buffer, windowSize, site);
     return site;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "toolkit/byte_file.h"
 
@@ -31,14 +32,26 @@ struct DispatchSite {
 };
 
 // One buffer of kDispatchWindowSize bytes serves the dispatch window and then the old program.
+// It remembers which of the image's bytes it holds, so that a splice that follows need not
+// read them again.
 class LocatorBuffer {
   public:
     LocatorBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kDispatchWindowSize)) {}
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }
 
+    // The buffer now holds the `size` bytes of the image from file offset `offset` on.
+    void Hold(uint64_t offset, uint32_t size) {
+        heldOffset_ = offset;
+        heldSize_ = size;
+    }
+    uint64_t HeldOffset() const { return heldOffset_; }
+    std::span<const uint8_t> Held() const { return {bytes_.get(), heldSize_}; }
+
   private:
     std::unique_ptr<uint8_t[]> bytes_;
+    uint64_t heldOffset_ = 0;
+    uint32_t heldSize_ = 0;
 };
 
 // Reads the dispatch window from `image`, whose position is at its start (a file just opened):
