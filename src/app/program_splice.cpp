@@ -9,6 +9,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -16,10 +17,10 @@ namespace {
 
 using namespace res;
 
-// Runs the picker from the remembered number; the chosen number, or nothing on cancel.
-std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
-    int32_t initial = GetProfileInt(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
-                                    kDefaultBinaryDispatch, state.iniPath);
+// Runs the picker from the remembered number (`stored`: its text in the settings file, empty
+// when there is none); the chosen number, or nothing on cancel.
+std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog, const std::string& stored) {
+    const int32_t initial = stored.empty() ? kDefaultBinaryDispatch : ProfileValueToInt(stored);
     CNinshikiDlg picker(&state, initial);
     if (picker.DoModal(dialog) != IDOK)
         return std::nullopt;
@@ -39,7 +40,9 @@ std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialo
     }
     FileBytes image(file);
     const uint32_t windowSize = ReadDispatchWindow(image, buffer);
-    std::optional<int32_t> number = PickNumber(state, dialog);
+    const std::string stored =
+        GetProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, "", state.iniPath);
+    std::optional<int32_t> number = PickNumber(state, dialog, stored);
     if (!number) {
         file.Close();
         return std::nullopt;
@@ -50,8 +53,10 @@ std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialo
         dialog.ShowMessage(kMsgDispatchNotFound);
         return std::nullopt;
     }
-    WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
-                       state.iniPath);
+    // The number is remembered; a settings file that holds it already is left alone.
+    if (stored != std::to_string(*number))
+        WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
+                           std::to_string(*number), state.iniPath);
     return site;
 }
 
