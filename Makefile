@@ -3,7 +3,12 @@
 #   make test   builds and runs every test: the format check, the suite, the suite again under
 #               AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target,
 #               and the Windows build's tests under Wine
-#   make screenshot      the main dialog under Xvfb, as build/default/utaba-main-dialog.png
+#   make demo            Utaba in its demo folder build/demo, kept between runs
+#   make demo-reset      the demo folder made anew (what Utaba remembered is gone), then started
+#   make run-windows     Utaba.exe under Wine, in the test prefix with its font stand-ins
+#   make screenshot      the three windows of both builds under Xvfb, as build/screenshots/*.png
+#   make screenshots-docs   the same, at 100 % and at a scale of 2 (Windows: 150 %), into docs/
+#   make bench           every figure of the performance table next to its floor, in one run
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog
 #   make install PREFIX=folder   lays out a portable folder (default build/portable/Utaba)
 #   make windows          cross-builds Utaba.exe and its portable zip (build/windows)
@@ -21,9 +26,10 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps build run demo test format-check test-default test-sanitize fuzz fuzz-smoke \
-        fuzz-build clean \
-        screenshot bench-startup install windows test-windows figures-windows faults mutants
+.PHONY: all deps build run demo demo-reset run-windows screenshots-docs test format-check \
+        test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
+        screenshot bench bench-startup install windows test-windows figures-windows faults \
+        mutants
 
 all: build
 
@@ -38,12 +44,17 @@ run: build
 	@if [ -x $(EXE) ]; then exec $(EXE); else echo "The Qt front end is not built yet."; fi
 
 # A demo folder of its own (build/demo) with demo data in place of the robot maker's files and a
-# demo card; Utaba is started there. Nothing in it is for a real robot.
+# demo card; Utaba is started there. Nothing in it is for a real robot. The folder is made once
+# and kept, with the Utaba.ini and the card that the runs leave, so what Utaba remembers shows
+# on the next run; each run takes the program as just built. demo-reset starts over.
 demo: build
-	rm -rf build/demo
-	$(BUILD)/demo/utaba_make_demo build/demo
+	@[ -d build/demo ] || $(BUILD)/demo/utaba_make_demo build/demo
 	cp $(EXE) build/demo/
 	cd build/demo && exec ./Utaba
+
+demo-reset: build
+	rm -rf build/demo
+	$(MAKE) demo
 
 test: format-check test-default test-sanitize fuzz-smoke test-windows
 
@@ -80,13 +91,29 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	scripts/run-fuzz build/fuzz/fuzz $(FUZZ_SMOKE_SECONDS)
 
-screenshot: build
+SHOTS := build/screenshots
+screenshot: build windows
 	@scripts/install-deps gui
-	scripts/screenshot $(EXE) $(BUILD)/utaba-main-dialog.png
+	mkdir -p $(SHOTS)
+	scripts/screenshot $(EXE) $(SHOTS)/linux
+	scripts/screenshot --windows $(WINBUILD)/Utaba.exe $(SHOTS)/windows
+
+# The README's pictures: both builds at 100 %, and at a scale of 2 (Qt) and 150 % (Windows).
+screenshots-docs: build windows
+	@scripts/install-deps gui
+	scripts/screenshot --only main $(EXE) docs/linux
+	scripts/screenshot --only main --windows $(WINBUILD)/Utaba.exe docs/windows
+	scripts/screenshot --scale 2 $(EXE) docs/linux-scale2
+	scripts/screenshot --scale 1.5 --windows $(WINBUILD)/Utaba.exe docs/windows-150
 
 bench-startup: build
 	@scripts/install-deps gui
 	scripts/bench-startup $(BUILD)
+
+# The in-process figures, the Qt start-up and the start-up under Wine: one table.
+bench: build windows
+	@scripts/install-deps gui
+	scripts/bench $(BUILD) $(WINBUILD)
 
 PREFIX ?= build/portable/Utaba
 install: build
@@ -107,6 +134,14 @@ test-windows: windows
 
 figures-windows: windows
 	scripts/wine-session scripts/windows-figures $(WINBUILD)
+
+# For trying the Windows build: Utaba.exe in a folder of its own (build/windows/run, kept like the
+# demo folder, with the demo data), under Wine with the test prefix and its font stand-ins, on the
+# display that DISPLAY names (or an Xvfb of its own when none).
+run-windows: build windows
+	@[ -d $(WINBUILD)/run ] || $(BUILD)/demo/utaba_make_demo $(WINBUILD)/run
+	cp $(WINBUILD)/Utaba.exe $(WINBUILD)/run/
+	cd $(WINBUILD)/run && exec $(CURDIR)/scripts/wine-run ./Utaba.exe
 
 clean:
 	rm -rf build

@@ -9,6 +9,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
+#include "toolkit/profile_text.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -16,10 +17,10 @@ namespace {
 
 using namespace res;
 
-// Runs the picker from the remembered number; the chosen number, or nothing on cancel.
-std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
-    int32_t initial = GetProfileInt(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
-                                    kDefaultBinaryDispatch, state.iniPath);
+// Runs the picker from the remembered number (`stored`: its text in the settings file, empty
+// when there is none); the chosen number, or nothing on cancel.
+std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog, const std::string& stored) {
+    const int32_t initial = stored.empty() ? kDefaultBinaryDispatch : ProfileValueToInt(stored);
     CNinshikiDlg picker(&state, initial);
     if (picker.DoModal(dialog) != IDOK)
         return std::nullopt;
@@ -29,18 +30,19 @@ std::optional<int32_t> PickNumber(CSongData& state, CDialog& dialog) {
 // The program of the number that the user picks, in the main image at `path`, which stays open
 // for reading while the picker runs. The number found is remembered. Nothing after message 113
 // (the file cannot be opened) or 114 (no dispatch code for the number), or when the picker was
-// cancelled.
+// cancelled. `buffer` keeps the bytes that the locator read.
 std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialog,
-                                                const std::string& path) {
+                                                const std::string& path, LocatorBuffer& buffer) {
     CFile file;
     if (!file.Open(path, CFile::Mode::Read)) {
         dialog.ShowMessage(kMsgBinaryReadFailed);
         return std::nullopt;
     }
     FileBytes image(file);
-    LocatorBuffer buffer;
     const uint32_t windowSize = ReadDispatchWindow(image, buffer);
-    std::optional<int32_t> number = PickNumber(state, dialog);
+    const std::string stored =
+        GetProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, "", state.iniPath);
+    std::optional<int32_t> number = PickNumber(state, dialog, stored);
     if (!number) {
         file.Close();
         return std::nullopt;
@@ -51,8 +53,10 @@ std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialo
         dialog.ShowMessage(kMsgDispatchNotFound);
         return std::nullopt;
     }
-    WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, std::to_string(*number),
-                       state.iniPath);
+    // The number is remembered; a settings file that holds it already is left alone.
+    if (stored != std::to_string(*number))
+        WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
+                           std::to_string(*number), state.iniPath);
     return site;
 }
 
@@ -85,7 +89,9 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
         dialog.ShowMessage(kMsgBinaryReadFailed);
         return;
     }
-    std::optional<DispatchSite> site = LocatePickedProgram(state, dialog, path);
+    // The bytes that the locator reads are the old bytes that a failed write puts back.
+    LocatorBuffer buffer;
+    std::optional<DispatchSite> site = LocatePickedProgram(state, dialog, path, buffer);
     if (!site)
         return;
     // Open for reading too: the kept copy and the bytes that a failed write puts back are read
@@ -101,7 +107,8 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
         [&](SpliceQuestion q, int32_t length, int32_t room) {
             return AskUser(dialog, q, length, room);
         },
-        [&] { KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder)); });
+        [&] { KeepBackupCopy(file, path, state.BesideExecutable(kBackupFolder)); }, nullptr,
+        KnownBytes{buffer.HeldOffset(), buffer.Held()});
     if (outcome == SpliceOutcome::TableFull)
         dialog.ShowMessage(kMsgRelocOverflow);
     file.Close();

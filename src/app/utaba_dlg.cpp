@@ -18,6 +18,7 @@ bool CUtabaDlg::OnInitDialog() {
         Host().AppendSystemMenuItem(about, kAboutCommand);
     Host().SetWindowIcon(kAppIcon);
     RestoreSettings(*state_, *this);
+    ShowPaletteSwatches();
     return true;
 }
 
@@ -35,6 +36,7 @@ void CUtabaDlg::OnCommand(int id) {
     switch (id) {
         case kIdLoad:
             LoadCommand(*state_, *this);
+            ShowOtherSwatch();
             break;
         case kIdWrite:
             WriteCommand(*state_, *this);
@@ -54,8 +56,10 @@ void CUtabaDlg::OnCommand(int id) {
 }
 
 void CUtabaDlg::OnSelectionChange(int id) {
-    if (state_ && id == kIdEyeColour)
+    if (state_ && id == kIdEyeColour) {
         SelectEyeColour(*this, kIdEyeColour, *state_);
+        ShowOtherSwatch();
+    }
 }
 
 void CUtabaDlg::OnSysCommand(int command) {
@@ -67,6 +71,17 @@ void CUtabaDlg::OnSysCommand(int command) {
 
 void CUtabaDlg::OnTempoChoice() {
     Host().Enable(kIdTempoValue, Host().GetCheck(kIdTempoOther) == 1);
+}
+
+void CUtabaDlg::ShowPaletteSwatches() {
+    for (int i = 0; i < kOtherColourEntry; ++i)
+        Host().SetItemColour(kIdEyeColour, i, EyePalette[i].colour);
+    ShowOtherSwatch();
+}
+
+void CUtabaDlg::ShowOtherSwatch() {
+    if (Host().GetCurSel(kIdEyeColour) == kOtherColourEntry)
+        Host().SetItemColour(kIdEyeColour, kOtherColourEntry, state_->eyeColour);
 }
 
 void CUtabaDlg::OnJukeboxSwitch() {

@@ -38,6 +38,10 @@ class CUtabaDlg : public CDialog {
   private:
     void OnTempoChoice();
     void OnJukeboxSwitch();
+    // The eye-colour list shows each palette colour beside its name, and beside 他 the colour
+    // that the record or the colour chooser gave once 他 is the chosen entry.
+    void ShowPaletteSwatches();
+    void ShowOtherSwatch();
 
     std::unique_ptr<CSongData> state_;
 };

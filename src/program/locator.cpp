@@ -1,9 +1,17 @@
 #include "program/locator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define UTABA_DISPATCH_SSE2 1
+#else
+#define UTABA_DISPATCH_SSE2 0
+#endif
 
 #include "program/walk.h"
 
@@ -44,10 +52,11 @@ class Window {
 
 // The seven bytes in front of handler address position `i` are `number` as a 32-bit value
 // (its top two bytes 0) followed by D1 D9 E0. `i` is at least 7.
-bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
+// It runs for every E0 byte of the window: the four number bytes are compared as one value.
+inline bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
     const uint8_t* p = bytes + i - 7;
-    return p[6] == kDispatchMarks[2] && p[0] == static_cast<uint8_t>(number) &&
-           p[1] == static_cast<uint8_t>(number >> 8) && p[2] == 0 && p[3] == 0 &&
+    return p[6] == kDispatchMarks[2] &&
+           static_cast<uint32_t>(ReadLe32(p)) == (static_cast<uint32_t>(number) & 0xFFFFu) &&
            p[4] == kDispatchMarks[0] && p[5] == kDispatchMarks[1];
 }
 
@@ -80,18 +89,167 @@ std::optional<int32_t> FindStart(const Window& w, int32_t h) {
     return r;
 }
 
+// Handler addresses whose handler has been followed and led nowhere. What a handler leads to
+// depends on its address and the window alone, so an address that failed once fails again; a
+// window that repeats one dead handler thousands of times follows it once. Direct-mapped: a
+// collision only forgets an address, which then is followed again.
+class FailedHandlers {
+  public:
+    bool Contains(int32_t t) const {
+        const uint32_t slot = Slot(t);
+        return (used_ >> slot & 1u) != 0 && addresses_[slot] == t;
+    }
+    void Add(int32_t t) {
+        const uint32_t slot = Slot(t);
+        addresses_[slot] = t;
+        used_ |= uint64_t{1} << slot;
+    }
+
+  private:
+    static uint32_t Slot(int32_t t) { return (static_cast<uint32_t>(t) * 0x9E3779B1u) >> 26; }
+    uint64_t used_ = 0;
+    int32_t addresses_[64];
+};
+
+// One search of a window: its bytes, the last position tried, and the handlers.
+struct DispatchSearch {
+    DispatchSearch(const uint8_t* bytes, uint32_t size)
+        : window(bytes, size),
+          bytes(bytes),
+          // Handler address positions i with all four bytes of T read (size is at least
+          // kDispatchSearchStart + 4).
+          last(std::min(kDispatchWindowSize - 1, size - 4)) {}
+
+    // R of the handler whose address stands at position `i` (the pattern in front of it
+    // matched), 0 when it leads nowhere.
+    int32_t TryHandler(uint32_t i, FailedHandlers& failed) const {
+        const int32_t t = ReadLe32(bytes + i);
+        if (failed.Contains(t))
+            return 0;
+        if (std::optional<int32_t> h = SkipPrefix(window, t)) {
+            if (std::optional<int32_t> r = FindStart(window, *h))
+                return *r;
+        }
+        failed.Add(t);
+        return 0;
+    }
+
+    Window window;
+    const uint8_t* bytes;
+    uint32_t last;
+};
+
+#if UTABA_DISPATCH_SSE2
+// The search in two gears. Over sparse stretches it finds one E0 after the other with memchr
+// and checks the pattern in front of each, as the portable search does. Where E0 bytes come
+// close together it takes 32 positions a step: their E0 bytes first, then, only in a step that
+// has one, the other six pattern bytes, each compared at sixteen positions at once, and drops
+// the positions whose handler address is the one that failed last. A step without an E0 goes
+// back to memchr.
+int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
+    if (size < kDispatchSearchStart + 4)
+        return 0;
+    const DispatchSearch search(window, size);
+    FailedHandlers failed;
+    const auto splat = [](uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); };
+    const __m128i branch = splat(kOpBranch), low = splat(static_cast<uint8_t>(number)),
+                  high = splat(static_cast<uint8_t>(number >> 8)), zero = _mm_setzero_si128(),
+                  mark0 = splat(kDispatchMarks[0]), mark1 = splat(kDispatchMarks[1]);
+    // The sixteen bytes at `p`, which may lie anywhere.
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // The four bytes of the handler address that failed last, at each of sixteen places.
+    __m128i dead[4] = {zero, zero, zero, zero};
+    bool anyDead = false;
+    // R of the handler at position `at`; a dead one becomes the last that failed.
+    const auto tryAt = [&](uint32_t at) {
+        const int32_t r = search.TryHandler(at, failed);
+        if (r == 0) {
+            for (int k = 0; k < 4; ++k)
+                dead[k] = splat(window[at + k]);
+            anyDead = true;
+        }
+        return r;
+    };
+    // Positions p to p + 15 whose seven bytes in front are the pattern (their E0 marks given),
+    // less those whose handler address is the dead one.
+    const auto matches = [&](const uint8_t* p, __m128i marks) {
+        __m128i match = _mm_and_si128(marks, _mm_cmpeq_epi8(load(p - 7), low));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 6), high));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 5), zero));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 4), zero));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 3), mark0));
+        match = _mm_and_si128(match, _mm_cmpeq_epi8(load(p - 2), mark1));
+        if (anyDead) {
+            __m128i same = _mm_cmpeq_epi8(load(p), dead[0]);
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 1), dead[1]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 2), dead[2]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load(p + 3), dead[3]));
+            match = _mm_andnot_si128(same, match);
+        }
+        return static_cast<uint32_t>(_mm_movemask_epi8(match));
+    };
+    // An E0 this close behind the one before switches to steps of 32.
+    constexpr uint32_t kDenseGap = 8;
+    constexpr uint32_t kStep = 32;
+    uint32_t i = kDispatchSearchStart;
+    while (i <= search.last) {
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
+        if (!mark)
+            return 0;
+        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
+        if (PatternBefore(window, at, number)) {
+            if (int32_t r = tryAt(at))
+                return r;
+        }
+        const bool dense = at - i < kDenseGap;
+        i = at + 1;
+        if (!dense)
+            continue;
+        // A step covers positions i to i + 31 and reads bytes i - 7 to i + 34 (the last handler
+        // address), all inside the bytes read since i + 31 is at most size - 4.
+        while (i + kStep - 1 <= search.last) {
+            const uint8_t* p = window + i;
+            const __m128i marksLow = _mm_cmpeq_epi8(load(p - 1), branch);
+            const __m128i marksHigh = _mm_cmpeq_epi8(load(p + 15), branch);
+            if (_mm_movemask_epi8(_mm_or_si128(marksLow, marksHigh)) == 0) {
+                i += kStep;
+                break;
+            }
+            // Matching positions in rising order.
+            for (uint32_t bits = matches(p, marksLow) | matches(p + 16, marksHigh) << 16; bits != 0;
+                 bits &= bits - 1) {
+                if (int32_t r = tryAt(i + static_cast<uint32_t>(std::countr_zero(bits))))
+                    return r;
+            }
+            i += kStep;
+        }
+    }
+    return 0;
+}
+#endif
+
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
-// bytes at a + 1 hold a + 9. An address before the file's start has no header.
-std::optional<int32_t> ReadHeaderRoom(ByteFile& file, int32_t a) {
+// bytes at a + 1 hold a + 9. An address before the file's start has no header. The eight bytes
+// come from the window when it holds them, else from the file.
+std::optional<int32_t> ReadHeaderRoom(ByteFile& file, int32_t a, const uint8_t* window,
+                                      uint32_t windowSize) {
     if (a < 0)
         return std::nullopt;
     uint8_t fields[8];
-    file.Seek(static_cast<uint64_t>(a) + 1);
-    if (file.Read(fields, sizeof fields) != sizeof fields)
+    const uint64_t from = static_cast<uint64_t>(a) + 1;
+    const uint8_t* at = fields;
+    if (from + sizeof fields <= windowSize) {
+        at = window + from;
+    } else {
+        file.Seek(from);
+        if (file.Read(fields, sizeof fields) != sizeof fields)
+            return std::nullopt;
+    }
+    if (ReadLe32(at) != AddWrap(a, kProgramHeaderSize))
         return std::nullopt;
-    if (ReadLe32(fields) != AddWrap(a, kProgramHeaderSize))
-        return std::nullopt;
-    return ReadLe32(fields + 4);
+    return ReadLe32(at + 4);
 }
 
 // The measured program ends at `f` when a jump stands five bytes back or an end one byte back
@@ -103,68 +261,127 @@ bool EndsAt(const uint8_t* code, uint32_t f, int32_t reach) {
     return code[f - 5] == kOpJump || code[f - 1] == kOpEnd;
 }
 
-// Reads up to a window's worth of bytes from `a` on into `buffer`; none when `a` lies before the
-// file's start.
-uint32_t ReadProgramAt(ByteFile& file, int32_t a, uint8_t* buffer) {
+// The measuring walk over a program's bytes from its start at `address`, which can stop where
+// the bytes at hand end and go on once more of them are there.
+class RoomWalk {
+  public:
+    explicit RoomWalk(int32_t address) : address_(address) {}
+
+    // Walks on over `code`, the first `available` bytes of the program (the same bytes as at
+    // the last call, and maybe more). `final`: no byte follows them. The room once it is known;
+    // nothing when the walk needs the bytes that follow.
+    std::optional<int32_t> Walk(const uint8_t* code, uint32_t available, bool final) {
+        while (f_ < available) {
+            if (EndsAt(code, f_, reach_))
+                return static_cast<int32_t>(f_) - kProgramHeaderSize;
+            const Instruction ins = DecodeInstruction(code, available, f_);
+            if (!ins.complete) {
+                if (!final)
+                    return std::nullopt;
+                break;  // cut off by the end of the bytes read: the walk ends
+            }
+            if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
+                reach_ = std::max(reach_, SubWrap(ReadLe32(code + f_ + 1), address_));
+            f_ += ins.length;
+        }
+        if (!final)
+            return std::nullopt;
+        return static_cast<int32_t>(available) - kProgramHeaderSize;
+    }
+
+  private:
+    int32_t address_;
+    int32_t reach_ = 0;
+    uint32_t f_ = 0;
+};
+
+// The measured room of the old program at `a`. When it starts inside the window, the bytes that
+// the window holds are walked where they are, and only the bytes behind the window are read,
+// once the walk reaches them.
+int32_t MeasureOldProgram(ByteFile& file, int32_t a, LocatorBuffer& held, uint32_t windowSize) {
+    uint8_t* buffer = held.data();
     if (a < 0)
-        return 0;
-    file.Seek(static_cast<uint64_t>(a));
-    return static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
+        return MeasureRoom(buffer, 0, a);  // nothing can be read before the file's start
+    const auto start = static_cast<uint32_t>(a);
+    if (start >= windowSize) {
+        file.Seek(start);
+        const auto size = static_cast<uint32_t>(file.Read(buffer, kDispatchWindowSize));
+        held.Hold(start, size);
+        return MeasureRoom(buffer, size, a);
+    }
+    RoomWalk walk(a);
+    const uint32_t have = windowSize - start;
+    // A window shorter than its full size holds the whole file.
+    const bool final = windowSize < kDispatchWindowSize || start == 0;
+    if (std::optional<int32_t> room = walk.Walk(buffer + start, have, final))
+        return *room;
+    std::memmove(buffer, buffer + start, have);
+    file.Seek(windowSize);
+    const auto more = static_cast<uint32_t>(file.Read(buffer + have, kDispatchWindowSize - have));
+    held.Hold(start, have + more);
+    return *walk.Walk(buffer, have + more, true);
+}
+
+// Sets site.oldRoom and site.roomMeasured for the old program at `a`; the first `windowSize`
+// bytes of `buffer` hold the image's first bytes (none when 0).
+void SettleRoomOver(ByteFile& file, int32_t a, LocatorBuffer& buffer, uint32_t windowSize,
+                    DispatchSite& site) {
+    if (std::optional<int32_t> room = ReadHeaderRoom(file, a, buffer.data(), windowSize)) {
+        site.oldRoom = *room;
+        site.roomMeasured = false;
+        return;
+    }
+    site.roomMeasured = true;
+    site.oldRoom = MeasureOldProgram(file, a, buffer, windowSize);
 }
 
 }  // namespace
 
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+#if UTABA_DISPATCH_SSE2
+    return FindDispatchSse2(window, size, number);
+#else
+    return detail::FindDispatchPortable(window, size, number);
+#endif
+}
+
+namespace detail {
+
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number) {
     if (size < kDispatchSearchStart + 4)
         return 0;
-    Window w(window, size);
-    // Handler address positions i with all four bytes of T read.
-    const uint32_t last = std::min(kDispatchWindowSize - 1, size - 4);
-    for (uint32_t i = kDispatchSearchStart; i <= last; ++i) {
+    const DispatchSearch search(window, size);
+    FailedHandlers failed;
+    for (uint32_t i = kDispatchSearchStart; i <= search.last;) {
         // The E0 in front of T, found by memchr: most positions cost no more than a read.
-        const void* mark = std::memchr(window + i - 1, kOpBranch, last - i + 1);
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
         if (!mark)
             break;
         i = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
-        if (!PatternBefore(window, i, number))
-            continue;
-        std::optional<int32_t> h = SkipPrefix(w, ReadLe32(window + i));
-        if (!h)
-            continue;
-        if (std::optional<int32_t> r = FindStart(w, *h))
-            return *r;
+        if (PatternBefore(window, i, number)) {
+            if (int32_t r = search.TryHandler(i, failed))
+                return r;
+        }
+        ++i;
     }
     return 0;
 }
 
+}  // namespace detail
+
 int32_t MeasureRoom(const uint8_t* code, uint32_t size, int32_t a) {
-    int32_t reach = 0;
-    for (uint32_t f = 0; f < size;) {
-        if (EndsAt(code, f, reach))
-            return static_cast<int32_t>(f) - kProgramHeaderSize;
-        Instruction ins = DecodeInstruction(code, size, f);
-        if (!ins.complete)
-            break;
-        if (ins.opcode == kOpJump || ins.opcode == kOpBranch)
-            reach = std::max(reach, SubWrap(ReadLe32(code + f + 1), a));
-        f += ins.length;
-    }
-    return static_cast<int32_t>(size) - kProgramHeaderSize;
+    return *RoomWalk(a).Walk(code, size, true);
 }
 
 uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer) {
-    return static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+    const auto size = static_cast<uint32_t>(image.Read(buffer.data(), kDispatchWindowSize));
+    buffer.Hold(0, size);
+    return size;
 }
 
 void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, DispatchSite& site) {
-    if (std::optional<int32_t> room = ReadHeaderRoom(image, address)) {
-        site.oldRoom = *room;
-        site.roomMeasured = false;
-        return;
-    }
-    uint32_t size = ReadProgramAt(image, address, scratch.data());
-    site.roomMeasured = true;
-    site.oldRoom = MeasureRoom(scratch.data(), size, address);
+    scratch.Hold(0, 0);
+    SettleRoomOver(image, address, scratch, 0, site);
 }
 
 std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
@@ -175,7 +392,8 @@ std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffe
     DispatchSite site;
     site.operandOffset = r;
     site.oldAddress = ReadLe32(buffer.data() + r);
-    SettleRoom(image, site.oldAddress, buffer, site);
+    // The window's bytes serve the header test and the measure where they reach.
+    SettleRoomOver(image, site.oldAddress, buffer, windowSize, site);
     return site;
 }
 

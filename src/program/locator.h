@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "toolkit/byte_file.h"
 
@@ -31,14 +32,26 @@ struct DispatchSite {
 };
 
 // One buffer of kDispatchWindowSize bytes serves the dispatch window and then the old program.
+// It remembers which of the image's bytes it holds, so that a splice that follows need not
+// read them again.
 class LocatorBuffer {
   public:
     LocatorBuffer() : bytes_(std::make_unique_for_overwrite<uint8_t[]>(kDispatchWindowSize)) {}
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }
 
+    // The buffer now holds the `size` bytes of the image from file offset `offset` on.
+    void Hold(uint64_t offset, uint32_t size) {
+        heldOffset_ = offset;
+        heldSize_ = size;
+    }
+    uint64_t HeldOffset() const { return heldOffset_; }
+    std::span<const uint8_t> Held() const { return {bytes_.get(), heldSize_}; }
+
   private:
     std::unique_ptr<uint8_t[]> bytes_;
+    uint64_t heldOffset_ = 0;
+    uint32_t heldSize_ = 0;
 };
 
 // Reads the dispatch window from `image`, whose position is at its start (a file just opened):
@@ -53,6 +66,13 @@ uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer);
 // that instruction's operand, for the first position that leads to one; 0 when none does.
 // Reads only inside the `size` bytes, whatever addresses the bytes hold.
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
+
+namespace detail {
+// FindDispatch without the vector compare: memchr for each E0, then the pattern byte by byte.
+// The build uses it where the processor has no vector unit the search knows; tests check it
+// against the same reference as FindDispatch.
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number);
+}  // namespace detail
 
 // The room of an old program that has no header: `code` holds the `size` bytes read from its
 // address `address` on. Walks them by the walk rules, keeping the farthest target past the
@@ -70,8 +90,9 @@ void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, Dispat
 
 // Finds the dispatch code of `number` in the `windowSize` bytes of the window in `buffer` and
 // settles the room of the program it starts, reading `image` (the buffer then holds that
-// program's bytes). Nothing when no dispatch code for the number is found. A file error
-// throws FileError.
+// program's bytes). The header and the old program's bytes are taken from the window where it
+// holds them; only what lies past it is read. Nothing when no dispatch code for the number is
+// found. A file error throws FileError.
 std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
                                            uint32_t windowSize, int32_t number);
 

@@ -42,15 +42,18 @@ uint64_t FileOffset(int32_t address) {
 // as far as the file still lets it.
 class UndoableWrites {
   public:
-    UndoableWrites(ByteFile& file, uint64_t oldLength) : file_(file), oldLength_(oldLength) {}
+    UndoableWrites(ByteFile& file, uint64_t oldLength, const KnownBytes& known)
+        : file_(file), oldLength_(oldLength), known_(known) {}
 
     void Write(const SpliceWrite& write) {
         Saved saved{write.offset, {}};
         if (write.offset < oldLength_) {
             saved.bytes.resize(static_cast<size_t>(
                 std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset)));
-            file_.Seek(write.offset);
-            saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
+            if (!FromKnown(write.offset, saved.bytes)) {
+                file_.Seek(write.offset);
+                saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
+            }
         }
         saved_.push_back(std::move(saved));
         file_.Seek(write.offset);
@@ -79,8 +82,20 @@ class UndoableWrites {
         uint64_t offset;
         std::vector<uint8_t> bytes;
     };
+
+    // Fills `out` with the old bytes from `offset` on when the known bytes hold all of them.
+    bool FromKnown(uint64_t offset, std::vector<uint8_t>& out) const {
+        if (offset < known_.offset || offset - known_.offset > known_.bytes.size() ||
+            known_.bytes.size() - (offset - known_.offset) < out.size())
+            return false;
+        const auto from = known_.bytes.begin() + static_cast<ptrdiff_t>(offset - known_.offset);
+        std::copy(from, from + static_cast<ptrdiff_t>(out.size()), out.begin());
+        return true;
+    }
+
     ByteFile& file_;
     uint64_t oldLength_;
+    KnownBytes known_;
     std::vector<Saved> saved_;
 };
 
@@ -147,8 +162,8 @@ std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base) {
     return out;
 }
 
-void ApplySplicePlan(ByteFile& main, const SplicePlan& plan) {
-    UndoableWrites writes(main, plan.mainLength);
+void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known) {
+    UndoableWrites writes(main, plan.mainLength, known);
     try {
         for (const SpliceWrite& write : plan.writes) {
             writes.Write(write);
@@ -162,7 +177,8 @@ void ApplySplicePlan(ByteFile& main, const SplicePlan& plan) {
 
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
                                 const SpliceDecider& decide,
-                                const std::function<void()>& beforeWriting, SplicePlan* planOut) {
+                                const std::function<void()>& beforeWriting, SplicePlan* planOut,
+                                const KnownBytes& known) {
     std::optional<Placement> placement = DecidePlacement(program.programLength, site, decide);
     if (!placement)
         return SpliceOutcome::Cancelled;
@@ -171,7 +187,7 @@ SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSi
     if (beforeWriting)
         beforeWriting();
     SplicePlan plan = PlanSplice(program, site, *placement, main.SeekToEnd());
-    ApplySplicePlan(main, plan);
+    ApplySplicePlan(main, plan, known);
     if (planOut)
         *planOut = std::move(plan);
     return SpliceOutcome::Written;

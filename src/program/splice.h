@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "program/locator.h"
@@ -87,12 +88,20 @@ SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Plac
 // wrap-around): the bytes that a splice writes for it when its first byte lands at `base`.
 std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base);
 
+// Bytes of the main image as they stand before a splice (what the locator has read already):
+// `bytes` from file offset `offset` on.
+struct KnownBytes {
+    uint64_t offset = 0;
+    std::span<const uint8_t> bytes;
+};
+
 // Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
 // by write in its order, each flushed before the next begins: the dispatch operand changes only
 // once the program it names is on the storage device. The bytes under each write are read
-// before it; when a write or flush fails, the old bytes and the old length are written back
-// (as far as the file still lets them) and flushed, and the FileError goes on.
-void ApplySplicePlan(ByteFile& main, const SplicePlan& plan);
+// before it (taken from `known` where it holds them); when a write or flush fails, the old bytes
+// and the old length are written back (as far as the file still lets them) and flushed, and the
+// FileError goes on.
+void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
 
 enum class SpliceOutcome {
     Written,    // the song program is in the main image
@@ -103,11 +112,12 @@ enum class SpliceOutcome {
 // The whole splice over `main` (a file open for reading and writing, or bytes in memory), after
 // `site` was located in it: decides with `decide`, scans the program's relocations, runs
 // `beforeWriting` (where the caller keeps a copy of the file), plans and applies. Nothing is
-// written on any outcome but Written. `plan`, when given, receives what was written. A file
-// error throws FileError, after the file was put back as ApplySplicePlan does.
+// written on any outcome but Written. `plan`, when given, receives what was written; `known`
+// are bytes of `main` that need not be read again. A file error throws FileError, after the
+// file was put back as ApplySplicePlan does.
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
                                 const SpliceDecider& decide,
                                 const std::function<void()>& beforeWriting = {},
-                                SplicePlan* plan = nullptr);
+                                SplicePlan* plan = nullptr, const KnownBytes& known = {});
 
 }  // namespace utaba

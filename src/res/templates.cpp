@@ -1,5 +1,6 @@
 #include "res/templates.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,51 @@ const ControlTemplate* DialogTemplate::Find(int controlId) const {
             return &c;
     }
     return nullptr;
+}
+
+namespace {
+
+// A list's template height includes its opened list; its field is one edit high.
+constexpr int kFieldHeight = 14;
+
+bool HasOwnText(ControlKind kind) {
+    return kind == K::Label || kind == K::RadioButton || kind == K::CheckBox;
+}
+
+bool SameRow(const ControlTemplate& a, int top, int bottom) {
+    return a.y < bottom && top < a.y + a.height;
+}
+
+bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+}  // namespace
+
+std::string AccessibleNameOf(const DialogTemplate& dialog, int controlId) {
+    const ControlTemplate* control = dialog.Find(controlId);
+    if (!control || (control->kind != K::Edit && control->kind != K::DropDownList))
+        return {};
+    const int top = control->y;
+    const int bottom = control->y + std::min(control->height, kFieldHeight);
+    const ControlTemplate* label = nullptr;
+    for (const ControlTemplate& c : dialog.controls) {
+        if (HasOwnText(c.kind) && c.x < control->x && SameRow(c, top, bottom) &&
+            (!label || c.x > label->x))
+            label = &c;
+    }
+    if (!label)
+        return {};
+    std::string name(label->text);
+    if (label->kind == K::Label)
+        return name;
+    for (const ControlTemplate& c : dialog.controls) {
+        if (c.kind == K::GroupBox && !c.text.empty() && Inside(*label, c))
+            return std::string(c.text) + " " + name;
+    }
+    return name;
 }
 
 const DialogTemplate& FindTemplate(int id) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace utaba::res {
@@ -85,5 +86,13 @@ enum ControlId : int {
 
 // The template with number `id` (100, 102 or 129); throws std::out_of_range for any other.
 const DialogTemplate& FindTemplate(int id);
+
+// The name under which a screen reader announces edit or list `controlId`: the text that a
+// sighted user reads for it, which is the nearest text on its own row to its left (the row of
+// a list is that of its closed field). When that text is a button's own ("その他" before the
+// other tempo's edit), the caption of the group box around the button comes first, so the two
+// are told apart: "テンポ その他". Empty for every other control: a button or check box is
+// named by its own text, and a label or group box is no input.
+std::string AccessibleNameOf(const DialogTemplate& dialog, int controlId);
 
 }  // namespace utaba::res

@@ -71,6 +71,9 @@ class DialogHost {
     virtual void SetCurSel(int id, int index) = 0;
     virtual int GetCurSel(int id) = 0;
     virtual int GetCount(int id) = 0;
+    // Shows a small swatch of `colour` beside entry `index` of list `id`, in the field and in
+    // the opened list; nothing clears it. A front end that draws no swatches ignores it.
+    virtual void SetItemColour(int /*id*/, int /*index*/, std::optional<ColourRef> /*colour*/) {}
 
     // Adds a separator and an entry with `text` and `command` to the window's system menu (on
     // platforms without one, to the menu that stands in for it). Choosing it delivers

@@ -51,9 +51,29 @@ std::optional<FileErrorKind> FileFault::Before(FileStep step, const std::string&
     return kind_;
 }
 
+void FileFault::AfterRead(const std::string& path, size_t bytes) {
+    // The read's own step is the last one recorded.
+    if (!steps_.empty() && steps_.back().step == FileStep::Read && steps_.back().path == path)
+        steps_.back().bytes = bytes;
+}
+
+size_t FileFault::BytesRead(const std::string& path) const {
+    size_t total = 0;
+    for (const FileStepRecord& record : steps_) {
+        if (record.step == FileStep::Read && record.path == path)
+            total += record.bytes;
+    }
+    return total;
+}
+
 namespace detail {
 std::optional<FileErrorKind> CheckFileStep(FileStep step, const std::string& path) {
     return g_injector ? g_injector->Before(step, path) : std::nullopt;
+}
+
+void NoteFileRead(const std::string& path, size_t bytes) {
+    if (g_injector)
+        g_injector->AfterRead(path, bytes);
 }
 }  // namespace detail
 

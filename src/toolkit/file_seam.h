@@ -1,6 +1,6 @@
 // A seam in the file class through which a test fails any chosen step of any file with any
-// kind of error, and which records the steps that a command performs. Only tests use it; it
-// costs one check per file operation otherwise.
+// kind of error, and which records the steps that a command performs and the bytes it reads.
+// Only tests and benchmarks use it; it costs one check per file operation otherwise.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,7 @@ const char* FileStepName(FileStep step);
 struct FileStepRecord {
     FileStep step;
     std::string path;
+    size_t bytes = 0;  // for a read: the bytes it gave
 };
 
 // The interface that the file class consults before each step. Returning a kind makes that step
@@ -28,6 +29,11 @@ class FileFaultInjector {
   public:
     virtual ~FileFaultInjector() = default;
     virtual std::optional<FileErrorKind> Before(FileStep step, const std::string& path) = 0;
+    // After a read of `path` that gave `bytes` bytes.
+    virtual void AfterRead(const std::string& path, size_t bytes) {
+        (void)path;
+        (void)bytes;
+    }
 };
 
 // Installs `injector` for the lifetime of this object; the previous one comes back afterwards.
@@ -49,8 +55,11 @@ class FileFault : public FileFaultInjector {
     FileFault() = default;  // fails nothing, only records
     FileFault(FileStep step, FileErrorKind kind, int nth = 1, std::string pathPart = {});
     std::optional<FileErrorKind> Before(FileStep step, const std::string& path) override;
+    void AfterRead(const std::string& path, size_t bytes) override;
 
     const std::vector<FileStepRecord>& Steps() const { return steps_; }
+    // The bytes that the reads of `path` gave, all together.
+    size_t BytesRead(const std::string& path) const;
     bool Fired() const { return fired_; }
     // The step that was failed, once it was.
     const FileStepRecord& FiredStep() const { return firedStep_; }
@@ -69,6 +78,8 @@ class FileFault : public FileFaultInjector {
 namespace detail {
 // The installed injector's verdict for a step; nothing when none is installed.
 std::optional<FileErrorKind> CheckFileStep(FileStep step, const std::string& path);
+// Tells the installed injector how many bytes a read gave.
+void NoteFileRead(const std::string& path, size_t bytes);
 }  // namespace detail
 
 }  // namespace utaba

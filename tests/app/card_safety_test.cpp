@@ -243,6 +243,39 @@ TEST_F(CardSafety, AMainProgramInAFolderWithAnInvalidByteIsSpliced) {
     EXPECT_EQ(ReadBytes(mainPath).size(), before.size());
 }
 
+// The old bytes that a failed write would put back come from what the locator has read: a
+// splice reads each byte of the main image once (the kept copy apart, blocked here).
+TEST_F(CardSafety, ASpliceReadsTheMainImageOnce) {
+    testing::WriteText(app.Beside("backups"), "no copies");
+    struct Case {
+        const char* name;
+        Bytes image;
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"behind a header", testing::StandardMainImage(30).Header(kA, 200).bytes(), {}},
+        {"measured", testing::StandardMainImage(30).MeasuredProgram(kA, 50).bytes(), {IDYES}},
+        {"appended", testing::StandardMainImage(30).Header(kA, 3).bytes(), {IDOK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(mainPath, c.image);
+        app.host->script().ClearRecord();
+        FileFault record;
+        {
+            ScopedFileFaults scope(record);
+            Splice(c.answers);
+        }
+        EXPECT_EQ(Messages().back(), kMsgProgramWritten);
+        size_t read = 0;
+        for (const FileStepRecord& step : record.Steps()) {
+            if (step.path == mainPath && step.step == FileStep::Read)
+                read += step.bytes;
+        }
+        EXPECT_EQ(read, c.image.size());  // the whole image lies in the dispatch window
+    }
+}
+
 // A chosen path with a line break is not written into the settings file, where it would end
 // the line and add keys of its own; every other key stays.
 TEST_F(CardSafety, APathWithALineBreakNeverReachesTheSettingsFile) {

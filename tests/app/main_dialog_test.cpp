@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/song_data.h"
 #include "app/utaba_dlg.h"
 #include "songdata/song_settings.h"
@@ -145,6 +147,42 @@ TEST(MainDialog, MissingRecordAppliesTheDefaultsAndKeepsItsPath) {
     EXPECT_EQ(app.state().dataPath, gone);
     EXPECT_EQ(app.host->GetText(kIdTempoValue), "50");
     EXPECT_TRUE(app.host->script().messages.empty());
+}
+
+// Every palette entry shows its colour; 他 shows the colour of the record or the chooser once it
+// is the entry chosen, and keeps it while another entry is chosen.
+TEST(MainDialog, TheEyeColourListShowsASwatchOfEachColour) {
+    std::map<int, ColourRef> palette;
+    for (int i = 0; i < kOtherColourEntry; ++i)
+        palette[i] = *EyePalette[i].colour;
+    auto with = [&](ColourRef other) {
+        auto all = palette;
+        all[kOtherColourEntry] = other;
+        return all;
+    };
+
+    AppFixture app;
+    app.Open();
+    EXPECT_EQ(app.host->control(kIdEyeColour).swatches, palette) << "他 has no colour yet";
+    app.host->script().colours.push_back(std::nullopt);
+    app.host->Choose(kIdEyeColour, kOtherColourEntry);  // cancelled: the colour stays 橙
+    EXPECT_EQ(app.host->control(kIdEyeColour).swatches, with(MakeColour(175, 70, 0)));
+    app.host->script().colours.push_back(MakeColour(1, 2, 3));
+    app.host->Choose(kIdEyeColour, kOtherColourEntry);
+    EXPECT_EQ(app.host->control(kIdEyeColour).swatches, with(MakeColour(1, 2, 3)));
+    app.host->Choose(kIdEyeColour, 2);
+    EXPECT_EQ(app.host->control(kIdEyeColour).swatches, with(MakeColour(1, 2, 3)));
+
+    // A record of a colour outside the palette, at start-up and loaded.
+    const std::string record = app.Card("SONG_DATA.BIN");
+    testing::WriteBytes(record, {0, 0, 0, 0, 0, 0, 30, 0, 10, 0, 20, 0, 30, 0, 0, 0});
+    AppFixture restarted;
+    restarted.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + record + "\r\n");
+    restarted.Open();
+    EXPECT_EQ(restarted.host->control(kIdEyeColour).swatches, with(MakeColour(10, 20, 30)));
+    app.host->script().files.push_back(record);
+    app.host->Click(kIdLoad);
+    EXPECT_EQ(app.host->control(kIdEyeColour).swatches, with(MakeColour(10, 20, 30)));
 }
 
 TEST(MainDialog, FindsItsSettingsInAFolderNamedWithOmote) {

@@ -167,6 +167,17 @@ TEST_F(Locator, MeasuredRoom) {
              m.Put(testing::kStdMainLength - 3, {0x81, 0x83, 0x83});
          },
          testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x2000 - 9},
+        {"an instruction across the window's end, the end behind it", 0x2000,
+         [](MainImageBuilder& m) {
+             m.Put(0x2000, {0xE0}).Put(0x2001, testing::Le32Bytes(0x30100));
+             m.Put(0x2FFFE, {0x90, 0, 0, 0, 0, 4}).Put(0x30200, {0x83});
+         },
+         0x40000, 0x30201 - 0x2000 - 9},
+        {"the window holds the whole file, the program runs to its end", 0x28F00,
+         [](MainImageBuilder& m) {
+             m.Put(0x28F00, {0xE0, 0x00, 0x00, 0x03, 0x00});
+         },
+         testing::kStdMainLength, int32_t(testing::kStdMainLength) - 0x28F00 - 9},
         {"A at the end of the file", int32_t(testing::kStdMainLength), [](MainImageBuilder&) {},
          testing::kStdMainLength, -9},
         {"A far past the end", 0x7FFFFFFF, [](MainImageBuilder&) {}, testing::kStdMainLength, -9},
@@ -185,36 +196,99 @@ TEST_F(Locator, MeasuredRoom) {
     }
 }
 
-// Over a file the locator reads what it reads in memory, and a failed read throws.
+// Over a file the locator reads what it reads in memory, and a failed read throws: the window,
+// then what the window does not hold (a header behind it, or the rest of a program that runs
+// past it).
 TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
     testing::SpliceScene scene;
-    const Bytes image = StandardMainImage(23).MeasuredProgram(testing::kStdProgramAt, 40).bytes();
-    scene.WriteMain(image);
-    for (int failing : {0, 1, 2}) {  // none, the window, the header
-        SCOPED_TRACE(failing);
-        FileFault fault(FileStep::Read, FileErrorKind::HardIO, failing ? failing : 99,
-                        "STARTUP.BIN");
-        ScopedFileFaults scope(fault);
-        CFile file;
-        ASSERT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
-        FileBytes bytes(file);
-        LocatorBuffer buffer;
-        if (failing == 1) {
-            EXPECT_THROW(ReadDispatchWindow(bytes, buffer), FileError);
-            continue;
+    const struct {
+        const char* name;
+        Bytes image;
+        int32_t room;
+    } images[] = {
+        {"measured inside the window",
+         StandardMainImage(23).MeasuredProgram(testing::kStdProgramAt, 40).bytes(), 40},
+        {"header behind the window",
+         StandardMainImage(23, 0x30010, 0x30100).Header(0x30010, 40).bytes(), 40},
+        {"measured past the window", StandardMainImage(23, 0x2000, 0x40000).bytes(), 0x30000 - 9},
+    };
+    for (const auto& c : images) {
+        scene.WriteMain(c.image);
+        for (int failing : {0, 1, 2}) {  // none, the window, the read after it
+            SCOPED_TRACE(::testing::Message() << c.name << ", failing read " << failing);
+            FileFault fault(FileStep::Read, FileErrorKind::HardIO, failing ? failing : 99,
+                            "STARTUP.BIN");
+            ScopedFileFaults scope(fault);
+            CFile file;
+            ASSERT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
+            FileBytes bytes(file);
+            LocatorBuffer buffer;
+            if (failing == 1) {
+                EXPECT_THROW(ReadDispatchWindow(bytes, buffer), FileError);
+                continue;
+            }
+            const uint32_t size = ReadDispatchWindow(bytes, buffer);
+            if (failing == 2) {
+                const bool readsMore = c.image.size() > kDispatchWindowSize;
+                if (readsMore)
+                    EXPECT_THROW(LocateDispatch(bytes, buffer, size, 23), FileError);
+                else
+                    EXPECT_TRUE(LocateDispatch(bytes, buffer, size, 23));
+                EXPECT_EQ(fault.Fired(), readsMore);
+                continue;
+            }
+            std::optional<DispatchSite> site = LocateDispatch(bytes, buffer, size, 23);
+            ASSERT_TRUE(site);
+            EXPECT_EQ(site->operandOffset, testing::kStdR);
+            EXPECT_EQ(site->oldRoom, c.room);
+            file.Close();
+            EXPECT_EQ(scene.Main(), c.image);
         }
-        const uint32_t size = ReadDispatchWindow(bytes, buffer);
-        if (failing == 2) {
-            EXPECT_THROW(LocateDispatch(bytes, buffer, size, 23), FileError);
-            continue;
-        }
-        std::optional<DispatchSite> site = LocateDispatch(bytes, buffer, size, 23);
+    }
+}
+
+// Counts the bytes that reads of an image in memory give.
+class CountingFile : public MemoryFile {
+  public:
+    using MemoryFile::MemoryFile;
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = MemoryFile::Read(buffer, count);
+        bytesRead += n;
+        return n;
+    }
+    size_t bytesRead = 0;
+};
+
+TEST(LocatorReads, NoByteTwice) {
+    // The window, and past it only what the header test or the measuring walk needs and the
+    // window does not hold.
+    const struct {
+        const char* name;
+        Bytes image;
+        size_t bytes;
+    } cases[] = {
+        {"measured, ends inside the window",
+         StandardMainImage(23, 0x2000, 0x40000).MeasuredProgram(0x2000, 500).bytes(),
+         kDispatchWindowSize},
+        {"header inside the window",
+         StandardMainImage(23, 0x2000, 0x40000).Header(0x2000, 500).bytes(), kDispatchWindowSize},
+        {"measured, runs past the window", StandardMainImage(23, 0x2000, 0x40000).bytes(),
+         kDispatchWindowSize + 0x2000},
+        {"the window is the whole file", StandardMainImage(23).bytes(), testing::kStdMainLength},
+        {"header behind the window",
+         StandardMainImage(23, 0x30010, 0x40000).Header(0x30010, 40).bytes(),
+         kDispatchWindowSize + 8},
+        {"measured behind the window",
+         StandardMainImage(23, 0x30010, 0x40000).MeasuredProgram(0x30010, 40).bytes(),
+         kDispatchWindowSize + 8 + (0x40000 - 0x30010)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFile file(c.image);
+        std::optional<DispatchSite> site = LocateDispatch(file, 23);
         ASSERT_TRUE(site);
         EXPECT_EQ(site->operandOffset, testing::kStdR);
-        EXPECT_EQ(site->oldRoom, 40);
-        EXPECT_TRUE(site->roomMeasured);
-        file.Close();
-        EXPECT_EQ(scene.Main(), image);
+        EXPECT_EQ(file.bytesRead, c.bytes);
     }
 }
 

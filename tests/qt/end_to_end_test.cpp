@@ -1,6 +1,7 @@
 // A user's whole session on the real Qt windows: a sound file loaded, tempo and eye colour set,
 // the song written to a card, a jukebox record beside it, and the song program spliced into the
 // card's main program behind a recognition word. And the progress window of a slow copy.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -141,6 +142,46 @@ TEST_F(EndToEndTest, SongOntoACardThenAJukeboxRecordThenTheSplice) {
     EXPECT_EQ(ReadBytes(Card("STARTUP.BIN")), expected);
     EXPECT_EQ(Ini("PROGRAM", "BINARY_DISPATCH"), "30");
     EXPECT_EQ(Ini("PROGRAM", "DATA_PATH"), Card("SONG05.BIN"));
+}
+
+// The user types a record's name, switches the file type of the save dialog, and presses Enter:
+// the typed name is written, never a pattern's text, and the lists match names whatever their
+// case.
+TEST_F(EndToEndTest, SwitchingTheSaveDialogsFileTypeKeepsTheTypedName) {
+    for (const char* name : {"song01.bin", "SONG03.BIN", "Song04.Bin", "notes.txt"})
+        WriteBytes(Card(name), Bytes(16, 0));
+    WriteIni("[MODE]\nMULTI=1\nCOUNT=3\n[PROGRAM]\nDATA_PATH=" + Card("SONG03.BIN") + "\n");
+    host_.Open();
+    host_.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host_.Window()));
+
+    QStringList listed, namesAfterSwitch;
+    std::vector<std::string> seen;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* files = dialog->findChild<QAbstractItemView*>("listView");
+        ASSERT_TRUE(edit && types && files);
+        QTest::qWait(200);  // the folder is read in the background
+        for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row)
+            listed << files->model()->index(row, 0, files->rootIndex()).data().toString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "SONG02.BIN");
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);  // ベルムプログラム (STARTUP.BIN)
+        namesAfterSwitch << types->currentText() << edit->text();
+        AnswerMessage(&seen, QMessageBox::Ok);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Click(Control(res::kIdWrite));
+
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"SONG03.BIN", "Song04.Bin", "song01.bin"}));
+    EXPECT_EQ(namesAfterSwitch, (QStringList{QString::fromUtf8("ベルムプログラム"), "SONG02.BIN"}));
+    EXPECT_EQ(seen, std::vector<std::string>{res::LoadText(res::kMsgWriteDone)});
+    EXPECT_EQ(ReadBytes(Card("SONG02.BIN")).size(), 16u);
+    EXPECT_EQ(Ini("PROGRAM", "DATA_PATH"), Card("SONG02.BIN"));
 }
 
 TEST_F(EndToEndTest, ASlowCopyShowsItsProgressAndLetsNothingElseStart) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "app/utaba_dlg.h"
 #include "platform/qt/qt_app.h"
@@ -127,13 +128,62 @@ TEST_F(MainDialogTest, TabVisitsTheTabStopsInCreationOrder) {
     EXPECT_EQ(QApplication::focusWidget(), Find<QPushButton>(&window, 2)) << "first focus";
     host_.Enable(1009, true);  // as the program does for "その他" and the jukebox
     host_.Enable(1013, true);
-    for (int id : {3, 4, 1000, 1001, 1002, 1004, 1009, 1012, 1013, 2}) {
+    // Of the tempo group, Tab stops at the checked button only (標準 at the first run).
+    for (int id : {3, 4, 1000, 1001, 1002, 1004, 1006, 1009, 1012, 1013, 2}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::number(id));
     }
-    for (int radio : {1005, 1006, 1007, 1008})
-        EXPECT_EQ(Find<QWidget>(&window, radio)->focusPolicy() & Qt::TabFocus, 0);
+}
+
+// The tempo from the keyboard, as the system's dialog manager gives it: Tab lands on the checked
+// button of the group, the arrow keys move the choice round the group and act as a click.
+TEST_F(MainDialogTest, TheArrowKeysChooseTheTempoWithinItsGroup) {
+    TemplateWindow& window = Open();
+    auto* value = Find<QLineEdit>(&window, 1009);
+    auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toInt() : 0;
+    };
+    auto checked = [&] {
+        std::vector<int> on;
+        for (int id : {1005, 1006, 1007, 1008}) {
+            if (Find<QRadioButton>(&window, id)->isChecked())
+                on.push_back(id);
+        }
+        return on;
+    };
+    Find<QWidget>(&window, 1004)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), 1006);
+
+    struct Step {
+        Qt::Key key;
+        int lands;  // focused and checked after the key
+        bool otherTempo;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 1007, false}, {Qt::Key_Down, 1008, true}, {Qt::Key_Right, 1005, false},
+        {Qt::Key_Left, 1008, true},   {Qt::Key_Up, 1007, false},  {Qt::Key_Left, 1006, false},
+        {Qt::Key_Up, 1005, false},    {Qt::Key_Up, 1008, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("to " + std::to_string(step.lands));
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(focused(), step.lands);
+        EXPECT_EQ(checked(), std::vector<int>{step.lands});
+        EXPECT_EQ(value->isEnabled(), step.otherTempo) << "the click's command ran";
+    }
+    // Out of the group and back: Tab and Shift+Tab land on the checked button, その他.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), 1009);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), 1008);
+    // A choice set by the program moves the tab stop with it.
+    host_.SetCheck(1008, 0);
+    host_.SetCheck(1005, 1);
+    Find<QWidget>(&window, 1004)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), 1005);
 }
 
 TEST_F(MainDialogTest, EnterEndsTheProgramWithOkAndLeavesTheModeAsItWas) {
@@ -295,6 +345,76 @@ TEST_F(MainDialogTest, AboutBoxOpensFromTheContextMenuAndChangesNothing) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(dialog_.State()->eyeColour, colour);
+}
+
+// Every box that a command opens belongs to the window that asks; a message box stands centred
+// over it.
+TEST_F(MainDialogTest, EveryBoxBelongsToTheWindowThatAsks) {
+    TemplateWindow& window = Open();
+    window.move(window.pos() + QPoint(-150, 90));  // anywhere but the screen's centre
+    const struct {
+        const char* what;
+        bool centred;
+        std::function<void()> ask;
+    } asks[] = {
+        {"message box", true, [&] { dialog_.ShowMessage(res::kMsgWriteDone); }},
+        {"file dialog", false,
+         [&] {
+             host_.FileDialog({true, "BIN", dir_.File("x.BIN"), "d|*.BIN|"});
+         }},
+        {"colour chooser", false, [&] { host_.ChooseColour(0); }},
+    };
+    for (const auto& [what, centred, ask] : asks) {
+        SCOPED_TRACE(what);
+        bool seen = false;
+        WhenModal<QDialog>([&](QDialog* box) {
+            seen = true;
+            EXPECT_EQ(box->parentWidget(), &window);
+            if (centred) {
+                EXPECT_LE((box->frameGeometry().center() - window.frameGeometry().center())
+                              .manhattanLength(),
+                          2);
+            }
+            box->done(0);
+        });
+        ask();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Each palette entry shows its colour beside its name; 他 the colour that the chooser gave.
+TEST_F(MainDialogTest, TheEyeColourListShowsASwatchOfEachColour) {
+    TemplateWindow& window = Open();
+    auto* list = Find<QComboBox>(&window, 1004);
+    ASSERT_TRUE(list);
+    auto swatch = [&](int index) -> QColor {
+        const QIcon icon = list->itemIcon(index);
+        if (icon.isNull())
+            return {};
+        const QImage image = icon.pixmap(list->iconSize(), list->devicePixelRatioF()).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (int i = 0; i < kOtherColourEntry; ++i) {
+        const ColourRef c = *EyePalette[i].colour;
+        EXPECT_EQ(swatch(i), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF))
+            << list->itemText(i).toStdString();
+    }
+    EXPECT_FALSE(swatch(kOtherColourEntry).isValid()) << "no colour of its own yet";
+    EXPECT_GT(list->iconSize().height(), 4);
+    EXPECT_LE(list->iconSize().height(), list->height());
+
+    WhenModal<QColorDialog>([](QColorDialog* chooser) {
+        chooser->setCurrentColor(QColor(10, 20, 30));
+        chooser->accept();
+    });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(swatch(kOtherColourEntry), QColor(10, 20, 30));
+    // The texts and their order stay.
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    EXPECT_EQ(texts.join(u' '), Q("黒 橙 赤 緑 青 桃 水 黄 白 他"));
 }
 
 TEST_F(MainDialogTest, FirstRunShowsTheDefaultsAndOnlyTheUsersSelectionSetsTheColour) {

@@ -23,9 +23,16 @@ TEST_F(PickerTest, RefusesATextWithoutANumberAndKeepsTheFocusOnIt) {
     CNinshikiDlg picker(mainDialog.State(), 23);
 
     // The test's folder has no word file: message 102 comes before the picker shows.
+    // It belongs to the picker, which already stands at its place over the main dialog.
+    mainHost.Window().move(mainHost.Window().pos() + QPoint(120, -80));
     QString first, refusal;
     WhenModal<QMessageBox>([&](QMessageBox* box) {
         first = box->text();
+        auto* asking = qobject_cast<TemplateWindow*>(box->parentWidget());
+        EXPECT_TRUE(asking && asking->Template().id == res::kPickerDialog);
+        EXPECT_LE((box->frameGeometry().center() - mainHost.Window().frameGeometry().center())
+                      .manhattanLength(),
+                  2);
         box->button(QMessageBox::Ok)->click();
     });
     bool stayedOpen = false;

@@ -1,7 +1,10 @@
 // The Qt side of the modal services: message boxes, file dialogs, the colour chooser, and what
 // Qt itself would otherwise keep on disk.
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,32 +74,21 @@ TEST_F(ServicesTest, QtsOwnButtonsSpeakJapanese) {
     EXPECT_EQ(texts.filter(QString::fromUtf8("キャンセル")).size(), 1);
 }
 
-TEST_F(ServicesTest, FilterTextBecomesCaseInsensitiveNameFilters) {
+TEST_F(ServicesTest, FilterTextBecomesNameFilters) {
     struct Case {
         std::string text;
         QStringList filters;
     };
     const Case cases[] = {
         {"音声ファイル(.wav)|*.WAV|歌唱データファイル|SONG_DATA.BIN|",
-         {QString::fromUtf8("音声ファイル(.wav) (*.[wW][aA][vV])"),
-          QString::fromUtf8(
-              "歌唱データファイル ([sS][oO][nN][gG]_[dD][aA][tT][aA].[bB][iI][nN])")}},
-        {"two|*.A;*.B|", {"two (*.[aA] *.[bB])"}},
+         {QString::fromUtf8("音声ファイル(.wav) (*.WAV)"),
+          QString::fromUtf8("歌唱データファイル (SONG_DATA.BIN)")}},
+        {"two|*.A;*.B|", {"two (*.A *.B)"}},
         {"", {}},
         {"unpaired|", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameFiltersFromText(c.text), c.filters) << c.text;
-
-    const auto matches = [](const char* pattern, const char* name) {
-        return QRegularExpression::fromWildcard(CaseInsensitivePattern(pattern), Qt::CaseSensitive)
-            .match(name)
-            .hasMatch();
-    };
-    EXPECT_TRUE(matches("*.WAV", "song.wav"));
-    EXPECT_TRUE(matches("*.WAV", "Song.WaV"));
-    EXPECT_FALSE(matches("*.WAV", "song.bin"));
-    EXPECT_TRUE(matches("SONG_DATA.BIN", "song_data.bin"));
 }
 
 class FileDialogTest : public QtTest {
@@ -147,6 +139,76 @@ TEST_F(FileDialogTest, NeverAsksBeforeOverwritingNorChecksThatTheFileExists) {
     Answer("missing");
     EXPECT_EQ(ShowFileDialog(nullptr, {false, "wav", Card("SONG_DATA.BIN"), "d|*.WAV|"}),
               Card("missing.wav"));
+}
+
+TEST_F(FileDialogTest, AFileTypeSwitchNeverPutsAPatternIntoTheName) {
+    // Qt puts the suffix of the new type's first pattern into the typed name; "*" is none. A
+    // bracket in the name itself is the user's.
+    QStringList names;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(edit && types);
+        edit->setText("SONG[2].BIN");
+        types->setFocus();
+        for (int k = 0; k < 2; ++k) {
+            QTest::keyClick(types, Qt::Key_Down);
+            names << edit->text();
+        }
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(ShowFileDialog(nullptr, {true, "BIN", Card("SONG_DATA.BIN"),
+                                       "d|*.BIN|all|*.*|wav|*.WAV;*.BIN|"}),
+              Card("SONG[2].WAV"));
+    EXPECT_EQ(names, (QStringList{"SONG[2].BIN", "SONG[2].WAV"}));
+}
+
+// The program speaks Japanese whatever the locale: CTest runs these tests in the C locale.
+TEST_F(FileDialogTest, QtsDialogsSpeakJapaneseInTheCLocale) {
+    ASSERT_EQ(QLocale::system().name(), "C") << "run in the C locale";
+    utaba::testing::WriteText(Card("SONG_DATA.BIN"), std::string(16, 'x'));
+    std::filesystem::create_directories(Card("sub"));
+    QStringList buttons, labels, row, folderType;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            buttons << b->text();
+        for (auto* l : dialog->findChildren<QLabel*>())
+            labels << l->text();
+        auto* view = dialog->findChild<QAbstractItemView*>("treeView");
+        ASSERT_TRUE(view);
+        QTest::qWait(200);  // the folder is read in the background
+        const QAbstractItemModel* m = view->model();
+        for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex name = m->index(r, 0, view->rootIndex());
+            QStringList& into = name.data().toString() == "sub" ? folderType : row;
+            for (int c = 1; c < 4; ++c)
+                into << m->index(r, c, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    ShowFileDialog(nullptr, {true, "BIN", Card("SONG_DATA.BIN"), "d|*.BIN|"});
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("保存(&S)")))
+        << buttons.join(u',').toStdString();
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("キャンセル")));
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("ファイル名(&N):")));
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row[0], QString::fromUtf8("16 バイト"));
+    EXPECT_FALSE(row[1].contains(QRegularExpression("[A-Za-z]{3}"))) << row[1].toStdString();
+    EXPECT_TRUE(row[2].contains(QRegularExpression("^\\d{4}/\\d{2}/\\d{2} ")))
+        << row[2].toStdString();
+    ASSERT_EQ(folderType.size(), 3);
+    EXPECT_EQ(folderType[1], QString::fromUtf8("フォルダー"));
+
+    QStringList chooser;
+    WhenModal<QColorDialog>([&](QColorDialog* dialog) {
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            chooser << b->text();
+        dialog->reject();
+    });
+    ShowColourDialog(nullptr, 0);
+    EXPECT_TRUE(chooser.contains(QString::fromUtf8("キャンセル")))
+        << chooser.join(u',').toStdString();
+    EXPECT_TRUE(chooser.contains(QString::fromUtf8("カスタムカラーに追加(&A)")));
 }
 
 TEST_F(ServicesTest, ColourChooserStartsAtTheColourAndKeepsNothingOnDisk) {

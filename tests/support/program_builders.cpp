@@ -116,6 +116,19 @@ Bytes NearMatchWindow(int32_t number) {
     return window;
 }
 
+Bytes DeadChainWindow(int32_t number) {
+    // Every pattern's handler address is the next pattern's number bytes: `number` itself.
+    MainImageBuilder image(0);
+    image.bytes() = NearMatchWindow(number);
+    image.Put(static_cast<size_t>(number) + 1, {0xC4})
+        .Put(static_cast<size_t>(number) + 6, {0xCC})
+        .Put(static_cast<size_t>(number) + 11, {0x81})
+        .Put(static_cast<size_t>(number) + 12, Le32Bytes(0x200))
+        .Put(0x200 + 11, {0x81})
+        .Put(0x200 + 12, Le32Bytes(0x300));
+    return image.bytes();
+}
+
 SpliceScene::SpliceScene() {
     mainPath = dir.File("STARTUP.BIN");
     songPath = dir.File("VELM2/VELM_SONG.BIN");

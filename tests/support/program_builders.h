@@ -93,6 +93,9 @@ MainImageBuilder StandardMainImage(int32_t number, int32_t programAt = kStdProgr
 // A worst case for the dispatch search: the pattern for `number` at every seventh position of
 // the window, each with a handler that leads nowhere.
 Bytes NearMatchWindow(int32_t number);
+// The same with the longest handler that leads nowhere: the prefix, its jump, a second jump,
+// and no 0x82 behind it (`number` below 200).
+Bytes DeadChainWindow(int32_t number);
 
 // A temporary folder for a main program image STARTUP.BIN and a song program image
 // VELM2/VELM_SONG.BIN, with the song program as loaded.

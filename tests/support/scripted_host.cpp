@@ -184,6 +184,15 @@ void ScriptedHost::SetCurSel(int id, int index) {
 int ScriptedHost::GetCurSel(int id) {
     return control(id).selection;
 }
+void ScriptedHost::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
+    Control& c = control(id);
+    if (index < 0 || index >= static_cast<int>(c.items.size()))
+        throw std::logic_error("list " + std::to_string(id) + " has no entry " +
+                               std::to_string(index));
+    if (colour)
+        c.swatches[index] = *colour;
+}
+
 int ScriptedHost::GetCount(int id) {
     return static_cast<int>(control(id).items.size());
 }

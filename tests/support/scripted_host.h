@@ -57,6 +57,7 @@ class ScriptedHost : public DialogHost {
         bool enabled = true;
         std::vector<std::string> items;
         int selection = -1;
+        std::map<int, ColourRef> swatches;  // entry index: the colour shown beside it
     };
 
     explicit ScriptedHost(int templateId, std::shared_ptr<Script> script = nullptr);
@@ -101,6 +102,7 @@ class ScriptedHost : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
     void EndDialog(int result) override;

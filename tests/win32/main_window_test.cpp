@@ -14,6 +14,7 @@
 #include "platform/win32/host.h"
 #include "res/messages.h"
 #include "res/templates.h"
+#include "songdata/song_settings.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -21,6 +22,11 @@
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
+
+// After the toolkit's Windows header, which takes back the macros that collide with our names.
+#include <initguid.h>
+#include <ole2.h>
+#include <oleacc.h>
 
 namespace utaba {
 namespace {
@@ -180,6 +186,14 @@ void PressKey(HWND target, UINT key) {
 
 const std::string kMainCaption = "ベルム歌唱データ作成プログラム";
 
+// The active and focused windows of the thread of `window`.
+GUITHREADINFO GuiOf(HWND window) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui;
+}
+
 // A pretend Utaba.exe in a temporary folder, so the settings file goes there.
 class Win32Window : public ::testing::Test {
   protected:
@@ -255,7 +269,12 @@ TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
                   ::MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&got), 2);
                   EXPECT_EQ(got.left, want.left) << c.id;
                   EXPECT_EQ(got.top, want.top) << c.id;
-                  EXPECT_EQ(got.right, want.right) << c.id;
+                  // A text that the stand-in font makes wider may grow to fit (checked by
+                  // EveryTextFitsItsControl); nothing else changes its width.
+                  if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox)
+                      EXPECT_GE(got.right, want.right) << c.id;
+                  else
+                      EXPECT_EQ(got.right, want.right) << c.id;
                   EXPECT_EQ(ClassOf(item), c.kind == ControlKind::Edit           ? "Edit"
                                            : c.kind == ControlKind::DropDownList ? "ComboBox"
                                                                                  : "Button")
@@ -285,6 +304,226 @@ TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
           }}});
     EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
     EXPECT_EQ(testing::ReadText(ini), "[MODE]\r\nMULTI=1\r\nCOUNT=7\r\n");
+}
+
+// What the host told the accessibility service, for the test to read back.
+std::vector<std::pair<HWND, std::wstring>> g_named;
+std::vector<long> g_namingResults;
+void RecordName(HWND item, const std::wstring& name, long result) {
+    g_named.emplace_back(item, name);
+    g_namingResults.push_back(result);
+}
+
+// The name that the system's accessibility API gives window `item`.
+std::string AccessibleNameOf(HWND item, long* role) {
+    IAccessible* acc = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(item, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&acc))))
+        return "(no object)";
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string out;
+    if (acc->get_accName(self, &name) == S_OK && name)
+        out = Narrow(name);
+    ::SysFreeString(name);
+    VARIANT r;
+    ::VariantInit(&r);
+    *role = acc->get_accRole(self, &r) == S_OK && r.vt == VT_I4 ? r.lVal : 0;
+    acc->Release();
+    return out;
+}
+
+// Each edit and list is named by its label for screen readers (dynamic annotation). Where the
+// system keeps the names (Windows), the accessibility API gives them back; Wine's service answers
+// "not implemented", and then what the host handed over is what can be checked.
+TEST_F(Win32Window, EditsAndListsAreNamedByTheirLabels) {
+    g_named.clear();
+    g_namingResults.clear();
+    win32::ObserveAccessibleNames(RecordName);
+    CUtabaDlg dlg;
+    const std::vector<std::pair<int, std::string>> expected = {
+        {kIdIntro, "前奏(イントロ)"},     {kIdSong, "歌(口LED点滅)"},
+        {kIdOutro, "後奏(アウトロ)"},     {kIdEyeColour, "目の色"},
+        {kIdTempoValue, "テンポ その他"}, {kIdSongCount, "曲数"},
+    };
+    Watcher watcher({{kMainCaption, [&](HWND w) {
+                          ASSERT_EQ(g_named.size(), expected.size());
+                          for (size_t i = 0; i < expected.size(); ++i) {
+                              const auto& [id, name] = expected[i];
+                              SCOPED_TRACE(id);
+                              EXPECT_EQ(g_named[i].first, ::GetDlgItem(w, id));
+                              EXPECT_EQ(Narrow(g_named[i].second), name);
+                              long role = 0;
+                              const std::string given =
+                                  AccessibleNameOf(::GetDlgItem(w, id), &role);
+                              if (g_namingResults[i] == S_OK) {
+                                  EXPECT_EQ(given, name);
+                              } else {
+                                  EXPECT_EQ(g_namingResults[i], E_NOTIMPL);
+                                  std::printf("the system names %d \"%s\" (role %ld)\n", id,
+                                              given.c_str(), role);
+                              }
+                          }
+                          ::PostMessageW(w, WM_CLOSE, 0, 0);
+                      }}});
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    win32::ObserveAccessibleNames(nullptr);
+}
+
+// Every text shows whole in its control with the dialog font that the system gives (under Wine
+// the stand-in for "MS UI Gothic", a proportional Japanese face).
+TEST_F(Win32Window, EveryTextFitsItsControl) {
+    for (int templateId : {kMainDialog, kAboutDialog}) {
+        SCOPED_TRACE(templateId);
+        CUtabaDlg dlg;
+        Watcher watcher(
+            {{kMainCaption, [&](HWND main) {
+                  auto check = [](HWND w) {
+                      HFONT font = reinterpret_cast<HFONT>(::SendMessageW(w, WM_GETFONT, 0, 0));
+                      HDC dc = ::GetDC(w);
+                      HGDIOBJ old = ::SelectObject(dc, font);
+                      TEXTMETRICW tm{};
+                      ::GetTextMetricsW(dc, &tm);
+                      EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH) << "proportional";
+                      for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                          const LONG style = ::GetWindowLongW(c, GWL_STYLE);
+                          const std::string cls = ClassOf(c);
+                          const bool label = cls == "Static" && (style & SS_TYPEMASK) == SS_LEFT;
+                          const LONG type = style & BS_TYPEMASK;
+                          const bool box = cls == "Button" &&
+                                           (type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX);
+                          if (!label && !box)
+                              continue;
+                          const std::wstring text = Widen(TextOf(c));
+                          SIZE size{};
+                          ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()),
+                                                  &size);
+                          RECT r{};
+                          ::GetClientRect(c, &r);
+                          const int room = r.right - (box ? ::GetSystemMetrics(SM_CXMENUCHECK) : 0);
+                          EXPECT_LE(size.cx, room) << TextOf(c);
+                      }
+                      ::SelectObject(dc, old);
+                      ::ReleaseDC(w, dc);
+                  };
+                  if (templateId == kMainDialog) {
+                      check(main);
+                      ::PostMessageW(main, WM_CLOSE, 0, 0);
+                      return;
+                  }
+                  ::PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);
+                  HWND about = nullptr;
+                  EXPECT_TRUE(WaitUntil([&] {
+                      return (about = FindDialog(::GetWindowThreadProcessId(main, nullptr),
+                                                 "バージョン情報 Utaba")) != nullptr;
+                  }));
+                  if (about) {
+                      check(about);
+                      Answer(about, IDOK);
+                  }
+                  ::PostMessageW(main, WM_CLOSE, 0, 0);
+              }}});
+        EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    }
+}
+
+// The entries of the eye-colour list draw their swatch: each palette colour, and for 他 the
+// colour that the chooser gave.
+TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
+    CUtabaDlg dlg;
+    auto drawn = [](HWND dialog, int index) -> COLORREF {
+        HWND list = ::GetDlgItem(dialog, kIdEyeColour);
+        const int height = static_cast<int>(::SendMessageW(list, CB_GETITEMHEIGHT, 0, 0));
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 100, height);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_COMBOBOX;
+        item.CtlID = kIdEyeColour;
+        item.itemID = static_cast<UINT>(index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = list;
+        item.hDC = dc;
+        item.rcItem = {0, 0, 100, height};
+        ::SendMessageW(dialog, WM_DRAWITEM, kIdEyeColour, reinterpret_cast<LPARAM>(&item));
+        const RECT swatch = win32::SwatchRect(item.rcItem);
+        const COLORREF c =
+            ::GetPixel(dc, (swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+        return c;
+    };
+    const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             for (int i = 0; i < kOtherColourEntry; ++i)
+                 EXPECT_EQ(drawn(w, i), *EyePalette[i].colour) << i;
+             EXPECT_EQ(drawn(w, kOtherColourEntry), window) << "no colour yet";
+             // Posted: the chooser that it opens keeps the handler running.
+             HWND list = ::GetDlgItem(w, kIdEyeColour);
+             ::SendMessageW(list, CB_SETCURSEL, kOtherColourEntry, 0);
+             ::PostMessageW(w, WM_COMMAND, MAKEWPARAM(kIdEyeColour, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(list));
+         }},
+        {"色",
+         [&](HWND chooser) {
+             // The chooser's red, green and blue fields.
+             ::SetDlgItemInt(chooser, 706, 10, FALSE);
+             ::SetDlgItemInt(chooser, 707, 20, FALSE);
+             ::SetDlgItemInt(chooser, 708, 30, FALSE);
+             Answer(chooser, IDOK);
+         }},
+        {kMainCaption,
+         [&](HWND w) {
+             EXPECT_TRUE(WaitUntil([&] { return drawn(w, kOtherColourEntry) == RGB(10, 20, 30); }));
+             ::PostMessageW(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+}
+
+TEST(Win32Resources, TheManifestMakesTheProgramDpiAware) {
+    EXPECT_TRUE(::IsProcessDPIAware());
+}
+
+// The tempo from the keyboard, by the system's dialog manager: Tab lands on the checked button of
+// the group, the arrow keys move the choice within it and click (その他 enables 1009). The Qt
+// build does the same (TheArrowKeysChooseTheTempoWithinItsGroup).
+TEST_F(Win32Window, TheArrowKeysChooseTheTempoWithinItsGroup) {
+    CUtabaDlg dlg;
+    Watcher watcher(
+        {{kMainCaption, [](HWND w) {
+              auto focus = [w] { return ::GetDlgCtrlID(GuiOf(w).hwndFocus); };
+              auto waitFocus = [&](int id) {
+                  EXPECT_TRUE(WaitUntil([&] { return focus() == id; }))
+                      << "focus on " << focus() << ", not " << id;
+              };
+              ::PostMessageW(w, WM_NEXTDLGCTL,
+                             reinterpret_cast<WPARAM>(::GetDlgItem(w, kIdEyeColour)), TRUE);
+              waitFocus(kIdEyeColour);
+              PressKey(::GetDlgItem(w, kIdEyeColour), VK_TAB);
+              waitFocus(kIdTempoNormal);
+              PressKey(::GetDlgItem(w, kIdTempoNormal), VK_RIGHT);
+              waitFocus(kIdTempoSlow);
+              EXPECT_EQ(::IsDlgButtonChecked(w, kIdTempoSlow), BST_CHECKED);
+              EXPECT_EQ(::IsDlgButtonChecked(w, kIdTempoNormal), BST_UNCHECKED);
+              PressKey(::GetDlgItem(w, kIdTempoSlow), VK_DOWN);
+              waitFocus(kIdTempoOther);
+              EXPECT_TRUE(
+                  WaitUntil([w] { return ::IsWindowEnabled(::GetDlgItem(w, kIdTempoValue)); }));
+              PressKey(::GetDlgItem(w, kIdTempoOther), VK_DOWN);
+              waitFocus(kIdTempoFast);  // round the group
+              EXPECT_TRUE(
+                  WaitUntil([w] { return !::IsWindowEnabled(::GetDlgItem(w, kIdTempoValue)); }));
+              ::PostMessageW(w, WM_CLOSE, 0, 0);
+          }}});
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
 }
 
 TEST_F(Win32Window, EnterReachesTheHiddenDefaultButtonAndSavesNothing) {
@@ -333,6 +572,17 @@ class ServiceDialog : public CDialog {
     }
 };
 
+// A box stands centred over the window that owns it.
+void ExpectCentredOverOwner(HWND box) {
+    HWND owner = ::GetWindow(box, GW_OWNER);
+    ASSERT_TRUE(owner);
+    RECT o{}, b{};
+    ::GetWindowRect(owner, &o);
+    ::GetWindowRect(box, &b);
+    EXPECT_NEAR((b.left + b.right) / 2, (o.left + o.right) / 2, 1);
+    EXPECT_NEAR((b.top + b.bottom) / 2, (o.top + o.bottom) / 2, 1);
+}
+
 // The static control of a message box that holds its text.
 std::string MessageTextOf(HWND box) {
     std::string found;
@@ -345,9 +595,15 @@ std::string MessageTextOf(HWND box) {
 
 TEST_F(Win32Window, AMessageBoxShowsTheTextWithItsButtonsAndCaption) {
     ServiceDialog dlg;
-    Watcher watcher({{kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdLoad, 0); }},
+    Watcher watcher({{kMainCaption,
+                      [](HWND w) {
+                          // Away from the screen's centre, where the system puts its boxes.
+                          ::SetWindowPos(w, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                          ::PostMessageW(w, WM_COMMAND, kIdLoad, 0);
+                      }},
                      {"Utaba", [](HWND box) {
                           EXPECT_EQ(MessageTextOf(box), LoadText(kMsgOverwriteOrAppend));
+                          ExpectCentredOverOwner(box);
                           EXPECT_TRUE(::GetDlgItem(box, 6));  // Yes
                           EXPECT_TRUE(::GetDlgItem(box, 7));  // No
                           EXPECT_TRUE(::GetDlgItem(box, 2));  // Cancel
@@ -431,6 +687,41 @@ TEST_F(Win32Window, ASoundFileIsLoadedThenTheRecordAndTheSoundCopyAreWritten) {
     EXPECT_FALSE(testing::Exists(card + "\\~VELM_SONG.wav.utaba-copy"));
     EXPECT_EQ(GetProfileString("PROGRAM", "DATA_PATH", "", ini), record);
     EXPECT_EQ(GetProfileString("PROGRAM", "SOUND_PATH", "", ini), wav);
+}
+
+// Without a word file, message 102 comes before the picker shows: it belongs to the picker, which
+// already stands centred over the main dialog, so the box stands over the main dialog too.
+TEST_F(Win32Window, TheMissingWordFileIsReportedOverThePicker) {
+    WriteBytes(dir.File("app\\VELM2\\VELM_SONG.BIN"), testing::ProgramBuilder().End().bytes());
+    const std::string startup = dir.File("card\\STARTUP.BIN");
+    WriteBytes(startup, testing::StandardMainImage(30).bytes());
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             ::SetWindowPos(w, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+             ::PostMessageW(w, WM_COMMAND, kIdWrite, 0);
+         }},
+        {kSaveCaption, [&](HWND box) { ChooseFile(box, startup); }},
+        {"Utaba",
+         [&](HWND box) {
+             HWND picker = ::GetWindow(box, GW_OWNER);
+             EXPECT_EQ(TextOf(picker), "音声認識語入力");
+             EXPECT_EQ(::GetWindow(picker, GW_OWNER), main);
+             ExpectCentredOverOwner(box);
+             ExpectCentredOverOwner(picker);
+             AnswerMessage(box, kMsgWordFileFailed, IDOK);
+         }},
+        {"音声認識語入力",
+         [&](HWND picker) {
+             EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(picker, kIdWordList)));
+             Answer(picker, IDCANCEL);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
 }
 
 // The song program behind a recognition word, through the picker on the real window: a word
@@ -602,14 +893,6 @@ class WorkDialog : public CDialog {
             onWrite(Host());
     }
 };
-
-// The active and focused windows of the thread of `window`.
-GUITHREADINFO GuiOf(HWND window) {
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
-    return gui;
-}
 
 TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothingElseStarts) {
     WorkDialog dlg;

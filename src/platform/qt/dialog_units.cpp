@@ -32,6 +32,9 @@ QFont TemplateFont(const res::DialogTemplate& dialog) {
     font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::NoFontMerging);
+    // Hinting the Japanese glyphs costs start-up time and buys nothing at this size on today's
+    // screens; the metrics that place the controls come from the same unhinted outlines.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

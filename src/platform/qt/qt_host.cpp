@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -58,6 +60,18 @@ class InputBlocker : public QObject {
 
 }  // namespace
 
+QIcon SwatchIcon(ColourRef colour, int side, qreal ratio) {
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    // A dark frame, so that black and white show against any background.
+    painter.setPen(QPen(QColor(64, 64, 64), 0));
+    painter.setBrush(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    painter.drawRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0));
+    return QIcon(pixmap);
+}
+
 QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
     // While work runs in RunWithProgress nothing else may start, not even through the close
     // box, which no input filter holds back.
@@ -85,12 +99,15 @@ QtDialogHost::~QtDialogHost() {
 }
 
 void QtDialogHost::Prepare() {
+    // The window stands at its place before its initialisation runs, so that a message box
+    // shown meanwhile (the picker's word list missing) is centred over it, not over the
+    // screen's corner.
+    window_->Centre();
     const bool focusFirst = dialog_.InitDialog();
     if (focusFirst) {
         if (QWidget* first = window_->FirstTabStop())
             first->setFocus(Qt::TabFocusReason);  // an edit reached this way selects its text
     }
-    window_->Centre();
 }
 
 int QtDialogHost::Exec() {
@@ -186,6 +203,15 @@ int QtDialogHost::GetCurSel(int id) {
 
 int QtDialogHost::GetCount(int id) {
     return As<QComboBox>(id).count();
+}
+
+void QtDialogHost::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
+    QComboBox& list = As<QComboBox>(id);
+    if (!colour || index < 0 || index >= list.count())
+        return;
+    const int side = list.fontMetrics().ascent();
+    list.setIconSize(QSize(side, side));
+    list.setItemIcon(index, SwatchIcon(*colour, side, list.devicePixelRatioF()));
 }
 
 bool QtDialogHost::AppendSystemMenuItem(const std::string& text, int command) {

@@ -2,6 +2,7 @@
 // user's events to the behaviour (CDialog) and serves its calls on controls and modal services.
 #pragma once
 
+#include <QIcon>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,9 @@
 #include "toolkit/dialog.h"
 
 namespace utaba::qt {
+
+// The swatch of a list entry: a square `side` pixels wide filled with `colour`, framed.
+QIcon SwatchIcon(ColourRef colour, int side, qreal ratio);
 
 class QtDialogHost : public DialogHost {
   public:
@@ -42,6 +46,7 @@ class QtDialogHost : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
     void EndDialog(int result) override;

@@ -3,7 +3,13 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+
+#include <memory>
 
 #include "toolkit/app_paths.h"
 
@@ -66,26 +72,68 @@ QMessageBox::StandardButton FirstButton(res::Buttons buttons) {
     return yes ? QMessageBox::Yes : QMessageBox::Ok;
 }
 
-// "音声ファイル(.wav)" and "*.WAV;*.BIN" as one Qt name filter.
+// "音声ファイル(.wav)" and "*.WAV;*.BIN" as one Qt name filter. The patterns stay as they are:
+// the dialog matches names without regard to case, and a saving dialog puts the suffix of the
+// chosen filter's first pattern into the typed name, which must be the plain suffix.
 QString NameFilter(const QString& description, const QString& patterns) {
     QStringList parts;
     for (const QString& p : patterns.split(u';', Qt::SkipEmptyParts))
-        parts << CaseInsensitivePattern(p.trimmed());
+        parts << p.trimmed();
     return description + QStringLiteral(" (") + parts.join(u' ') + u')';
 }
 
-}  // namespace
-
-QString CaseInsensitivePattern(const QString& pattern) {
-    QString out;
-    for (QChar c : pattern) {
-        if (c.isLetter() && c.toLower() != c.toUpper())
-            out += u'[' + c.toLower() + c.toUpper() + u']';
-        else
-            out += c;
-    }
-    return out;
+// Whether the part of `name` after its last "." holds a wildcard.
+bool SuffixHasWildcard(const QString& name) {
+    const QString suffix = name.mid(name.lastIndexOf(u'.') + 1);
+    return suffix.contains(u'*') || suffix.contains(u'?') || suffix.contains(u'[');
 }
+
+// The file list's size, type and date columns in Japanese. Qt's file model writes them in the
+// system's locale (C gives "16 bytes", "22 Dec 2026") and has no Japanese text for a folder's
+// type; the program speaks Japanese whatever the locale.
+class JapaneseColumns : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        switch (index.column()) {
+            case 1:
+                return files->isDir(source) ? QString()
+                                            : japanese.formattedDataSize(files->size(source));
+            case 2:
+                if (files->isDir(source))
+                    return QStringLiteral("フォルダー");
+                return QIdentityProxyModel::data(index, role);
+            default:
+                return japanese.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+};
+
+// A saving dialog replaces the typed name's suffix with the chosen filter's; where that suffix
+// would be a pattern's text ("*" of "*.*"), the name stays as it was typed.
+void KeepNamesFree(QFileDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit)
+        return;
+    // The name before the last change and after it: the switch changes the text just before it
+    // tells that a filter was selected.
+    auto names = std::make_shared<std::pair<QString, QString>>(edit->text(), edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, [names](const QString& text) {
+        *names = {names->second, text};
+    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, edit, [edit, names] {
+        if (SuffixHasWildcard(edit->text()) && !SuffixHasWildcard(names->first))
+            edit->setText(names->first);
+    });
+}
+
+}  // namespace
 
 QStringList NameFiltersFromText(const std::string& filter) {
     QStringList items = ToQString(filter).split(u'|');
@@ -113,8 +161,9 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    // The descriptions already name their patterns; the case-insensitive forms stay hidden.
+    // The list shows the descriptions alone, as the system's dialogs do.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setProxyModel(new JapaneseColumns(&dialog));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // the caller finds out whether the file opens
     dialog.setNameFilters(NameFiltersFromText(request.filter));
@@ -124,6 +173,7 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
         dialog.setDirectory(initial.absolutePath());
         dialog.selectFile(initial.fileName());
     }
+    KeepNamesFree(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();

@@ -27,11 +27,8 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
 std::optional<ColourRef> ShowColourDialog(QWidget* parent, ColourRef initial);
 
 // The name filters of a filter text "desc|pattern|desc|pattern|": one "desc (patterns)" per
-// pair, its ";"-separated patterns turned into case-insensitive ones, since the system's file
-// dialogs match names without regard to case. An unpaired last description is dropped.
+// pair with its ";"-separated patterns. Qt's file dialog matches them without regard to case, as
+// the system's file dialogs do. An unpaired last description is dropped.
 QStringList NameFiltersFromText(const std::string& filter);
-
-// A wildcard pattern that matches without regard to case: "*.WAV" becomes "*.[wW][aA][vV]".
-QString CaseInsensitivePattern(const QString& pattern);
 
 }  // namespace utaba::qt

@@ -15,7 +15,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/app_icon.h"
 
 #ifdef Q_OS_WIN
@@ -57,6 +59,7 @@ TemplateWindow::TemplateWindow(const res::DialogTemplate& dialog, QWidget* owner
     units_ = MeasureBaseUnits(font());
     setFixedSize(MulDiv(dialog.width, units_.x, 4), MulDiv(dialog.height, units_.y, 8));
     setSizeGripEnabled(false);
+    InstallAccessibility();
     BuildControls();
 }
 
@@ -82,8 +85,6 @@ void TemplateWindow::BuildControls() {
         QWidget* widget = MakeControl(row, group);
         Place(widget, row);
         widget->setFocusPolicy((row.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
-        if (row.kind == ControlKind::RadioButton)
-            widget->setFocusPolicy(Qt::ClickFocus);  // takes the focus when clicked, not by Tab
         if (row.style & res::kDisabled)
             widget->setEnabled(false);
         if (row.style & res::kHidden)
@@ -92,7 +93,74 @@ void TemplateWindow::BuildControls() {
             widget->setObjectName(QString::number(row.id));
             controls_[row.id] = widget;
         }
+        const std::string name = res::AccessibleNameOf(template_, row.id);
+        if (!name.empty())
+            widget->setAccessibleName(QString::fromStdString(name));
     }
+    for (auto& [group, radio] : radios_)
+        UpdateRadioTabStop(group);
+}
+
+std::vector<QAbstractButton*> TemplateWindow::RadioGroup(int group) const {
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& [otherGroup, radio] : radios_) {
+        if (otherGroup == group)
+            buttons.push_back(radio);
+    }
+    return buttons;
+}
+
+void TemplateWindow::UpdateRadioTabStop(int group) {
+    // As the system's radio buttons do: the checked button of a group is its tab stop, so Tab
+    // lands on it; the others take the focus by a click or the arrow keys only. With none
+    // checked, the first one is the tab stop, so the group can still be reached.
+    const std::vector<QAbstractButton*> buttons = RadioGroup(group);
+    QAbstractButton* stop = nullptr;
+    for (QAbstractButton* button : buttons) {
+        if (button->isChecked() && !stop)
+            stop = button;
+    }
+    if (!stop && !buttons.empty())
+        stop = buttons.front();
+    for (QAbstractButton* button : buttons)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TemplateWindow::MoveInRadioGroup(QAbstractButton* from, int group, bool forward) {
+    // The arrow keys go round the group's buttons that can take input, and a button reached
+    // that is not checked yet is clicked, as the system's dialog manager does.
+    const std::vector<QAbstractButton*> buttons = RadioGroup(group);
+    const auto at = std::find(buttons.begin(), buttons.end(), from);
+    if (at == buttons.end())
+        return false;
+    const size_t n = buttons.size();
+    size_t index = static_cast<size_t>(at - buttons.begin());
+    for (size_t step = 1; step < n; ++step) {
+        QAbstractButton* next = buttons[(index + (forward ? step : n - step)) % n];
+        if (next->isHidden() || !next->isEnabled())
+            continue;
+        next->setFocus(Qt::TabFocusReason);
+        if (!next->isChecked())
+            next->click();
+        return true;
+    }
+    return true;  // alone in its group: the key does nothing
+}
+
+bool TemplateWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left;
+        const bool ahead = key->key() == Qt::Key_Down || key->key() == Qt::Key_Right;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((back || ahead) && mods == Qt::NoModifier) {
+            for (const auto& [group, radio] : radios_) {
+                if (radio == watched)
+                    return MoveInRadioGroup(radio, group, ahead);
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group) {
@@ -135,7 +203,10 @@ QWidget* TemplateWindow::MakeButton(const res::ControlTemplate& row, int group) 
         // others of the group here.
         auto* radio = new QRadioButton(text, this);
         radio->setAutoExclusive(false);
+        radio->installEventFilter(this);  // the arrow keys move within the group
         radios_.emplace_back(group, radio);
+        connect(radio, &QAbstractButton::toggled, this,
+                [this, group] { UpdateRadioTabStop(group); });
         button = radio;
     } else if (row.kind == ControlKind::CheckBox) {
         button = new QCheckBox(text, this);

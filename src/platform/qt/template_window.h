@@ -46,6 +46,7 @@ class TemplateWindow : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Whatever would accept or reject the dialog is a command; only EndDialog ends it.
@@ -63,6 +64,9 @@ class TemplateWindow : public QDialog {
     void Place(QWidget* widget, const res::ControlTemplate& row);
     void OnButtonClicked(QAbstractButton* button, int id, int group);
     void ClickAutoRadio(QAbstractButton* button, int group);
+    std::vector<QAbstractButton*> RadioGroup(int group) const;
+    void UpdateRadioTabStop(int group);
+    bool MoveInRadioGroup(QAbstractButton* from, int group, bool forward);
     int EnterCommand() const;
 
     const res::DialogTemplate& template_;

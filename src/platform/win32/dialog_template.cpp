@@ -66,7 +66,9 @@ ControlStyle StyleOf(ControlKind kind) {
         case ControlKind::Edit:
             return {kEditClass, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER};
         case ControlKind::DropDownList:
-            return {kComboBoxClass, CBS_DROPDOWNLIST | WS_VSCROLL};
+            // Drawn by the host (an entry may show a colour swatch); it keeps the texts.
+            return {kComboBoxClass,
+                    CBS_DROPDOWNLIST | WS_VSCROLL | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS};
         case ControlKind::RadioButton:
             return {kButtonClass, BS_AUTORADIOBUTTON};
         case ControlKind::CheckBox:

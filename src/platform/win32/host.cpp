@@ -2,13 +2,19 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <ole2.h>
+// The identifiers of the accessibility service are defined here, not taken from a library.
+#include <initguid.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/system_dlls.h"
 #include "res/templates.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/text.h"
@@ -37,6 +43,175 @@ void CentreOver(HWND window, HWND owner) {
     const int x = o.left + ((o.right - o.left) - (d.right - d.left)) / 2;
     const int y = o.top + ((o.bottom - o.top) - (d.bottom - d.top)) / 2;
     ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+AccessibleNameObserver g_nameObserver = nullptr;
+
+// The message box about to show on this thread, and the window it is centred over.
+thread_local HHOOK t_boxHook = nullptr;
+thread_local HWND t_boxOwner = nullptr;
+
+LRESULT CALLBACK CentreMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && t_boxOwner) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (::GetWindow(box, GW_OWNER) == t_boxOwner) {
+            CentreOver(box, t_boxOwner);
+            t_boxOwner = nullptr;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The system places a message box in the middle of the screen; this one stands centred over the
+// window that asks, like every other window that a command opens.
+class CentredBox {
+  public:
+    explicit CentredBox(HWND owner) : hook_(t_boxHook), owner_(t_boxOwner) {
+        t_boxOwner = owner;
+        t_boxHook = ::SetWindowsHookExW(WH_CBT, CentreMessageBox, nullptr, ::GetCurrentThreadId());
+    }
+    ~CentredBox() {
+        if (t_boxHook)
+            ::UnhookWindowsHookEx(t_boxHook);
+        t_boxHook = hook_;
+        t_boxOwner = owner_;
+    }
+    CentredBox(const CentredBox&) = delete;
+    CentredBox& operator=(const CentredBox&) = delete;
+
+  private:
+    HHOOK hook_;
+    HWND owner_;
+};
+
+// COM for this thread while a dialog runs (the accessibility service is a COM object); a thread
+// that has COM already keeps its own.
+class ComApartment {
+  public:
+    ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment() {
+        if (ok_)
+            ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+  private:
+    bool ok_;
+};
+
+// Names each edit and list of `dialog` by its label through the system's accessibility service
+// (dynamic annotation). The system's own rule, the static text just before a control, would leave
+// some of them unnamed or misnamed, since the template's order is its tab order.
+void NameControls(HWND dialog, const res::DialogTemplate& t) {
+    IAccPropServices* service = nullptr;
+    const HRESULT made =
+        ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_IAccPropServices, reinterpret_cast<void**>(&service));
+    for (const res::ControlTemplate& c : t.controls) {
+        const std::string name = res::AccessibleNameOf(t, c.id);
+        HWND item = name.empty() ? nullptr : ::GetDlgItem(dialog, c.id);
+        if (!item)
+            continue;
+        const std::wstring wide = Widen(name);
+        HRESULT result = made;
+        if (service)
+            result = service->SetHwndPropStr(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                             PROPID_ACC_NAME, wide.c_str());
+        if (g_nameObserver)
+            g_nameObserver(item, wide, result);
+    }
+    if (service)
+        service->Release();
+}
+
+// Takes the names away again when the window goes, as the service asks.
+void ForgetNames(HWND dialog, const res::DialogTemplate& t) {
+    IAccPropServices* service = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&service))))
+        return;
+    MSAAPROPID name = PROPID_ACC_NAME;
+    for (const res::ControlTemplate& c : t.controls) {
+        HWND item = res::AccessibleNameOf(t, c.id).empty() ? nullptr : ::GetDlgItem(dialog, c.id);
+        if (item)
+            service->ClearHwndProps(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+    }
+    service->Release();
+}
+
+bool HasOwnText(res::ControlKind kind) {
+    return kind == res::ControlKind::Label || kind == res::ControlKind::RadioButton ||
+           kind == res::ControlKind::CheckBox;
+}
+
+RECT RectIn(HWND dialog, HWND item) {
+    RECT r{};
+    ::GetWindowRect(item, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Where the dialog's font is wider than the one the template was laid out for (a stand-in for
+// "MS UI Gothic"), a text that would be cut grows to its full width, as far as the next control
+// on its row or the dialog's edge.
+void FitTexts(HWND dialog, const res::DialogTemplate& t) {
+    HDC dc = ::GetDC(dialog);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    RECT margin{0, 0, 4, 0};
+    ::MapDialogRect(dialog, &margin);
+    // The items in template order: the numbered ones by number, the others by creation order.
+    std::vector<HWND> items;
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        items.push_back(c);
+    for (size_t i = 0; i < t.controls.size() && i < items.size(); ++i) {
+        const res::ControlTemplate& c = t.controls[i];
+        if (!HasOwnText(c.kind))
+            continue;
+        HWND item = items[i];
+        const RECT at = RectIn(dialog, item);
+        std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
+        text.resize(static_cast<size_t>(
+            ::GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+        RECT need{0, 0, 0, 0};
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                    DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        // A button's box and the gap before its text.
+        const int box =
+            c.kind == res::ControlKind::Label ? 0 : ::GetSystemMetrics(SM_CXMENUCHECK) + 4;
+        const int needed = need.right + box + 1;
+        if (needed <= at.right - at.left)
+            continue;
+        LONG room = client.right - margin.right;
+        for (HWND other : items) {
+            const RECT o = RectIn(dialog, other);
+            if (other != item && ::IsWindowVisible(other) && o.left > at.left &&
+                o.top < at.bottom && at.top < o.bottom &&
+                !(o.left <= at.left && o.right >= at.right))
+                room = std::min(room, o.left - 1);
+        }
+        const int width =
+            std::min<LONG>(needed, std::max<LONG>(room - at.left, at.right - at.left));
+        ::SetWindowPos(item, nullptr, 0, 0, width, at.bottom - at.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(dialog, dc);
+}
+
+// The height of a list entry: a line of the dialog's font and a pixel above and below.
+int EntryHeight(HWND dialog) {
+    HDC dc = ::GetDC(dialog);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(dialog, dc);
+    return tm.tmHeight + 2;
 }
 
 constexpr UINT_PTR kStepTimer = 1;
@@ -131,6 +306,16 @@ UINT MessageBoxFlags(res::Buttons buttons, res::Icon icon) {
     return flags;
 }
 
+void ObserveAccessibleNames(AccessibleNameObserver observer) {
+    g_nameObserver = observer;
+}
+
+RECT SwatchRect(const RECT& entry) {
+    const int side = std::max(0, static_cast<int>(entry.bottom - entry.top) - 4);
+    const LONG top = entry.top + (entry.bottom - entry.top - side) / 2;
+    return {entry.left + 2, top, entry.left + 2 + side, top + side};
+}
+
 std::wstring FilterOf(const std::string& pairs) {
     std::wstring filter = Widen(pairs);
     for (wchar_t& c : filter) {
@@ -143,6 +328,7 @@ std::wstring FilterOf(const std::string& pairs) {
 }
 
 int Win32Host::Run(CDialog& dialog, HWND owner) {
+    ComApartment com;
     Win32Host host(dialog);
     dialog.Attach(&host);
     std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()));
@@ -158,6 +344,14 @@ int Win32Host::Run(CDialog& dialog, HWND owner) {
 }
 
 INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MEASUREITEM) {
+        // Sent while the lists are made, before the dialog is initialised.
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_COMBOBOX)
+            return FALSE;
+        item->itemHeight = static_cast<UINT>(EntryHeight(hwnd));
+        return TRUE;
+    }
     if (msg == WM_INITDIALOG) {
         auto* host = reinterpret_cast<Win32Host*>(lParam);
         host->hwnd_ = hwnd;
@@ -181,7 +375,7 @@ INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
 }
 
-INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     // While work runs nothing else starts: the window is disabled, and a command that reaches
     // it all the same (posted to it, or a close from the keyboard) is dropped, not kept.
     if (busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
@@ -191,9 +385,21 @@ INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
         case WM_INITDIALOG: {
             // The main dialog is centred on the screen by its template; the others over their
             // owner.
+            FitTexts(hwnd_, res::FindTemplate(dialog_.TemplateId()));
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
+            NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
             return dialog_.InitDialog() ? TRUE : FALSE;
+        }
+        case WM_DESTROY:
+            ForgetNames(hwnd_, res::FindTemplate(dialog_.TemplateId()));
+            return FALSE;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item->CtlType != ODT_COMBOBOX)
+                return FALSE;
+            DrawEntry(*item);
+            return TRUE;
         }
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
@@ -230,6 +436,49 @@ INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
         default:
             return FALSE;
     }
+}
+
+void Win32Host::DrawEntry(const DRAWITEMSTRUCT& item) {
+    // The lists draw their entries themselves, so that an entry can show its colour's swatch
+    // before its text.
+    HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == static_cast<UINT>(-1))
+        return;  // nothing chosen: an empty field
+    const auto& colours = swatches_[static_cast<int>(item.CtlID)];
+    RECT text = item.rcItem;
+    text.left += 2;
+    if (!colours.empty()) {
+        const RECT swatch = SwatchRect(item.rcItem);
+        text.left = swatch.right + 4;
+        auto found = colours.find(static_cast<int>(item.itemID));
+        if (found != colours.end()) {
+            HBRUSH fill = ::CreateSolidBrush(found->second);
+            ::FillRect(dc, &swatch, fill);
+            ::DeleteObject(fill);
+            // A dark frame, so that black and white show against any background.
+            HBRUSH frame = ::CreateSolidBrush(RGB(64, 64, 64));
+            ::FrameRect(dc, &swatch, frame);
+            ::DeleteObject(frame);
+        }
+    }
+    const auto length = ::SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+    if (length > 0) {
+        std::wstring entry(static_cast<size_t>(length) + 1, L'\0');
+        ::SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID,
+                       reinterpret_cast<LPARAM>(entry.data()));
+        entry.resize(static_cast<size_t>(length));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                         : selected ? COLOR_HIGHLIGHTTEXT
+                                                    : COLOR_WINDOWTEXT));
+        ::DrawTextW(dc, entry.c_str(), static_cast<int>(entry.size()), &text,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT))
+        ::DrawFocusRect(dc, &item.rcItem);
 }
 
 void Win32Host::PaintMinimised() {
@@ -321,6 +570,14 @@ int Win32Host::GetCount(int id) {
     return static_cast<int>(::SendMessageW(Item(id), CB_GETCOUNT, 0, 0));
 }
 
+void Win32Host::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
+    HWND list = Item(id);
+    if (!colour || index < 0 || index >= GetCount(id))
+        return;
+    swatches_[id][index] = static_cast<COLORREF>(*colour);
+    ::InvalidateRect(list, nullptr, TRUE);
+}
+
 bool Win32Host::AppendSystemMenuItem(const std::string& text, int command) {
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
     if (!menu)
@@ -345,6 +602,7 @@ void Win32Host::EndDialog(int result) {
 }
 
 int Win32Host::MessageBox(const MessageRequest& request) {
+    const CentredBox centred(hwnd_);
     return ::MessageBoxW(hwnd_, Widen(request.text).c_str(), Widen(ApplicationName()).c_str(),
                          MessageBoxFlags(request.buttons, request.icon));
 }
@@ -369,7 +627,7 @@ std::optional<std::string> Win32Host::FileDialog(const FileDialogRequest& reques
     ofn.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
     // No read-only box; an existing file is taken without a question.
     ofn.Flags = OFN_HIDEREADONLY;
-    BOOL ok = request.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
+    BOOL ok = request.save ? win32::ShowSaveFileDialog(&ofn) : win32::ShowOpenFileDialog(&ofn);
     if (!ok)
         return std::nullopt;
     return Narrow(file.data());
@@ -382,7 +640,7 @@ std::optional<ColourRef> Win32Host::ChooseColour(ColourRef initial) {
     cc.rgbResult = initial;
     cc.lpCustColors = g_customColours;
     cc.Flags = CC_RGBINIT;
-    if (!::ChooseColorW(&cc))
+    if (!win32::ShowColourDialog(&cc))
         return std::nullopt;
     return static_cast<ColourRef>(cc.rgbResult);
 }
@@ -456,7 +714,7 @@ void Win32Host::RunWithProgress(const std::string& text, const std::function<voi
             if (wait == WAIT_TIMEOUT && !shown) {
                 shown = true;
                 const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-                ::InitCommonControlsEx(&icc);
+                win32::LoadCommonControls(&icc);
                 const std::vector<uint32_t> tpl = BuildProgressTemplate(
                     ApplicationName(), res::FormatText(res::LoadText(res::kTextCopying), text));
                 progress = ::CreateDialogIndirectParamW(

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,7 @@ class Win32Host : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
     void EndDialog(int result) override;
@@ -56,13 +58,24 @@ class Win32Host : public DialogHost {
     INT_PTR Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     HWND Item(int id);
     void PaintMinimised();
+    void DrawEntry(const DRAWITEMSTRUCT& item);
 
     CDialog& dialog_;
     HWND hwnd_ = nullptr;
     HICON icon_ = nullptr;
     std::exception_ptr escaped_;
     bool busy_ = false;  // work runs: commands that reach the window are dropped
+    std::map<int, std::map<int, COLORREF>> swatches_;  // list, entry: the swatch's colour
 };
+
+// Where an entry of a list shows its swatch: a square at its left, two pixels in.
+RECT SwatchRect(const RECT& entry);
+
+// Called with each control that a host names for the system's accessibility service, the name
+// and the service's answer. For tests: where the system does not keep the names (Wine's service
+// answers E_NOTIMPL), they cannot be read back. None by default.
+using AccessibleNameObserver = void (*)(HWND item, const std::wstring& name, long result);
+void ObserveAccessibleNames(AccessibleNameObserver observer);
 
 // The MessageBoxW flags for the buttons and icon of a message.
 UINT MessageBoxFlags(res::Buttons buttons, res::Icon icon);

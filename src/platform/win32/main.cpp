@@ -2,11 +2,9 @@
 #include "app/utaba_dlg.h"
 #include "platform/win32/host.h"
 
-#include <commctrl.h>
-
+// The dialogs use the system's own control classes; the common controls are loaded only for
+// the progress window, when it is first shown.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&icc);
     utaba::CUtabaDlg dialog;
     utaba::win32::Win32Host::Run(dialog, nullptr);
     return 0;

@@ -101,6 +101,7 @@ size_t CFile::Read(void* buffer, size_t count) {
             break;
         done += static_cast<size_t>(n);
     }
+    detail::NoteFileRead(path_, done);
     return done;
 }
 

@@ -119,6 +119,7 @@ size_t CFile::Read(void* buffer, size_t count) {
             break;
         done += n;
     }
+    detail::NoteFileRead(path_, done);
     return done;
 }
 

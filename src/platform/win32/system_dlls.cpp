@@ -1,0 +1,53 @@
+#include "platform/win32/system_dlls.h"
+
+#include <string>
+
+namespace utaba::win32 {
+namespace {
+
+// The library `name` from the system folder (never one beside the program or in the current
+// folder), loaded once; nullptr when it cannot be loaded.
+HMODULE SystemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    return ::LoadLibraryW(path.c_str());
+}
+
+// The function `name` of the system library `library`, looked up on the first call.
+template <typename Function>
+Function* Lookup(const wchar_t* library, const char* name) {
+    HMODULE module = SystemLibrary(library);
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+BOOL ShowOpenFileDialog(OPENFILENAMEW* ofn) {
+    static auto* const function =
+        Lookup<decltype(::GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    return function ? function(ofn) : FALSE;
+}
+
+BOOL ShowSaveFileDialog(OPENFILENAMEW* ofn) {
+    static auto* const function =
+        Lookup<decltype(::GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    return function ? function(ofn) : FALSE;
+}
+
+BOOL ShowColourDialog(CHOOSECOLORW* cc) {
+    static auto* const function = Lookup<decltype(::ChooseColorW)>(L"comdlg32.dll", "ChooseColorW");
+    return function ? function(cc) : FALSE;
+}
+
+BOOL LoadCommonControls(const INITCOMMONCONTROLSEX* icc) {
+    static auto* const function =
+        Lookup<decltype(::InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
+    return function ? function(icc) : FALSE;
+}
+
+}  // namespace utaba::win32
