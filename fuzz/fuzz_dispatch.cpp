@@ -1,14 +1,9 @@
 // The dispatch search and the measuring walk over arbitrary bytes, in memory: the pieces of the
-<<<<<<< HEAD
 // locator that read the main program image. Each result must equal that of a second, naive
 // reading of the same bytes written here from the rules alone (every position tried in turn,
 // every byte looked up through one bounds-checked accessor, 64-bit arithmetic), so a search
-// that skips a position, follows a handler wrongly or measures a program to the wrong end fails.
-=======
-// locator that read the main program image. A found R must lie inside the bytes searched, the
-// search's two ways (vector and portable) must agree, and a measured room must lie inside the
-// bytes walked.
->>>>>>> main
+// that skips a position, follows a handler wrongly or measures a program to the wrong end
+// fails; and the search's two ways (vector and portable) must agree.
 //
 // Input: bytes 0-1 the recognition number, bytes 2-5 the old program's address, the rest the
 // bytes placed from kDispatchSearchStart - 64 on (or the old program for the walk).
