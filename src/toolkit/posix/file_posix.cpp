@@ -70,8 +70,9 @@ bool CFile::Open(const std::string& path, Mode mode) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refuse(S_ISDIR(st.st_mode) ? FileErrorKind::BadPath : FileErrorKind::AccessDenied);
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    // Of the flags that F_SETFL changes, the open set O_NONBLOCK alone: clearing them all
+    // clears it, without asking for the others first.
+    if (::fcntl(fd, F_SETFL, 0) != 0)
         return refuse(FileErrorKindFromErrno(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse(FileErrorKind::SharingViolation);
