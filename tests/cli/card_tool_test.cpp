@@ -216,7 +216,7 @@ TEST_F(CardTool, Record) {
     const std::string single = "card/SONG_DATA.BIN";
     RunAll(
         {
-            {"the spec's example record, no sound",
+            {"a record of every field, no sound",
              {"record", single, "--intro", "50", "--song", "1234", "--outro", "30"},
              0,
              {Msg(kMsgWriteDone)},
