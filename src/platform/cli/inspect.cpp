@@ -341,8 +341,8 @@ void PrintJson(const CardFacts& card) {
 int Inspect(const std::vector<std::string>& args) {
     if (PrintedHelp(kCommand, args))
         return kExitOk;
-    static constexpr OptionSpec specs[] = {{"json", false}, {"words", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, specs);
+    static constexpr FlagRule rules[] = {{"json", false}, {"words", true}};
+    std::optional<Options> options = Options::Parse(kCommand, args, rules);
     if (!options)
         return kExitUsage;
     if (options->Positional().size() != 1)

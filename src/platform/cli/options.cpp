@@ -6,7 +6,7 @@ namespace utaba::cli {
 
 std::optional<Options> Options::Parse(const std::string& command,
                                       const std::vector<std::string>& args,
-                                      std::span<const OptionSpec> specs) {
+                                      std::span<const FlagRule> rules) {
     Options options;
     bool onlyPositional = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -25,12 +25,12 @@ std::optional<Options> Options::Parse(const std::string& command,
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
+        const FlagRule* rule = nullptr;
+        for (const FlagRule& s : rules) {
             if (name == s.name)
-                spec = &s;
+                rule = &s;
         }
-        if (!spec) {
+        if (!rule) {
             UsageError(command, "unknown option '--" + name + "'");
             return std::nullopt;
         }
@@ -39,7 +39,7 @@ std::optional<Options> Options::Parse(const std::string& command,
             return std::nullopt;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {

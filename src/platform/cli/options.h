@@ -11,7 +11,7 @@
 
 namespace utaba::cli {
 
-struct OptionSpec {
+struct FlagRule {
     const char* name;  // without the leading "--"
     bool takesValue;
 };
@@ -22,7 +22,7 @@ class Options {
     // message on standard error: an unknown option, a missing value, an option given twice.
     static std::optional<Options> Parse(const std::string& command,
                                         const std::vector<std::string>& args,
-                                        std::span<const OptionSpec> specs);
+                                        std::span<const FlagRule> rules);
 
     const std::vector<std::string>& Positional() const { return positional_; }
     bool Has(const std::string& name) const { return values_.count(name) != 0; }

@@ -77,11 +77,11 @@ int Record(const std::vector<std::string>& args) {
     const std::string command = "record";
     if (PrintedHelp(command, args))
         return kExitOk;
-    static constexpr OptionSpec specs[] = {
+    static constexpr FlagRule rules[] = {
         {"intro", true}, {"song", true},   {"sound", true},    {"outro", true},
         {"tempo", true}, {"colour", true}, {"jukebox", false}, {"count", true},
     };
-    std::optional<Options> options = Options::Parse(command, args, specs);
+    std::optional<Options> options = Options::Parse(command, args, rules);
     if (!options)
         return kExitUsage;
     if (options->Positional().size() != 1)
@@ -144,8 +144,8 @@ int Jukebox(const std::vector<std::string>& args) {
     const std::string command = "jukebox";
     if (PrintedHelp(command, args))
         return kExitOk;
-    static constexpr OptionSpec specs[] = {{"tempo", true}, {"colour", true}, {"start", true}};
-    std::optional<Options> options = Options::Parse(command, args, specs);
+    static constexpr FlagRule rules[] = {{"tempo", true}, {"colour", true}, {"start", true}};
+    std::optional<Options> options = Options::Parse(command, args, rules);
     if (!options)
         return kExitUsage;
     if (options->Positional().size() < 2)

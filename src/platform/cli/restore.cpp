@@ -35,8 +35,8 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
 int Restore(const std::vector<std::string>& args) {
     if (PrintedHelp(kCommand, args))
         return kExitOk;
-    static constexpr OptionSpec specs[] = {{"list", false}, {"from", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, specs);
+    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}};
+    std::optional<Options> options = Options::Parse(kCommand, args, rules);
     if (!options)
         return kExitUsage;
     if (options->Positional().size() != 1)

@@ -79,11 +79,11 @@ std::string Describe(const SplicePlan& plan, int32_t number) {
 int Splice(const std::vector<std::string>& args) {
     if (PrintedHelp(kCommand, args))
         return kExitOk;
-    static constexpr OptionSpec specs[] = {
+    static constexpr FlagRule rules[] = {
         {"number", true}, {"word", true},       {"jukebox", false}, {"program", true},
         {"words", true},  {"overwrite", false}, {"append", false},
     };
-    std::optional<Options> options = Options::Parse(kCommand, args, specs);
+    std::optional<Options> options = Options::Parse(kCommand, args, rules);
     if (!options)
         return kExitUsage;
     if (options->Positional().size() != 1)
