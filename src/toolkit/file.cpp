@@ -3,6 +3,7 @@
 #include "toolkit/file_seam.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace utaba {
 
@@ -28,6 +29,18 @@ bool CFile::BeginOpen(const std::string& path) {
         return false;
     }
     return true;
+}
+
+uint64_t CFile::CopyInPieces(CFile& source) {
+    std::vector<char> buffer(1 << 20);
+    uint64_t total = 0;
+    for (;;) {
+        const size_t n = source.Read(buffer.data(), buffer.size());
+        if (n == 0)
+            return total;
+        Write(buffer.data(), n);
+        total += n;
+    }
 }
 
 FileErrorKind FileErrorKindFromErrno(int err) {

@@ -91,6 +91,8 @@ class CFile {
     void Close();
 
   private:
+    // The copy of CopyFrom through this process: reads and writes of 1 MB pieces.
+    uint64_t CopyInPieces(CFile& source);
     void Fail(int err);  // throws FileError for the system's error number `err`
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.

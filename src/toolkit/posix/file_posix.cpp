@@ -166,14 +166,7 @@ uint64_t CFile::CopyFrom(CFile& source) {
         // and are reported with the copy's path, which is what a caller replaces.
         Fail(errno);
     }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const size_t n = source.Read(buffer.data(), buffer.size());
-        if (n == 0)
-            return total;
-        Write(buffer.data(), n);
-        total += n;
-    }
+    return total + CopyInPieces(source);
 }
 
 void CFile::Truncate(uint64_t length) {

@@ -160,15 +160,7 @@ uint64_t CFile::SeekToEnd() {
 }
 
 uint64_t CFile::CopyFrom(CFile& source) {
-    std::vector<char> buffer(1 << 20);
-    uint64_t total = 0;
-    for (;;) {
-        const size_t n = source.Read(buffer.data(), buffer.size());
-        if (n == 0)
-            return total;
-        Write(buffer.data(), n);
-        total += n;
-    }
+    return CopyInPieces(source);
 }
 
 void CFile::Truncate(uint64_t length) {
