@@ -19,21 +19,14 @@ using namespace res;
 
 const std::string kCommand = "splice";
 
-// The recognition number of --number (a whole number, 1 to 472, or the picker's messages) or of
-// --word (the last word of that text in the word list); nothing after the message or usage
-// error, with `exit` set.
-std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
-    exit = kExitUsage;
+// The number of --number (a whole number, or the picker's message) or of --word (the last word
+// of that text in the word list); nothing after the message or usage error, with `exit` set.
+std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
     if (options.Has("number")) {
         const std::string text = options.Value("number");
         std::optional<int32_t> number = ScanDecimal(text);
         if (!number || std::to_string(*number) != text) {
             Message(kMsgEnterInteger);
-            return std::nullopt;
-        }
-        if (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber) {
-            Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
-                    std::to_string(kMaxRecognitionNumber));
             return std::nullopt;
         }
         return number;
@@ -52,11 +45,16 @@ std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
         if (list.words[i].text == word)
             number = list.words[i].number;
     }
-    if (!number) {
+    if (!number)
         UsageError(kCommand, "the word list " + list.wordFile + " has no word " + word);
-        return std::nullopt;
-    }
-    if (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber) {
+    return number;
+}
+
+// The recognition number to splice: NumberGiven's, from 1 to 472 (else the picker's message).
+std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
+    exit = kExitUsage;
+    std::optional<int32_t> number = NumberGiven(options, exit);
+    if (number && (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber)) {
         Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
                 std::to_string(kMaxRecognitionNumber));
         return std::nullopt;
