@@ -134,7 +134,7 @@ std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number
     CFile file;
     if (!file.Open(path, CFile::Mode::Read))
         return std::nullopt;
-    FileBytes bytes(file);
+    OpenedByteFile bytes(file);
     std::optional<DispatchSite> site = LocateDispatch(bytes, number);
     file.Close();
     return site;
@@ -172,7 +172,7 @@ void Splice(benchmark::State& st, bool append) {
             st.SkipWithError("the main image cannot be spliced");
             break;
         }
-        FileBytes main(file);
+        OpenedByteFile main(file);
         SpliceOutcome outcome = SpliceSongProgram(
             main, scene.program, *site,
             [](SpliceQuestion, int32_t, int32_t) { return SpliceAnswer::Append; });

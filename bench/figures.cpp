@@ -197,7 +197,7 @@ std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number
     CFile file;
     if (!file.Open(path, CFile::Mode::Read))
         return std::nullopt;
-    FileBytes bytes(file);
+    OpenedByteFile bytes(file);
     std::optional<DispatchSite> site = LocateDispatch(bytes, number);
     file.Close();
     return site;

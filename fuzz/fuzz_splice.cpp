@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> song(data + songAt, songLength);
 
     work.assign(image.begin(), image.end());
-    MemoryFile main(std::move(work));
+    MemoryByteFile main(std::move(work));
     const uint32_t windowSize = ReadDispatchWindow(main, buffer);
     std::optional<DispatchSite> site = LocateDispatch(main, buffer, windowSize, number);
     Check(main.bytes() == image);

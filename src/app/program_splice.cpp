@@ -38,7 +38,7 @@ std::optional<DispatchSite> LocatePickedProgram(CSongData& state, CDialog& dialo
         dialog.ShowMessage(kMsgBinaryReadFailed);
         return std::nullopt;
     }
-    FileBytes image(file);
+    OpenedByteFile image(file);
     const uint32_t windowSize = ReadDispatchWindow(image, buffer);
     const std::string stored =
         GetProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, "", state.iniPath);
@@ -101,7 +101,7 @@ void WriteSongProgram(CSongData& state, CDialog& dialog, const std::string& path
         dialog.ShowMessage(kMsgProgramOpenFailed);
         return;
     }
-    FileBytes main(file);
+    OpenedByteFile main(file);
     const SpliceOutcome outcome = SpliceSongProgram(
         main, state, *site,
         [&](SpliceQuestion q, int32_t length, int32_t room) {

@@ -8,31 +8,31 @@
 
 namespace utaba {
 
-size_t FileBytes::Read(void* buffer, size_t count) {
+size_t OpenedByteFile::Read(void* buffer, size_t count) {
     return file_.Read(buffer, count);
 }
 
-void FileBytes::Write(const void* buffer, size_t count) {
+void OpenedByteFile::Write(const void* buffer, size_t count) {
     file_.Write(buffer, count);
 }
 
-uint64_t FileBytes::Seek(uint64_t offset) {
+uint64_t OpenedByteFile::Seek(uint64_t offset) {
     return file_.Seek(offset);
 }
 
-uint64_t FileBytes::SeekToEnd() {
+uint64_t OpenedByteFile::SeekToEnd() {
     return file_.SeekToEnd();
 }
 
-void FileBytes::Truncate(uint64_t length) {
+void OpenedByteFile::Truncate(uint64_t length) {
     file_.Truncate(length);
 }
 
-void FileBytes::Flush() {
+void OpenedByteFile::Flush() {
     file_.Flush();
 }
 
-size_t MemoryFile::Read(void* buffer, size_t count) {
+size_t MemoryByteFile::Read(void* buffer, size_t count) {
     if (position_ >= bytes_.size())
         return 0;
     const size_t n = std::min<uint64_t>(count, bytes_.size() - position_);
@@ -42,7 +42,7 @@ size_t MemoryFile::Read(void* buffer, size_t count) {
     return n;
 }
 
-void MemoryFile::Write(const void* buffer, size_t count) {
+void MemoryByteFile::Write(const void* buffer, size_t count) {
     if (count == 0)
         return;
     if (position_ > bytes_.max_size() - count)
@@ -54,17 +54,17 @@ void MemoryFile::Write(const void* buffer, size_t count) {
     position_ = end;
 }
 
-uint64_t MemoryFile::Seek(uint64_t offset) {
+uint64_t MemoryByteFile::Seek(uint64_t offset) {
     position_ = offset;
     return position_;
 }
 
-uint64_t MemoryFile::SeekToEnd() {
+uint64_t MemoryByteFile::SeekToEnd() {
     position_ = bytes_.size();
     return position_;
 }
 
-void MemoryFile::Truncate(uint64_t length) {
+void MemoryByteFile::Truncate(uint64_t length) {
     if (length > bytes_.max_size())
         throw std::bad_alloc();
     bytes_.resize(static_cast<size_t>(length), 0);

@@ -1,5 +1,5 @@
 // A file of bytes with a position, as the program splicer reads and writes it: a file opened on
-// the card (FileBytes, over the file class) or bytes in memory (MemoryFile), so the same
+// the card (OpenedByteFile, over the file class) or bytes in memory (MemoryByteFile), so the same
 // operations run over either, in the program and in tests and fuzzing.
 #pragma once
 
@@ -29,9 +29,9 @@ class ByteFile {
 };
 
 // An open file of the file class; its errors are the file class's (FileError).
-class FileBytes : public ByteFile {
+class OpenedByteFile : public ByteFile {
   public:
-    explicit FileBytes(CFile& file) : file_(file) {}
+    explicit OpenedByteFile(CFile& file) : file_(file) {}
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     uint64_t Seek(uint64_t offset) override;
@@ -44,10 +44,10 @@ class FileBytes : public ByteFile {
 };
 
 // Bytes in memory, positioned at 0. A write past the end fills the gap with zero bytes.
-class MemoryFile : public ByteFile {
+class MemoryByteFile : public ByteFile {
   public:
-    MemoryFile() = default;
-    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    MemoryByteFile() = default;
+    explicit MemoryByteFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     // Hands the bytes over (the file is empty afterwards), keeping their buffer.

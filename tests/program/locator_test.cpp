@@ -19,7 +19,7 @@ class Locator : public ::testing::Test {
     // Locates `number` in `image` held in memory; R, or 0 when nothing is found. The image is
     // checked to be unchanged and `site` holds what was found.
     int32_t Locate(const Bytes& image, int32_t number) {
-        MemoryFile file(image);
+        MemoryByteFile file(image);
         std::optional<DispatchSite> found = LocateDispatch(file, number);
         EXPECT_EQ(file.bytes(), image) << "the locator never writes";
         site = found.value_or(DispatchSite{});
@@ -221,7 +221,7 @@ TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
             ScopedFileFaults scope(fault);
             CFile file;
             ASSERT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
-            FileBytes bytes(file);
+            OpenedByteFile bytes(file);
             LocatorBuffer buffer;
             if (failing == 1) {
                 EXPECT_THROW(ReadDispatchWindow(bytes, buffer), FileError);
@@ -248,11 +248,11 @@ TEST(LocatorOnAFile, FindsTheSameAndThrowsOnAReadError) {
 }
 
 // Counts the bytes that reads of an image in memory give.
-class CountingFile : public MemoryFile {
+class CountingFile : public MemoryByteFile {
   public:
-    using MemoryFile::MemoryFile;
+    using MemoryByteFile::MemoryByteFile;
     size_t Read(void* buffer, size_t count) override {
-        const size_t n = MemoryFile::Read(buffer, count);
+        const size_t n = MemoryByteFile::Read(buffer, count);
         bytesRead += n;
         return n;
     }

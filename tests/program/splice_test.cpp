@@ -82,7 +82,7 @@ class Splice : public ::testing::Test {
     SpliceOutcome Run(const Bytes& image, const Bytes& song,
                       std::vector<SpliceAnswer> answers = {}) {
         scene.Load(song);
-        MemoryFile main(image);
+        MemoryByteFile main(image);
         std::optional<DispatchSite> site = LocateDispatch(main, 23);
         EXPECT_TRUE(site);
         asked.clear();
@@ -348,13 +348,13 @@ class SpliceOnAFile : public ::testing::Test {
         {
             CFile file;
             EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Read));
-            FileBytes bytes(file);
+            OpenedByteFile bytes(file);
             site = LocateDispatch(bytes, 23);
         }
         EXPECT_TRUE(site);
         CFile file;
         EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
-        FileBytes main(file);
+        OpenedByteFile main(file);
         SpliceOutcome outcome = SpliceSongProgram(
             main, scene.program, *site, [&](SpliceQuestion q, int32_t length, int32_t room) {
                 asked.push_back({q, length, room});

@@ -9,8 +9,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(MemoryFile, ReadsWritesSeeksAndCutsAsAFile) {
-    MemoryFile file(Bytes{1, 2, 3});
+TEST(MemoryByteFile, ReadsWritesSeeksAndCutsAsAFile) {
+    MemoryByteFile file(Bytes{1, 2, 3});
     uint8_t buffer[8] = {};
     EXPECT_EQ(file.Read(buffer, 2), 2u);
     EXPECT_EQ(file.Read(buffer, 8), 1u);  // fewer only at the end

@@ -155,7 +155,7 @@ std::optional<StartupFacts> InspectStartup(const std::string& path, const WordLi
     CFile file;
     if (!file.Open(path, CFile::Mode::Read))
         return std::nullopt;
-    FileBytes image(file);
+    OpenedByteFile image(file);
     s.length = file.SeekToEnd();
     file.Seek(0);
     LocatorBuffer window, scratch;

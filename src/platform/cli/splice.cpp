@@ -117,7 +117,7 @@ int Splice(const std::vector<std::string>& args) {
             Message(kMsgBinaryReadFailed);
             return kExitFailed;
         }
-        FileBytes image(file);
+        OpenedByteFile image(file);
         site = LocateDispatch(image, *number);
         file.Close();
     }
@@ -151,7 +151,7 @@ int Splice(const std::vector<std::string>& args) {
         return SpliceAnswer::Cancel;
     };
     SplicePlan plan;
-    FileBytes main(file);
+    OpenedByteFile main(file);
     const SpliceOutcome outcome = SpliceSongProgram(
         main, program, *site, decide,
         [&] { KeepBackupCopy(file, path, BesideTool(kBackupFolder)); }, &plan);
