@@ -25,7 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/program_splice.h"
+#include "app/dialog_ui.h"
+#include "app/splice_command.h"
 #include "bench_images.h"
 #include "program/locator.h"
 #include "program/splice.h"
@@ -226,7 +227,11 @@ void SpliceRows(const std::string& folder) {
         });
         if (answer)
             script.answers.push_back(answer);
-        WriteSongProgram(app->state(), *app->dlg, mainPath);
+        CSongData& state = app->state();
+        const SpliceJob job{mainPath, SongProgramPathIn(state.ExecutableFolder(), false),
+                            state.iniPath, state.BesideExecutable(kBackupFolder)};
+        DialogCommandUi ui(*app->dlg, state.wordList);
+        SpliceIntoMainProgram(job, state.songProgram, ui);
         // The question (when one was answered), then 109.
         const std::vector<int> shown = script.MessageIds();
         if (shown.empty() || shown.back() != res::kMsgProgramWritten) {

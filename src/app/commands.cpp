@@ -1,16 +1,16 @@
 #include "app/commands.h"
 
-#include "app/program_splice.h"
+#include "app/dialog_ui.h"
+#include "app/record_command.h"
 #include "app/settings_keys.h"
 #include "app/song_controls.h"
 #include "app/song_data.h"
+#include "app/splice_command.h"
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "songdata/card_files.h"
 #include "songdata/sound_file.h"
 #include "toolkit/dialog.h"
-#include "toolkit/file_copy.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
 
@@ -44,56 +44,29 @@ void WriteSetting(const SettingKey& key, const std::string& value, const CSongDa
     WriteProfileString(key.section, key.key, value, state.iniPath);
 }
 
-// In jukebox mode, the song count from edit 1013 goes to SONG_NO.BIN beside the record; a count
-// that cannot be written is reported, and the command goes on.
-void WriteJukeboxCount(CSongData& state, CDialog& dialog) {
-    const uint32_t count = dialog.GetDlgItemUInt(kIdSongCount);
-    if (static_cast<int32_t>(count) < 1) {
-        dialog.ShowMessage(kMsgJukeboxCountRange);
-        dialog.ShowMessage(kMsgJukeboxWriteFailed);
-        return;
-    }
-    switch (WriteSongCount(count, SongCountPathBeside(state.dataPath))) {
-        case SongCountResult::Written:
-            return;
-        case SongCountResult::OutOfRange:
-            dialog.ShowMessage(kMsgJukeboxCountRange);
-            break;
-        case SongCountResult::OpenFailed:
-            break;
-    }
-    dialog.ShowMessage(kMsgJukeboxWriteFailed);
+// The record job of the main dialog's controls: the record they describe, in jukebox mode the
+// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
+    RecordJob job;
+    job.recordPath = state.dataPath;
+    job.record = RecordFromDialog(state, dialog);
+    job.jukebox = state.jukebox != 0;
+    if (job.jukebox)
+        job.count = dialog.GetDlgItemUInt(kIdSongCount);
+    job.soundPath = state.soundPath;
+    job.rememberIn = state.iniPath;
+    return job;
 }
 
-// Copies the chosen sound file beside the record, with a progress window for a slow card.
-void CopySoundFile(CSongData& state, CDialog& dialog) {
-    const std::string target = SoundCopyPathFor(state.dataPath, state.jukebox != 0);
-    CopyOutcome outcome = CopyOutcome::Failed;
-    dialog.Host().RunWithProgress(FileNameOf(state.soundPath),
-                                  [&] { outcome = CopyFileSafely(state.soundPath, target); });
-    dialog.ShowMessage(outcome == CopyOutcome::Failed ? kMsgSoundCopyFailed : kMsgCopyAndWriteDone);
-}
-
-void WriteSongData(CSongData& state, CDialog& dialog, const std::string& path) {
-    state.dataPath = path;
-    // A record written over the loaded sound file destroys it: there is no sound left to copy.
-    const bool overwritesSound = !state.soundPath.empty() && IsSameFile(path, state.soundPath);
-    if (!WriteSongSettings(state.dataPath, RecordFromDialog(state, dialog))) {
-        dialog.ShowMessage(kMsgWriteFailed);
-        return;
-    }
-    if (state.jukebox)
-        WriteJukeboxCount(state, dialog);
-    WriteSetting(kKeyDataPath, state.dataPath, state);
-    if (state.soundPath.empty()) {
-        dialog.ShowMessage(kMsgWriteDone);
-        return;
-    }
-    if (overwritesSound) {
-        dialog.ShowMessage(kMsgSoundCopyFailed);
-        return;
-    }
-    CopySoundFile(state, dialog);
+// The splice job of a Write to `path`: the song program of the mode beside the executable,
+// the number remembered in the settings file, the copy kept beside the executable.
+SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
+    SpliceJob job;
+    job.mainPath = path;
+    job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
+    job.rememberIn = state.iniPath;
+    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    return job;
 }
 
 }  // namespace
@@ -127,12 +100,14 @@ void WriteCommand(CSongData& state, CDialog& dialog) {
                                   state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
     if (!chosen)
         return;
+    DialogCommandUi ui(dialog, state.wordList);
     // Only the file name decides, not the filter that was chosen.
     if (EqualsNoCase(FileNameOf(*chosen), kMainProgramName)) {
-        WriteSongProgram(state, dialog, *chosen);
-    } else {
-        WriteSongData(state, dialog, *chosen);
+        SpliceIntoMainProgram(SpliceJobFor(state, *chosen), state.songProgram, ui);
+        return;
     }
+    state.dataPath = *chosen;
+    WriteRecord(RecordJobFromDialog(state, dialog), ui);
 }
 
 }  // namespace utaba

@@ -42,10 +42,7 @@ void SaveSettings(CSongData& state, CDialog& dialog) {
     const int32_t count = dialog.GetDlgItemInt(kIdSongCount);
     WriteProfileString(kKeyCount.section, kKeyCount.key, std::to_string(count), state.iniPath);
 
-    state.programImage.reset();
-    state.words.reset();
-    state.wordCount = 0;
-    state.relocTable.reset();
+    state.ReleaseBuffers();
 }
 
 }  // namespace utaba

@@ -8,8 +8,8 @@ namespace utaba {
 
 CSongData::CSongData() {
     // The folder of the help-file path is the executable's folder.
-    iniPath = FolderOf(HelpFilePath()) + kPathSeparator + kSettingsFileName;
-    wordFile = WordFilePathIn(ExecutableFolder());
+    iniPath = JoinPath(FolderOf(HelpFilePath()), kSettingsFileName);
+    wordList.wordFile = WordFilePathIn(ExecutableFolder());
 }
 
 std::string CSongData::ExecutableFolder() const {
@@ -17,7 +17,14 @@ std::string CSongData::ExecutableFolder() const {
 }
 
 std::string CSongData::BesideExecutable(const std::string& name) const {
-    return ExecutableFolder() + kPathSeparator + name;
+    return JoinPath(ExecutableFolder(), name);
+}
+
+void CSongData::ReleaseBuffers() {
+    songProgram.programImage.reset();
+    songProgram.relocTable.reset();
+    wordList.words.reset();
+    wordList.wordCount = 0;
 }
 
 }  // namespace utaba

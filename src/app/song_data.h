@@ -1,7 +1,7 @@
 // The working state: what the tool knows between two commands of the main dialog. Exactly one
 // exists per run, owned by the main dialog from its construction to its close. It holds the
-// state of each layer together (the song program and its relocation table of program/, the word
-// list of recognition/) with the shell's own fields, and only holds data.
+// state of each layer (the song program and its relocation table of program/, the word list of
+// recognition/) beside the shell's own fields, and only holds data.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace utaba {
 
-class CSongData : public SongProgram, public WordList {
+class CSongData {
   public:
     // Forms iniPath (and the word file's path) in the folder of the running executable; every
     // other path is empty and every buffer none.
@@ -33,6 +33,12 @@ class CSongData : public SongProgram, public WordList {
     std::string dataPath;     // the song settings file
     int32_t tempo = 0;        // tempo of the last record read
     ColourRef eyeColour = 0;  // current eye colour
+
+    SongProgram songProgram;  // the song program image of the last splice, with its table
+    WordList wordList;        // the recognition words, read on the picker's first opening
+
+    // Releases the buffers of the song program and the word list (made again on first use).
+    void ReleaseBuffers();
 };
 
 }  // namespace utaba

@@ -1,5 +1,6 @@
 #include "toolkit/file.h"
 
+#include "toolkit/failure_reason.h"
 #include "toolkit/file_seam.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@ bool CFile::BeginOpen(const std::string& path) {
     }
     if (auto fault = detail::CheckFileStep(FileStep::Open, path)) {
         lastOpenError_ = *fault;
+        NoteFailureReason(FileErrorKindText(*fault));
         return false;
     }
     return true;
@@ -41,6 +43,40 @@ uint64_t CFile::CopyInPieces(CFile& source) {
         Write(buffer.data(), n);
         total += n;
     }
+}
+
+const char* FileErrorKindText(FileErrorKind kind) {
+    switch (kind) {
+        case FileErrorKind::FileNotFound:
+            return "no such file";
+        case FileErrorKind::BadPath:
+            return "bad path";
+        case FileErrorKind::TooManyOpenFiles:
+            return "too many open files";
+        case FileErrorKind::AccessDenied:
+            return "access denied";
+        case FileErrorKind::InvalidFile:
+            return "invalid file";
+        case FileErrorKind::RemoveCurrentDir:
+            return "the current folder cannot be removed";
+        case FileErrorKind::DirectoryFull:
+            return "folder full";
+        case FileErrorKind::BadSeek:
+            return "bad seek";
+        case FileErrorKind::HardIO:
+            return "input/output error";
+        case FileErrorKind::SharingViolation:
+            return "in use by another program";
+        case FileErrorKind::LockViolation:
+            return "locked";
+        case FileErrorKind::DiskFull:
+            return "no space left on the device";
+        case FileErrorKind::EndOfFile:
+            return "past the end of the file";
+        case FileErrorKind::Generic:
+            break;
+    }
+    return "file error";
 }
 
 FileErrorKind FileErrorKindFromErrno(int err) {

@@ -32,6 +32,10 @@ enum class FileErrorKind : int {
     EndOfFile = 14,  // access beyond the end of the file
 };
 
+// A short English text for `kind`, for a failure that the system gave no words for (a fault
+// planted by a test's seam).
+const char* FileErrorKindText(FileErrorKind kind);
+
 // The kind of file error for an errno value.
 FileErrorKind FileErrorKindFromErrno(int err);
 

@@ -127,6 +127,14 @@ std::string FolderOf(std::string_view path, char sep, Encoding enc) {
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p));
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name, char sep) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != sep)
+        path += sep;
+    path += name;
+    return path;
+}
+
 std::string FolderWithSeparator(std::string_view path, char sep, Encoding enc) {
     size_t p = FindLastChar(path, sep, enc);
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));

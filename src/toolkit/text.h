@@ -51,6 +51,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b, Encoding enc = Encodin
 std::string FolderOf(std::string_view path, char sep = kPathSeparator,
                      Encoding enc = Encoding::Utf8);
 
+// `folder` and `name` with one separator between them (none added when `folder` is empty or
+// ends in one): JoinPath("/card", "SONG_NO.BIN") and JoinPath("/card/", "SONG_NO.BIN") give
+// "/card/SONG_NO.BIN".
+std::string JoinPath(std::string_view folder, std::string_view name, char sep = kPathSeparator);
+
 // Everything up to and including the last separator; empty when there is none.
 // "/card/SONG_DATA.BIN" -> "/card/".
 std::string FolderWithSeparator(std::string_view path, char sep = kPathSeparator,

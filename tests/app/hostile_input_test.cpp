@@ -85,11 +85,11 @@ TEST_F(HostileInput, WordFileOfOneMegabyteLine) {
         line += ",32,word,a,b,5,c,d";
     testing::WriteText(app.Beside("Ninshiki.csv"), line);
     app.Open();
-    app.state().words.reset();
-    CNinshikiDlg picker(&app.state(), 5);
+    app.state().wordList.words.reset();
+    CNinshikiDlg picker(&app.state().wordList, 5);
     testing::ScriptedHost host(kPickerDialog);
     host.Open(picker);
-    EXPECT_LE(app.state().wordCount, kWordCapacity);
+    EXPECT_LE(app.state().wordList.wordCount, kWordCapacity);
     EXPECT_TRUE(host.script().messages.empty());
 }
 
@@ -140,12 +140,12 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
 TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     app.Open();
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
-    ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
-    EXPECT_EQ(app.state().programLength, 10000);
+    ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
+    EXPECT_EQ(app.state().songProgram.programLength, 10000);
     // An empty image is no program: a failed load, and the one loaded before stays.
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
-    EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state()));
-    EXPECT_EQ(app.state().programLength, 10000);
+    EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
+    EXPECT_EQ(app.state().songProgram.programLength, 10000);
     // The Write command says so and opens no picker.
     const std::string main = app.Card("STARTUP.BIN");
     WriteBytes(main, testing::StandardMainImage(23).bytes());

@@ -118,7 +118,7 @@ TEST_F(AccessibilityTest, ThePickerNamesItsListAndNumberField) {
     CUtabaDlg mainDialog;
     QtDialogHost mainHost(mainDialog, nullptr);
     mainHost.Open();
-    CNinshikiDlg picker(mainDialog.State(), 23);
+    CNinshikiDlg picker(&mainDialog.State()->wordList, 23);
     WhenModal<QDialog>([](QDialog* box) { box->done(0); });  // message 102: no word file here
     std::vector<Offered> offered;
     WhenDialog(res::kPickerDialog, [&](TemplateWindow* window) {

@@ -20,7 +20,7 @@ TEST_F(PickerTest, RefusesATextWithoutANumberAndKeepsTheFocusOnIt) {
     CUtabaDlg mainDialog;
     QtDialogHost mainHost(mainDialog, nullptr);
     mainHost.Open();
-    CNinshikiDlg picker(mainDialog.State(), 23);
+    CNinshikiDlg picker(&mainDialog.State()->wordList, 23);
 
     // The test's folder has no word file: message 102 comes before the picker shows.
     // It belongs to the picker, which already stands at its place over the main dialog.

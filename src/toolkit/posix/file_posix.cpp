@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 
@@ -51,6 +53,7 @@ bool CFile::Open(const std::string& path, Mode mode) {
     if (fd < 0) {
         const int err = errno;
         lastOpenError_ = FileErrorKindFromErrno(err);
+        NoteSystemFailure(err);
         // An exclusive create that failed for any reason but the name being taken may still
         // have made the file (a system that reports an error after the work was done): no
         // one else had that name, so it goes again rather than stay behind.
@@ -58,26 +61,35 @@ bool CFile::Open(const std::string& path, Mode mode) {
             ::unlink(path.c_str());
         return false;
     }
-    // Gives up the open: a file that this open created goes again.
-    auto refuse = [&](FileErrorKind kind) {
+    // Gives up the open for `reason`: a file that this open created goes again.
+    auto refuse = [&](FileErrorKind kind, std::string reason) {
         lastOpenError_ = kind;
+        NoteFailureReason(std::move(reason));
         ::close(fd);
         if (mode == Mode::CreateNew)
             ::unlink(path.c_str());
         return false;
     };
+    auto refuseErrno = [&] {
+        const int err = errno;
+        return refuse(FileErrorKindFromErrno(err), SystemErrorText(err));
+    };
     // Nothing but a regular file: a directory, device, FIFO or socket is refused.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return refuse(S_ISDIR(st.st_mode) ? FileErrorKind::BadPath : FileErrorKind::AccessDenied);
+    if (::fstat(fd, &st) != 0)
+        return refuseErrno();
+    if (S_ISDIR(st.st_mode))
+        return refuse(FileErrorKind::BadPath, SystemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return refuse(FileErrorKind::AccessDenied, "not a regular file");
     // Of the flags that F_SETFL changes, the open set O_NONBLOCK alone: clearing them all
     // clears it, without asking for the others first.
     if (::fcntl(fd, F_SETFL, 0) != 0)
-        return refuse(FileErrorKindFromErrno(errno));
+        return refuseErrno();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return refuse(FileErrorKind::SharingViolation);
+        return refuse(FileErrorKind::SharingViolation, "in use by another program");
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
-        return refuse(FileErrorKindFromErrno(errno));
+        return refuseErrno();
     fd_ = fd;
     path_ = path;
     return true;
@@ -211,6 +223,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return true;
     g_lastRenameError = FileErrorKindFromErrno(errno);
+    NoteSystemFailure(errno);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/win32/win32_api.h"
@@ -85,11 +86,14 @@ bool CFile::Open(const std::string& path, Mode mode) {
     HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        lastOpenError_ = FileErrorKindFromWin32(::GetLastError());
+        const DWORD err = ::GetLastError();
+        lastOpenError_ = FileErrorKindFromWin32(err);
+        NoteSystemFailure(static_cast<int>(err));
         return false;
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         lastOpenError_ = FileErrorKind::AccessDenied;
+        NoteFailureReason("not a regular file");
         ::CloseHandle(h);
         return false;
     }
@@ -206,7 +210,9 @@ bool RenameFile(const std::string& from, const std::string& to) {
     if (::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    g_lastRenameError = FileErrorKindFromWin32(::GetLastError());
+    const DWORD err = ::GetLastError();
+    g_lastRenameError = FileErrorKindFromWin32(err);
+    NoteSystemFailure(static_cast<int>(err));
     return false;
 }
 

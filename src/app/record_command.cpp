@@ -1,0 +1,131 @@
+#include "app/record_command.h"
+
+#include "app/command_ui.h"
+#include "app/settings_keys.h"
+#include "res/messages.h"
+#include "songdata/card_files.h"
+#include "songdata/sound_file.h"
+#include "toolkit/failure_reason.h"
+#include "toolkit/file_copy.h"
+#include "toolkit/profile.h"
+#include "toolkit/text.h"
+
+namespace utaba {
+namespace {
+
+using namespace res;
+
+// Copies the sound file beside the record under `copyPath`, as a step with progress. 104 when
+// copied, else 103. True when copied.
+bool CopySound(const std::string& soundPath, const std::string& copyPath, CommandUi& ui) {
+    CopyOutcome outcome = CopyOutcome::Failed;
+    ClearFailureReason();
+    ui.RunWithProgress(FileNameOf(soundPath),
+                       [&] { outcome = CopyFileSafely(soundPath, copyPath); });
+    if (outcome == CopyOutcome::Failed) {
+        ui.Fail(kMsgSoundCopyFailed, CauseOf(copyPath, "the sound file could not be copied"));
+        return false;
+    }
+    ui.Say(kMsgCopyAndWriteDone);
+    return true;
+}
+
+// Writes the record of `job`; 105 when it cannot be written.
+bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
+    ClearFailureReason();
+    if (WriteSongSettings(job.recordPath, job.record))
+        return true;
+    ui.Fail(kMsgWriteFailed, CauseOf(job.recordPath));
+    return false;
+}
+
+}  // namespace
+
+bool WriteJukeboxCount(uint32_t count, const std::string& path, CommandUi& ui) {
+    SongCountResult result = SongCountResult::OutOfRange;
+    ClearFailureReason();
+    if (static_cast<int32_t>(count) >= 1)
+        result = WriteSongCount(count, path);
+    switch (result) {
+        case SongCountResult::Written:
+            return true;
+        case SongCountResult::OutOfRange:
+            ui.Say(kMsgJukeboxCountRange);
+            ui.Fail(kMsgJukeboxWriteFailed, Cause{path, "the count is not from 1 to 59", false});
+            return false;
+        case SongCountResult::OpenFailed:
+            break;
+    }
+    ui.Fail(kMsgJukeboxWriteFailed, CauseOf(path));
+    return false;
+}
+
+RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
+    RecordOutcome outcome;
+    // A record written over the sound file destroys it: there is no sound left to copy.
+    const bool overwritesSound =
+        !job.soundPath.empty() && IsSameFile(job.recordPath, job.soundPath);
+    if (!WriteTheRecord(job, ui)) {
+        outcome.failed = true;
+        return outcome;
+    }
+    outcome.recordWritten = true;
+    if (job.count) {
+        outcome.countWritten =
+            WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath), ui);
+        outcome.failed = !outcome.countWritten;
+    }
+    // A settings file that cannot be written is not reported: the command has done its job.
+    if (!job.rememberIn.empty())
+        WriteProfileString(kKeyDataPath.section, kKeyDataPath.key, job.recordPath, job.rememberIn);
+    if (job.soundPath.empty()) {
+        ui.Say(kMsgWriteDone);
+        return outcome;
+    }
+    const std::string copyPath = SoundCopyPathFor(job.recordPath, job.jukebox);
+    if (overwritesSound) {
+        ui.Fail(kMsgSoundCopyFailed,
+                Cause{job.soundPath, "the record was written over the sound file itself", false});
+        outcome.failed = true;
+        return outcome;
+    }
+    outcome.soundCopied = CopySound(job.soundPath, copyPath, ui);
+    outcome.failed = outcome.failed || !outcome.soundCopied;
+    return outcome;
+}
+
+JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
+    JukeboxOutcome outcome;
+    // Every length first, so that nothing is written when one sound cannot be read.
+    std::vector<uint16_t> lengths;
+    for (const std::string& sound : job.sounds) {
+        ClearFailureReason();
+        std::optional<uint64_t> length = ProbeSoundFile(sound);
+        if (!length) {
+            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, "not a WAV file with a length"));
+            outcome.failed = true;
+            return outcome;
+        }
+        lengths.push_back(static_cast<uint16_t>(*length));  // a record keeps the low 16 bits
+    }
+    for (size_t k = 0; k < job.sounds.size(); ++k) {
+        RecordJob song;
+        song.recordPath = JoinPath(job.folder, JukeboxRecordName(job.first + static_cast<int>(k)));
+        song.record = job.record;
+        song.record.songLength = lengths[k];
+        song.jukebox = true;
+        song.soundPath = job.sounds[k];
+        const RecordOutcome written = WriteRecord(song, ui);
+        if (written.failed) {
+            outcome.failed = true;
+            return outcome;
+        }
+        outcome.written.push_back({song.recordPath, song.soundPath, lengths[k]});
+    }
+    const uint32_t last = static_cast<uint32_t>(job.first) + job.sounds.size() - 1;
+    outcome.countWritten = WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), ui);
+    outcome.failed = !outcome.countWritten;
+    return outcome;
+}
+
+}  // namespace utaba
