@@ -228,8 +228,11 @@ void SpliceRows(const std::string& folder) {
         if (answer)
             script.answers.push_back(answer);
         CSongData& state = app->state();
-        const SpliceJob job{mainPath, SongProgramPathIn(state.ExecutableFolder(), false),
-                            state.iniPath, state.BesideExecutable(kBackupFolder)};
+        SpliceJob job;
+        job.mainPath = mainPath;
+        job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
+        job.rememberIn = state.iniPath;
+        job.backupFolder = state.BesideExecutable(kBackupFolder);
         DialogCommandUi ui(*app->dlg, state.wordList);
         SpliceIntoMainProgram(job, state.songProgram, ui);
         // The question (when one was answered), then 109.

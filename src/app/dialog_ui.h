@@ -16,6 +16,7 @@ class DialogCommandUi : public CommandUi {
     // `words` is the word list that the picker shows (read on its first opening).
     DialogCommandUi(CDialog& dialog, WordList& words) : dialog_(dialog), words_(words) {}
 
+    using CommandUi::Say;
     void Say(const UiMessage& message) override;
     // 112: OK appends. 111: Yes overwrites, No appends. Cancel or the close box cancels.
     std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t length, int32_t room) override;

@@ -97,22 +97,22 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     JukeboxOutcome outcome;
     // Every length first, so that nothing is written when one sound cannot be read.
-    std::vector<uint16_t> lengths;
+    std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
         ClearFailureReason();
         std::optional<uint64_t> length = ProbeSoundFile(sound);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, "not a WAV file with a length"));
+            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, kNotASoundReason));
             outcome.failed = true;
             return outcome;
         }
-        lengths.push_back(static_cast<uint16_t>(*length));  // a record keeps the low 16 bits
+        lengths.push_back(*length);
     }
     for (size_t k = 0; k < job.sounds.size(); ++k) {
         RecordJob song;
         song.recordPath = JoinPath(job.folder, JukeboxRecordName(job.first + static_cast<int>(k)));
         song.record = job.record;
-        song.record.songLength = lengths[k];
+        song.record.songLength = static_cast<uint16_t>(lengths[k]);  // the low 16 bits
         song.jukebox = true;
         song.soundPath = job.sounds[k];
         const RecordOutcome written = WriteRecord(song, ui);

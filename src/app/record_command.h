@@ -13,6 +13,9 @@ namespace utaba {
 
 class CommandUi;
 
+// The reason given when a sound file opens but its header gives no length.
+constexpr const char* kNotASoundReason = "not a WAV file with a length in its header";
+
 // One record to write, as the front end read it from its controls or flags.
 struct RecordJob {
     std::string recordPath;  // full path of the record
@@ -58,7 +61,7 @@ struct JukeboxJob {
 struct JukeboxSong {
     std::string recordPath;
     std::string soundPath;
-    uint16_t songLength = 0;
+    uint64_t soundLength = 0;  // as probed, in tenths of a second; the record keeps 16 bits
 };
 
 struct JukeboxOutcome {

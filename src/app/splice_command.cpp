@@ -107,7 +107,7 @@ SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, C
     ClearFailureReason();
     if (!LoadSongProgram(job.programPath, program)) {
         Cause cause = CauseOf(job.programPath, "empty");
-        cause.makerFile = true;
+        cause.makerFile = job.programIsMakers;
         ui.Fail(kMsgBinaryReadFailed, cause);
         return report;
     }

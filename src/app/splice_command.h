@@ -16,8 +16,9 @@ namespace utaba {
 class CommandUi;
 
 struct SpliceJob {
-    std::string mainPath;     // the card's STARTUP.BIN, a full path
-    std::string programPath;  // the song program image to splice in
+    std::string mainPath;         // the card's STARTUP.BIN, a full path
+    std::string programPath;      // the song program image to splice in
+    bool programIsMakers = true;  // it is the robot maker's image beside the executable
     // The settings file whose PROGRAM/BINARY_DISPATCH offers the number (default 23) and
     // remembers the number found; empty: the number is offered from 23 and not remembered.
     std::string rememberIn;

@@ -26,6 +26,9 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 constexpr int32_t kA = testing::kStdProgramAt;
+constexpr const char* kCountOutOfRange = "the count is not from 1 to 59";
+constexpr const char* kNotASound = "not a WAV file with a length in its header";
+constexpr const char* kOverItsOwnSound = "the record was written over the sound file itself";
 constexpr int32_t kR = testing::kStdR;
 
 // The line that utaba-card prints for message `id`: its text with its own line breaks joined.
@@ -36,6 +39,32 @@ std::string Msg(int id, const std::string& arg1 = {}, const std::string& arg2 = 
             joined += c;
     }
     return FormatText(joined, arg1, arg2);
+}
+
+// Matches a line of standard error: `expected` as it stands, or when it ends in "*", any line
+// that begins with the rest and goes on (the system's reason, in its own words).
+bool LineMatches(const std::string& line, const std::string& expected) {
+    if (expected.empty() || expected.back() != '*')
+        return line == expected;
+    const std::string head = expected.substr(0, expected.size() - 1);
+    return line.size() > head.size() && line.compare(0, head.size(), head) == 0;
+}
+
+bool LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    if (lines.size() != expected.size())
+        return false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (!LineMatches(lines[k], expected[k]))
+            return false;
+    }
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 std::vector<std::string> Usage(const std::string& command, const std::string& text) {
@@ -145,6 +174,21 @@ class CardTool : public ::testing::Test {
     }
     fs::path Fs(const std::string& relative) const { return dir.path() / fs::path(relative); }
 
+    // The line of a failure of message `id` with the file `relative` and any reason.
+    std::string Failed(int id, const std::string& relative) const {
+        return Msg(id) + ": " + Path(relative) + ": *";
+    }
+    // The same with our own `reason`.
+    std::string Failed(int id, const std::string& relative, const std::string& reason) const {
+        return Msg(id) + ": " + Path(relative) + ": " + reason;
+    }
+    // The line after a missing robot maker's file.
+    std::string MakerFilesLine() const {
+        return "utaba-card: the robot maker's files (VELM2/VELM_SONG.BIN, VELM2/VELM_MULTI.BIN, "
+               "Ninshiki.csv) belong in the folder of utaba-card: " +
+               Path("tool");
+    }
+
     // An empty card folder, and the sounds beside it.
     void FreshCard() {
         std::error_code ec;
@@ -169,7 +213,9 @@ class CardTool : public ::testing::Test {
                 prepare();
             const testing::ProcessResult r = Run(c.args);
             EXPECT_EQ(r.exit, c.exit);
-            EXPECT_EQ(Lines(r.err), c.err);
+            EXPECT_TRUE(LinesMatch(Lines(r.err), c.err)) << "standard error:\n"
+                                                         << r.err << "expected:\n"
+                                                         << Joined(c.err);
             if (c.out) {
                 EXPECT_EQ(Lines(r.out), *c.out);
             }
@@ -244,34 +290,38 @@ TEST_F(CardTool, Record) {
             {"count 0: 118 and 117, the record is still written",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "0"},
              1,
-             {Msg(kMsgJukeboxCountRange), Msg(kMsgJukeboxWriteFailed), Msg(kMsgWriteDone)},
+             {Msg(kMsgJukeboxCountRange),
+              Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
+              Msg(kMsgWriteDone)},
              {{"card/SONG01.BIN", Record(Song(0))}, {"card/SONG_NO.BIN", std::nullopt}}},
             {"count 60",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "60", "--sound", "a.wav"},
              1,
-             {Msg(kMsgJukeboxCountRange), Msg(kMsgJukeboxWriteFailed), Msg(kMsgCopyAndWriteDone)},
+             {Msg(kMsgJukeboxCountRange),
+              Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
+              Msg(kMsgCopyAndWriteDone)},
              {{"card/SONG01.BIN", Record(Song(10))},
               {"card/SONG_NO.BIN", std::nullopt},
               {"card/SONG01.wav", kOneSecond}}},
             {"a sound that cannot be read writes nothing",
              {"record", single, "--sound", "missing.wav"},
              1,
-             {Msg(kMsgSoundReadFailed)},
+             {Failed(kMsgSoundReadFailed, "missing.wav")},
              {{single, std::nullopt}}},
             {"a sound without bytes per second",
              {"record", single, "--sound", "silent.wav"},
              1,
-             {Msg(kMsgSoundReadFailed)},
+             {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
              {{single, std::nullopt}}},
             {"a record that cannot be made",
              {"record", "nowhere/SONG_DATA.BIN"},
              1,
-             {Msg(kMsgWriteFailed)},
+             {Failed(kMsgWriteFailed, "nowhere/SONG_DATA.BIN")},
              {}},
             {"a record written over its own sound",
              {"record", "card/x.wav", "--sound", "card/x.wav", "--song", "3"},
              1,
-             {Msg(kMsgSoundCopyFailed)},
+             {Failed(kMsgSoundCopyFailed, "card/x.wav", kOverItsOwnSound)},
              {{"card/x.wav", Record(Song(3))}, {"card/VELM_SONG.wav", std::nullopt}}},
         },
         [&] { WriteBytes(Path("card/x.wav"), kOneSecond); });
@@ -350,9 +400,9 @@ TEST_F(CardTool, Jukebox) {
         {"a sound that cannot be read: nothing is written",
          {"jukebox", "card", "a.wav", "silent.wav", "b.wav"},
          1,
-         {Msg(kMsgSoundReadFailed)},
+         {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
          nothing,
-         std::vector<std::string>{"SONG01.BIN\t10\ta.wav", "SONG02.BIN\t?\tsilent.wav"}},
+         std::vector<std::string>{}},
         {"a card folder that is not there",
          {"jukebox", "nocard", "a.wav"},
          1,
@@ -421,7 +471,7 @@ TEST_F(CardTool, Splice) {
              {"no dispatch for the number",
               {"splice", main, "--number", "31"},
               1,
-              {Msg(kMsgDispatchNotFound)},
+              {Failed(kMsgDispatchNotFound, main, "no dispatch code for recognition number 31")},
               {{main, header}}},
              {"number 0",
               {"splice", main, "--number", "0"},
@@ -451,27 +501,27 @@ TEST_F(CardTool, Splice) {
              {"no word list",
               {"splice", main, "--word", "歌って", "--words", "none.csv"},
               1,
-              {Msg(kMsgWordFileFailed)},
+              {Failed(kMsgWordFileFailed, "none.csv")},
               {{main, header}}},
              {"no song program",
               {"splice", main, "--number", "30", "--program", "none.BIN"},
               1,
-              {Msg(kMsgBinaryReadFailed)},
+              {Failed(kMsgBinaryReadFailed, "none.BIN")},
               {{main, header}}},
              {"an empty song program",
               {"splice", main, "--number", "30", "--program", "empty.BIN"},
               1,
-              {Msg(kMsgBinaryReadFailed)},
+              {Failed(kMsgBinaryReadFailed, "empty.BIN", "empty")},
               {{main, header}}},
              {"no main program",
               {"splice", "nocard/STARTUP.BIN", "--number", "30"},
               1,
-              {Msg(kMsgBinaryReadFailed)},
+              {Failed(kMsgBinaryReadFailed, "nocard/STARTUP.BIN")},
               {}},
              {"a folder named STARTUP.BIN",
               {"splice", "card/dir/STARTUP.BIN", "--number", "30"},
               1,
-              {Msg(kMsgBinaryReadFailed)},
+              {Failed(kMsgBinaryReadFailed, "card/dir/STARTUP.BIN")},
               {}},
              {"not named STARTUP.BIN",
               {"splice", "card/MAIN.BIN", "--number", "30"},

@@ -1,6 +1,9 @@
 // utaba-card record and utaba-card jukebox: what the Write command does for a record, for one
 // record or for a whole jukebox card.
+#include "app/command_ui.h"
+#include "app/record_command.h"
 #include "platform/cli/card_tool.h"
+#include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
 #include "program/song_program.h"
@@ -8,8 +11,8 @@
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
+#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
-#include "toolkit/file_copy.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
@@ -19,13 +22,6 @@ namespace {
 using namespace res;
 
 constexpr uint32_t kMaxField = 0xFFFF;
-
-// `name` in `folder`, with one separator between them.
-std::string InFolder(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == kPathSeparator)
-        return folder + name;
-    return folder + kPathSeparator + name;
-}
 
 // Reads the 16-bit option `name` into `field` when it is given; false after a usage message when
 // it is not a number from 0 to 65535.
@@ -57,17 +53,6 @@ bool TakeTempoAndColour(const std::string& command, const Options& options, Song
         }
         s.SetEyeColour(*colour);
     }
-    return true;
-}
-
-// Copies `sound` beside its record under `copy`. 104 when copied; 103 when the copy failed or
-// the record was written over the sound file itself. True when copied.
-bool CopySound(const std::string& sound, const std::string& copy, bool recordWasTheSound) {
-    if (recordWasTheSound || CopyFileSafely(sound, copy) == CopyOutcome::Failed) {
-        Message(kMsgSoundCopyFailed);
-        return false;
-    }
-    Message(kMsgCopyAndWriteDone);
     return true;
 }
 
@@ -104,40 +89,23 @@ int Record(const std::vector<std::string>& args) {
         !TakeField(command, *options, "outro", s.outroLength) ||
         !TakeTempoAndColour(command, *options, s))
         return kExitUsage;
-    const std::string sound = options->Has("sound") ? FullPathOf(options->Value("sound")) : "";
-    if (!sound.empty() && !options->Has("song")) {
-        std::optional<uint64_t> length = ProbeSoundFile(sound);
+    RecordJob job;
+    job.recordPath = out;
+    job.record = s;
+    job.jukebox = jukebox;
+    job.count = count;
+    job.soundPath = options->Has("sound") ? FullPathOf(options->Value("sound")) : "";
+    CliCommandUi ui;
+    if (!job.soundPath.empty() && !options->Has("song")) {
+        ClearFailureReason();
+        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath);
         if (!length) {
-            Message(kMsgSoundReadFailed);
+            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, kNotASoundReason));
             return kExitFailed;
         }
-        s.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits
+        job.record.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits
     }
-
-    // As the Write command: the record, the count in jukebox mode, then the sound copy.
-    const bool recordIsTheSound = !sound.empty() && IsSameFile(out, sound);
-    if (!WriteSongSettings(out, s)) {
-        Message(kMsgWriteFailed);
-        return kExitFailed;
-    }
-    bool failed = false;
-    if (jukebox) {
-        SongCountResult result = SongCountResult::OutOfRange;
-        if (static_cast<int32_t>(*count) >= 1)
-            result = WriteSongCount(*count, SongCountPathBeside(out));
-        if (result == SongCountResult::OutOfRange)
-            Message(kMsgJukeboxCountRange);
-        if (result != SongCountResult::Written) {
-            Message(kMsgJukeboxWriteFailed);
-            failed = true;
-        }
-    }
-    if (sound.empty()) {
-        Message(kMsgWriteDone);
-    } else if (!CopySound(sound, SoundCopyPathFor(out, jukebox), recordIsTheSound)) {
-        failed = true;
-    }
-    return failed ? kExitFailed : kExitOk;
+    return WriteRecord(job, ui).failed ? kExitFailed : kExitOk;
 }
 
 int Jukebox(const std::vector<std::string>& args) {
@@ -176,37 +144,20 @@ int Jukebox(const std::vector<std::string>& args) {
         return kExitFailed;
     }
 
-    // Every length first, so that nothing is written when one sound cannot be read.
-    std::vector<uint16_t> lengths;
-    for (size_t k = 0; k < sounds.size(); ++k) {
-        const std::string name = JukeboxRecordName(static_cast<int>(start + k));
-        std::optional<uint64_t> length = ProbeSoundFile(sounds[k]);
-        WriteOut(name + "\t" + (length ? std::to_string(*length) : std::string("?")) + "\t" +
-                 OneLine(given[k]) + "\n");
-        if (!length) {
-            Message(kMsgSoundReadFailed);
-            return kExitFailed;
-        }
-        lengths.push_back(static_cast<uint16_t>(*length));
-    }
-    for (size_t k = 0; k < sounds.size(); ++k) {
-        const std::string record = InFolder(card, JukeboxRecordName(static_cast<int>(start + k)));
-        s.songLength = lengths[k];
-        const bool recordIsTheSound = IsSameFile(record, sounds[k]);
-        if (!WriteSongSettings(record, s)) {
-            Message(kMsgWriteFailed);
-            return kExitFailed;
-        }
-        if (!CopySound(sounds[k], SoundCopyPathFor(record, true), recordIsTheSound))
-            return kExitFailed;
-    }
-    // The count last: it never names a song that is not on the card.
-    const std::string countFile = InFolder(card, kSongCountName);
-    if (WriteSongCount(static_cast<uint32_t>(last), countFile) != SongCountResult::Written) {
-        Message(kMsgJukeboxWriteFailed);
-        return kExitFailed;
-    }
-    return kExitOk;
+    JukeboxJob job;
+    job.folder = card;
+    job.sounds = sounds;
+    job.first = static_cast<int>(start);
+    job.record = s;
+    CliCommandUi ui;
+    const JukeboxOutcome outcome = WriteJukeboxCard(job, ui);
+    // A line for each song whose record and sound copy are on the card, and for no other.
+    std::string lines;
+    for (size_t k = 0; k < outcome.written.size(); ++k)
+        lines += FileNameOf(outcome.written[k].recordPath) + "\t" +
+                 std::to_string(outcome.written[k].soundLength) + "\t" + OneLine(given[k]) + "\n";
+    WriteOut(lines);
+    return outcome.failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace utaba::cli

@@ -1,14 +1,14 @@
 // utaba-card splice: the Write command's splice into STARTUP.BIN, with the number given and the
 // questions answered by flags.
-#include "program/splice.h"
+#include "app/splice_command.h"
 #include "platform/cli/card_tool.h"
+#include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
 #include "recognition/ninshiki_dlg.h"
 #include "recognition/word_list.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
-#include "toolkit/file.h"
+#include "toolkit/failure_reason.h"
 #include "toolkit/full_path.h"
 #include "toolkit/numbers.h"
 
@@ -34,8 +34,11 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
     WordList list;
     list.wordFile =
         options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
+    ClearFailureReason();
     if (!LoadRecognitionWords(list)) {
-        Message(kMsgWordFileFailed);
+        Cause cause = CauseOf(list.wordFile);
+        cause.makerFile = !options.Has("words");
+        CliCommandUi().Fail(kMsgWordFileFailed, cause);
         exit = kExitFailed;
         return std::nullopt;
     }
@@ -101,73 +104,25 @@ int Splice(const std::vector<std::string>& args) {
     if (!number)
         return exit;
 
+    SpliceJob job;
+    job.mainPath = path;
+    job.programPath = options->Has("program") ? FullPathOf(options->Value("program"))
+                                              : SongProgramBesideTool(options->Has("jukebox"));
+    job.programIsMakers = !options->Has("program");
+    job.backupFolder = BesideTool(kBackupFolder);
+    CliCommandUi ui(*number, {options->Has("overwrite"), options->Has("append")});
     SongProgram program;
-    const std::string programPath = options->Has("program")
-                                        ? FullPathOf(options->Value("program"))
-                                        : SongProgramBesideTool(options->Has("jukebox"));
-    if (!LoadSongProgram(programPath, program)) {
-        Message(kMsgBinaryReadFailed);
-        return kExitFailed;
-    }
-
-    std::optional<DispatchSite> site;
-    {
-        CFile file;
-        if (!file.Open(path, CFile::Mode::Read)) {
-            Message(kMsgBinaryReadFailed);
-            return kExitFailed;
-        }
-        OpenedByteFile image(file);
-        site = LocateDispatch(image, *number);
-        file.Close();
-    }
-    if (!site) {
-        Message(kMsgDispatchNotFound);
-        return kExitFailed;
-    }
-
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Update)) {
-        Message(kMsgProgramOpenFailed);
-        return kExitFailed;
-    }
-    // A question that no flag answers is printed and the splice stops before any write.
-    std::optional<int> unanswered;
-    std::string length, room;
-    auto decide = [&](SpliceQuestion question, int32_t programLength, int32_t oldRoom) {
-        if (question == SpliceQuestion::DoesNotFit) {
-            if (options->Has("append"))
-                return SpliceAnswer::Append;
-            unanswered = kMsgDoesNotFit;
-            length = std::to_string(programLength);
-            room = std::to_string(oldRoom);
-            return SpliceAnswer::Cancel;
-        }
-        if (options->Has("overwrite"))
-            return SpliceAnswer::Overwrite;
-        if (options->Has("append"))
-            return SpliceAnswer::Append;
-        unanswered = kMsgOverwriteOrAppend;
-        return SpliceAnswer::Cancel;
-    };
-    SplicePlan plan;
-    OpenedByteFile main(file);
-    const SpliceOutcome outcome = SpliceSongProgram(
-        main, program, *site, decide,
-        [&] { KeepBackupCopy(file, path, BesideTool(kBackupFolder)); }, &plan);
-    file.Close();
-    switch (outcome) {
-        case SpliceOutcome::Cancelled:
-            Message(*unanswered, length, room);
-            return kExitUnanswered;
-        case SpliceOutcome::TableFull:
-            Message(kMsgRelocOverflow);
-            return kExitFailed;
-        case SpliceOutcome::Written:
+    const SpliceReport report = SpliceIntoMainProgram(job, program, ui);
+    switch (report.status) {
+        case SpliceStatus::Written:
             break;
+        case SpliceStatus::Cancelled:
+        case SpliceStatus::Unanswered:
+            return kExitUnanswered;
+        case SpliceStatus::Failed:
+            return kExitFailed;
     }
-    WriteOut(Describe(plan, *number));
-    Message(kMsgProgramWritten);
+    WriteOut(Describe(report.plan, report.number));
     return kExitOk;
 }
 
