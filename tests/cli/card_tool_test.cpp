@@ -691,6 +691,7 @@ TEST_F(InspectCard, Json) {
       "path": )" + J("card/SONG01.BIN") +
                                  R"(,
       "readable": true,
+      "read_error": null,
       "intro": 1,
       "song": 10,
       "outro": 2,
@@ -704,14 +705,18 @@ TEST_F(InspectCard, Json) {
       "sound": {
         "name": "SONG01.wav",
         "present": true,
+        "read_error": null,
+        "riff_wave": true,
         "length": 10
-      }
+      },
+      "length_matches_sound": true
     },
     {
       "name": "SONG02.BIN",
       "path": )" + J("card/SONG02.BIN") +
                                  R"(,
       "readable": true,
+      "read_error": null,
       "intro": 0,
       "song": 20,
       "outro": 0,
@@ -725,22 +730,30 @@ TEST_F(InspectCard, Json) {
       "sound": {
         "name": "SONG02.wav",
         "present": false,
+        "read_error": null,
+        "riff_wave": false,
         "length": null
-      }
+      },
+      "length_matches_sound": true
     },
     {
       "name": "SONG05.BIN",
       "path": )" + J("card/SONG05.BIN") +
                                  R"(,
       "readable": false,
+      "read_error": null,
       "sound": {
         "name": "SONG05.wav",
         "present": false,
+        "read_error": null,
+        "riff_wave": false,
         "length": null
-      }
+      },
+      "length_matches_sound": true
     }
   ],
   "count": {
+    "read_error": null,
     "value": 3,
     "valid": true,
     "missing": [
@@ -806,7 +819,7 @@ TEST_F(InspectCard, TextAndRefusals) {
     // One file; the word list missing: 102, and no words.
     r = Run({"inspect", "card/STARTUP.BIN", "--words", "none.csv", "--json"});
     EXPECT_EQ(r.exit, 0);
-    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{Msg(kMsgWordFileFailed)}));
+    EXPECT_TRUE(LinesMatch(Lines(r.err), {Failed(kMsgWordFileFailed, "none.csv")})) << r.err;
     EXPECT_NE(r.out.find("\"records\": [],"), std::string::npos);
     EXPECT_NE(r.out.find("\"word\": null,"), std::string::npos);
     r = Run({"inspect", "card/SONG_NO.BIN"});
