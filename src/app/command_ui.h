@@ -48,6 +48,10 @@ class CommandUi {
     // the person cancelled.
     virtual std::optional<int32_t> ChooseNumber(int32_t initial) = 0;
 
+    // Tells the person of something that went wrong without stopping the command (a copy
+    // that could not be kept). The windows show nothing for it.
+    virtual void Warn(const std::string& /*text*/) {}
+
     // Runs `work`, a step that may take long (a sound copy); `text` names it. The default runs
     // it at once.
     virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);

@@ -5,7 +5,9 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"
+#include "toolkit/backup.h"
 #include "toolkit/failure_reason.h"
+#include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
@@ -15,10 +17,22 @@ namespace {
 
 using namespace res;
 
+// Keeps a copy of `path`, when there is a file, in `folder` before it is replaced; a copy that
+// cannot be made does not stop the write.
+void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& ui) {
+    if (folder.empty() || KindOfPath(path) == PathKind::Missing)
+        return;
+    if (!KeepBackupCopy(path, folder))
+        ui.Warn("no copy of " + path + " was kept in " + folder);
+}
+
 // Copies the sound file beside the record under `copyPath`, as a step with progress. 104 when
 // copied, else 103. True when copied.
-bool CopySound(const std::string& soundPath, const std::string& copyPath, CommandUi& ui) {
+bool CopySound(const std::string& soundPath, const std::string& copyPath, const std::string& folder,
+               CommandUi& ui) {
     CopyOutcome outcome = CopyOutcome::Failed;
+    if (!IsSameFile(soundPath, copyPath))
+        KeepCopyOf(copyPath, folder, ui);
     ClearFailureReason();
     ui.RunWithProgress(FileNameOf(soundPath),
                        [&] { outcome = CopyFileSafely(soundPath, copyPath); });
@@ -32,6 +46,7 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, Comman
 
 // Writes the record of `job`; 105 when it cannot be written.
 bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
+    KeepCopyOf(job.recordPath, job.backupFolder, ui);
     ClearFailureReason();
     if (WriteSongSettings(job.recordPath, job.record))
         return true;
@@ -41,11 +56,14 @@ bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
 
 }  // namespace
 
-bool WriteJukeboxCount(uint32_t count, const std::string& path, CommandUi& ui) {
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+                       CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
-    ClearFailureReason();
-    if (static_cast<int32_t>(count) >= 1)
+    if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
+        KeepCopyOf(path, backupFolder, ui);
+        ClearFailureReason();
         result = WriteSongCount(count, path);
+    }
     switch (result) {
         case SongCountResult::Written:
             return true;
@@ -71,8 +89,8 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
     }
     outcome.recordWritten = true;
     if (job.count) {
-        outcome.countWritten =
-            WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath), ui);
+        outcome.countWritten = WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath),
+                                                 job.backupFolder, ui);
         outcome.failed = !outcome.countWritten;
     }
     // A settings file that cannot be written is not reported: the command has done its job.
@@ -89,7 +107,7 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
         outcome.failed = true;
         return outcome;
     }
-    outcome.soundCopied = CopySound(job.soundPath, copyPath, ui);
+    outcome.soundCopied = CopySound(job.soundPath, copyPath, job.backupFolder, ui);
     outcome.failed = outcome.failed || !outcome.soundCopied;
     return outcome;
 }
@@ -115,6 +133,7 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
         song.record.songLength = static_cast<uint16_t>(lengths[k]);  // the low 16 bits
         song.jukebox = true;
         song.soundPath = job.sounds[k];
+        song.backupFolder = job.backupFolder;
         const RecordOutcome written = WriteRecord(song, ui);
         if (written.failed) {
             outcome.failed = true;
@@ -123,7 +142,8 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
         outcome.written.push_back({song.recordPath, song.soundPath, lengths[k]});
     }
     const uint32_t last = static_cast<uint32_t>(job.first) + job.sounds.size() - 1;
-    outcome.countWritten = WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), ui);
+    outcome.countWritten =
+        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.backupFolder, ui);
     outcome.failed = !outcome.countWritten;
     return outcome;
 }

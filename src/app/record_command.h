@@ -26,6 +26,9 @@ struct RecordJob {
     std::optional<uint32_t> count;
     std::string soundPath;   // the sound file to copy beside the record; empty: none
     std::string rememberIn;  // settings file whose DATA_PATH remembers the record; empty: none
+    // Where a file that the write replaces (the record, the count, the sound copy) is kept
+    // first; empty: no copies are kept.
+    std::string backupFolder;
 };
 
 // What a WriteRecord left on the card.
@@ -36,16 +39,19 @@ struct RecordOutcome {
     bool failed = false;        // a step failed and said so
 };
 
-// Writes `job`'s record (105 when it cannot be), then the count (118 and 117 for a count
-// outside 1 to 59, 117 when the count file cannot be written; the command goes on), remembers
-// the record's path, then copies the sound file beside the record with a progress step (103
-// when the copy fails or the record was written over the sound file itself, else 104; 106
-// when there is no sound). A file error after a file was opened throws FileError.
+// Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy that cannot
+// be made only warns). Writes `job`'s record (105 when it cannot be), then the count (118 and 117
+// for a count outside 1 to 59, 117 when the count file cannot be written; the command goes on),
+// remembers the record's path, then copies the sound file beside the record with a progress step
+// (103 when the copy fails or the record was written over the sound file itself, else 104; 106 when
+// there is no sound). A file error after a file was opened throws FileError.
 RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
 
-// Writes the count file `path` with `count` as typed: 118 and 117 when the count is outside 1
-// to 59, 117 when the file cannot be written. True when written.
-bool WriteJukeboxCount(uint32_t count, const std::string& path, CommandUi& ui);
+// Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
+// `backupFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
+// the file cannot be written. True when written.
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+                       CommandUi& ui);
 
 // A whole jukebox card: songs `first`, `first` + 1, ... from the sound files `sounds`, each
 // record SONGnn.BIN with its sound copy SONGnn.wav in `folder`, and the count last, so that it
@@ -54,7 +60,8 @@ struct JukeboxJob {
     std::string folder;
     std::vector<std::string> sounds;  // full paths
     int first = 1;
-    SongSettings record;  // the tempo and eye colour of every song; the lengths are probed
+    SongSettings record;       // the tempo and eye colour of every song; the lengths are probed
+    std::string backupFolder;  // as RecordJob's
 };
 
 // One song of a jukebox card as written.

@@ -79,6 +79,8 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
         if (job_.backupFolder.empty())
             return;
         report.copyKept = KeepBackupCopy(file, job_.mainPath, job_.backupFolder).has_value();
+        if (!report.copyKept)
+            ui.Warn("no copy of " + job_.mainPath + " was kept in " + job_.backupFolder);
     };
     OpenedByteFile main(file);
     const SpliceOutcome outcome =

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "toolkit/atomic_file.h"
+#include "toolkit/failure_reason.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -50,38 +52,51 @@ bool IsBackupName(const std::string& name) {
            IsDigits(v.substr(16, 3)) && v[kTimeLength] == '-' && v[kPrefixLength - 1] == '-';
 }
 
-std::string WithSeparator(const std::string& folder) {
-    if (!folder.empty() && folder.back() == kPathSeparator)
-        return folder;
-    return folder + kPathSeparator;
+// The length of the file at `path`; 0 when it cannot be opened or read.
+uint64_t LengthOf(const std::string& path) {
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return 0;
+    try {
+        const uint64_t length = file.SeekToEnd();
+        file.Close();
+        return length;
+    } catch (const FileError&) {
+        return 0;
+    }
 }
 
-// Removes the oldest copies of `folder` beyond kMaxBackupCopies (names sort by time), and new
-// files of copies that a killed run left unfinished.
-void Prune(const std::string& folder) {
+}  // namespace
+
+void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
     std::vector<std::string> names;
     for (std::string& name : ListFolder(folder)) {
         if (IsBackupName(name))
             names.push_back(std::move(name));
         else if (name.size() > 1 && name[0] == '~' && IsBackupName(name.substr(1)) &&
                  name.ends_with(".utaba-tmp"))
-            RemoveFile(WithSeparator(folder) + name);
+            RemoveFile(JoinPath(folder, name));
     }
-    if (names.size() <= kMaxBackupCopies)
-        return;
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + kMaxBackupCopies < names.size(); ++i)
-        RemoveFile(WithSeparator(folder) + names[i]);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string path = JoinPath(folder, names[i]);
+        bytes += LengthOf(path);
+        if (i > 0 && (i >= maxCopies || bytes > maxBytes))
+            RemoveFile(path);
+    }
 }
+
+namespace {
 
 // A name for a new copy that no copy in `folder` has yet: two copies in one millisecond make
 // the later one wait for the next.
 std::string NewCopyPath(const std::string& folder, const std::string& sourcePath) {
     const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
-    std::string path = WithSeparator(folder) + TimeStamp() + tail;
+    std::string path = JoinPath(folder, TimeStamp() + tail);
     for (int n = 0; KindOfPath(path) != PathKind::Missing && n < 100; ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        path = WithSeparator(folder) + TimeStamp() + tail;
+        path = JoinPath(folder, TimeStamp() + tail);
     }
     return path;
 }
@@ -121,7 +136,7 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
             throw;
         return std::nullopt;
     }
-    Prune(folder);
+    PruneBackupCopies(folder, kMaxBackupCopies, kMaxBackupBytes);
     return path;
 }
 
@@ -140,13 +155,24 @@ std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
 }
 
 std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath) {
-    const std::string tag = BackupSourceTag(sourcePath);
     std::vector<BackupCopy> copies;
-    for (const std::string& name : ListFolder(folder)) {
-        if (!IsBackupName(name) || name.compare(kTimeLength + 1, 8, tag) != 0)
+    ReadBackupCopies(folder, sourcePath, copies);
+    return copies;
+}
+
+bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
+                      std::vector<BackupCopy>& copies) {
+    const std::string tag = sourcePath.empty() ? "" : BackupSourceTag(sourcePath);
+    copies.clear();
+    ClearFailureReason();
+    const std::vector<std::string> names = ListFolder(folder);
+    if (names.empty() && !LastFailureReason().empty() && KindOfPath(folder) != PathKind::Missing)
+        return false;
+    for (const std::string& name : names) {
+        if (!IsBackupName(name) || (!tag.empty() && name.compare(kTimeLength + 1, 8, tag) != 0))
             continue;
         BackupCopy copy;
-        copy.path = WithSeparator(folder) + name;
+        copy.path = JoinPath(folder, name);
         copy.fileName = name.substr(kPrefixLength);
         copy.time = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
                     name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2) + "." +
@@ -155,7 +181,7 @@ std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::s
     }
     std::sort(copies.begin(), copies.end(),
               [](const BackupCopy& a, const BackupCopy& b) { return a.path > b.path; });
-    return copies;
+    return true;
 }
 
 }  // namespace utaba

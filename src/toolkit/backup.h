@@ -2,9 +2,10 @@
 // back to it. The copies live in one folder, named by the time they were made, a short hash of
 // the full path of the file they copy and its file name:
 //   20261222-071502-123-1a2b3c4d-STARTUP.BIN
-// Only the newest kMaxBackupCopies of the folder are kept.
+// Only the newest copies are kept (kMaxBackupCopies, kMaxBackupBytes).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 
 namespace utaba {
 
-constexpr size_t kMaxBackupCopies = 20;
+// The folder keeps its newest copies: at most kMaxBackupCopies of them, together at most
+// kMaxBackupBytes. The copy just made is always kept, however large.
+constexpr size_t kMaxBackupCopies = 50;
+constexpr uint64_t kMaxBackupBytes = uint64_t{512} << 20;
 
 struct BackupCopy {
     std::string path;      // full path of the copy
@@ -33,8 +37,19 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
 // cannot be opened or copied.
 std::optional<std::string> KeepBackupCopy(const std::string& sourcePath, const std::string& folder);
 
+// Keeps the newest copies of `folder`: the newest always, then as many as fit `maxCopies` and
+// `maxBytes` together; removes the older ones and the new files of copies that a killed run
+// left unfinished. KeepBackupCopy runs it with kMaxBackupCopies and kMaxBackupBytes.
+void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes);
+
 // The copies in `folder` of the file at `sourcePath`, newest first.
 std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath);
+
+// The copies in `folder` of the file at `sourcePath` (of every file when it is empty), newest
+// first, into `copies`. False when the folder is there but cannot be read; the reason is then
+// noted (toolkit/failure_reason.h). A folder that is not there holds no copies.
+bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
+                      std::vector<BackupCopy>& copies);
 
 // The name part that tells the copies of `sourcePath` from those of other files: 8 hex digits.
 std::string BackupSourceTag(const std::string& sourcePath);

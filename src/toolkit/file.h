@@ -132,7 +132,8 @@ PathKind KindOfPath(const std::string& path);
 // it dangles, loops or cannot be resolved.
 std::optional<std::string> ResolveLink(const std::string& path);
 
-// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
+// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read, and
+// then the reason is noted (toolkit/failure_reason.h).
 std::vector<std::string> ListFolder(const std::string& folder);
 
 // Makes `folder` unless it exists; returns false when it is not there afterwards.

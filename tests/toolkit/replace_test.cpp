@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/backup.h"
+#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
@@ -221,17 +222,46 @@ TEST(Backups, KeepsTheNewestCopiesOfEachFileApart) {
     testing::WriteText(card, "card");
     testing::WriteText(other, "other");
     ASSERT_TRUE(KeepBackupCopy(other, folder));
-    for (int i = 0; i < 25; ++i) {
+    const int made = static_cast<int>(kMaxBackupCopies) + 5;
+    for (int i = 0; i < made; ++i) {
         testing::WriteText(card, "card " + std::to_string(i));
         ASSERT_TRUE(KeepBackupCopy(card, folder));
     }
     const auto copies = ListBackupCopies(folder, card);
     ASSERT_EQ(copies.size(), kMaxBackupCopies);  // the oldest, the other file's among them, went
-    EXPECT_EQ(testing::ReadText(copies.front().path), "card 24");
+    EXPECT_EQ(testing::ReadText(copies.front().path), "card " + std::to_string(made - 1));
     EXPECT_EQ(testing::ReadText(copies.back().path), "card 5");
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
     EXPECT_TRUE(ListBackupCopies(folder, other).empty());
     EXPECT_EQ(testing::ListFiles(folder).size(), kMaxBackupCopies);
+}
+
+TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
+    TempDir dir;
+    const std::string folder = dir.File("app/backups");
+    const std::string card = dir.File("card/SONG01.wav");
+    std::vector<std::string> kept;
+    for (int i = 0; i < 4; ++i) {
+        testing::WriteText(card, std::string(100, static_cast<char>('a' + i)));
+        kept.push_back(KeepBackupCopy(card, folder).value());
+    }
+    // 250 bytes hold the newest two of 100 bytes each; a limit below one copy keeps the newest.
+    PruneBackupCopies(folder, 10, 250);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
+    EXPECT_TRUE(testing::Exists(kept[3]) && testing::Exists(kept[2]));
+    PruneBackupCopies(folder, 10, 50);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 1u);
+    EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
+}
+
+TEST(Backups, AFolderThatCannotBeReadIsNotAnEmptyOne) {
+    TempDir dir;
+    std::vector<BackupCopy> copies;
+    EXPECT_TRUE(ReadBackupCopies(dir.File("none"), "", copies));
+    EXPECT_TRUE(copies.empty());
+    testing::WriteText(dir.File("plain"), "not a folder");
+    EXPECT_FALSE(ReadBackupCopies(dir.File("plain"), "", copies));
+    EXPECT_FALSE(LastFailureReason().empty());
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ std::optional<SpliceAnswer> CliCommandUi::Ask(SpliceQuestion question, int32_t l
     return std::nullopt;
 }
 
+void CliCommandUi::Warn(const std::string& text) {
+    WriteErr("utaba-card: warning: " + OneLine(text) + "\n");
+}
+
 std::optional<int32_t> CliCommandUi::ChooseNumber(int32_t /*initial*/) {
     return number_;
 }

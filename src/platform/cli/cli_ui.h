@@ -25,6 +25,8 @@ class CliCommandUi : public CommandUi {
     void Say(const UiMessage& message) override;
     std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t length, int32_t room) override;
     std::optional<int32_t> ChooseNumber(int32_t initial) override;
+    // "utaba-card: warning: TEXT" on standard error.
+    void Warn(const std::string& text) override;
 
   private:
     std::optional<int32_t> number_;

@@ -271,13 +271,17 @@ std::vector<std::string> ListFolder(const std::string& folder) {
         pattern += '\\';
     WIN32_FIND_DATAW data{};
     HANDLE find = ::FindFirstFileW(win32::Widen(pattern + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    if (find == INVALID_HANDLE_VALUE) {
+        NoteSystemFailure(static_cast<int>(::GetLastError()));
         return names;
+    }
     do {
         std::string name = win32::Narrow(data.cFileName);
         if (name != "." && name != "..")
             names.push_back(std::move(name));
     } while (::FindNextFileW(find, &data));
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        NoteSystemFailure(static_cast<int>(::GetLastError()));
     ::FindClose(find);
     return names;
 }
