@@ -611,6 +611,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     testing::ProcessResult r = Run({"restore", main});
     EXPECT_EQ(r.exit, 0);
     EXPECT_TRUE(r.out.empty()) << "no copies yet";
+    EXPECT_FALSE(r.err.empty());
 
     ASSERT_EQ(Run({"splice", main, "--number", "30", "--append"}).exit, 0);
     const Bytes spliced = ReadBytes(Path(main));
@@ -632,6 +633,17 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     r = Run({"restore", main, "--from", Path("tool/backups/" + KeptCopies()[1])});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(ReadBytes(Path(main)), spliced);
+    // A copy of another file is not put back in its place.
+    WriteBytes(Path("card/SONG_DATA.BIN"), Bytes(16, 1));
+    r = Run({"restore", "card/SONG_DATA.BIN", "--from", copy});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(LinesMatch(Lines(r.err), {Failed(kMsgWriteFailed, "card/SONG_DATA.BIN")})) << r.err;
+    EXPECT_EQ(ReadBytes(Path("card/SONG_DATA.BIN")), Bytes(16, 1));
+    // Without a file, every copy with the name of the file it copies.
+    r = Run({"restore", "--list"});
+    EXPECT_EQ(r.exit, 0);
+    ASSERT_EQ(Lines(r.out).size(), KeptCopies().size());
+    EXPECT_NE(Lines(r.out)[0].find("\tSTARTUP.BIN\t"), std::string::npos) << r.out;
 
     RunAll(
         {
@@ -645,9 +657,28 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
              2,
              Usage("restore", "give either --list or --from COPY"),
              {{main, before}}},
-            {"no file", {"restore"}, 2, Usage("restore", "give the card's STARTUP.BIN"), {}},
+            {"no file",
+             {"restore"},
+             2,
+             Usage("restore", "give the file to put back (STARTUP.BIN, a record, ...)"),
+             {}},
         },
         [&] { WriteBytes(Path(main), before); });
+}
+
+TEST_F(CardTool, RestoreSaysWhenThereIsNothingToList) {
+    const std::string main = "card/STARTUP.BIN";
+    testing::ProcessResult r = Run({"restore", main, "--list"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"utaba-card restore: no kept copies of " +
+                                                      Path(main) + " in " + Path("tool/backups")}));
+    // A folder of copies that cannot be read is a failure with its reason, not an empty list.
+    testing::WriteText(Path("tool/backups"), "not a folder");
+    r = Run({"restore", main, "--list"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(LinesMatch(Lines(r.err), {"utaba-card restore: " + Path("tool/backups") + ": *"}))
+        << r.err;
 }
 
 // A card with two jukebox records (one without its sound), a short one beyond a count of 3,

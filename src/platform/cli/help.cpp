@@ -74,14 +74,16 @@ Options:
                  the program does not fit)
 )";
     if (command == "restore")
-        return R"(Usage: utaba-card restore STARTUP.BIN [--list | --from COPY]
+        return R"(Usage: utaba-card restore FILE [--list | --from COPY]
+       utaba-card restore --list
 
-Lists the copies of this STARTUP.BIN that the splices kept in backups/ beside
-utaba-card (newest first; the default), or puts one back as a whole. The file that is
-replaced is kept as a copy too.
+Lists the copies of FILE (STARTUP.BIN, a record, SONG_NO.BIN or a sound copy) that
+the commands kept in backups/ beside utaba-card before they replaced it (newest first;
+the default), or puts one back as a whole. The file that is replaced is kept as a copy
+too. Without FILE, --list lists the copies of every file.
 
 Options:
-  --list       list the kept copies: time and path
+  --list       list the kept copies: time and path (and the file's name, without FILE)
   --from COPY  put COPY back (its path, or its name in backups/)
 )";
     return R"(Usage: utaba-card COMMAND [ARGUMENTS...]
@@ -94,7 +96,7 @@ Commands:
   record OUT.BIN     write a song settings record, its count and its sound copy
   jukebox CARD WAV…  write a whole jukebox card from a list of sounds
   splice STARTUP.BIN splice a song program behind a recognition word
-  restore STARTUP.BIN list the kept copies of STARTUP.BIN, or put one back
+  restore FILE       list the kept copies of a file the commands replaced, or put one back
 
 Messages are the window's own texts, on standard error, one line each.
 Exit status: 0 done, 1 a step failed, 2 the command line is wrong, 3 a question of
