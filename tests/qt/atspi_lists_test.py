@@ -21,7 +21,8 @@ import time
 
 TIMEOUT = 20  # seconds for any one thing to appear
 
-EYE_COLOURS = ["黒", "橙", "赤", "緑", "青", "桃", "水", "黄", "白", "他"]
+# The main dialog's fields, which keep their names while the file dialog is open.
+MAIN_FIELDS = {"前奏(イントロ)", "歌(口LED点滅)", "後奏(アウトロ)", "テンポ その他", "曲数"}
 
 
 def in_session_bus():
@@ -35,7 +36,7 @@ def in_session_bus():
 
 
 class Session:
-    """Xvfb and the accessibility bus; stopped by close()."""
+    """Xvfb and the accessibility bus, and the programs started in them; stopped by close()."""
 
     def __init__(self):
         self.processes = []
@@ -50,11 +51,9 @@ class Session:
         if not number:
             raise SystemExit("Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
-        # The launcher owns org.a11y.Bus on the session bus; the registry daemon is started on
-        # the accessibility bus when the first program asks for it.
-        self.processes.append(subprocess.Popen(
-            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-            stderr=subprocess.DEVNULL))
+        # The session bus starts at-spi2-core's bus launcher on the first call to org.a11y.Bus,
+        # as on a desktop; the launcher starts the accessibility bus, which starts the registry
+        # daemon. All of them end with the session bus.
         wait_for(lambda: subprocess.call(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
@@ -136,8 +135,17 @@ def combo_in(dialog):
     return next((n for n in descendants(dialog) if n.get_role() == Atspi.Role.COMBO_BOX), None)
 
 
-def selection_of(node):
-    return node.get_selection_iface() if node and "Selection" in node.get_interfaces() else None
+def showing(node):
+    node.clear_cache()
+    return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def focused(node):
+    return node.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+
+def has_selection(node):
+    return node is not None and "Selection" in node.get_interfaces()
 
 
 def labelled_by(node):
@@ -156,9 +164,8 @@ def heard(combo):
     labels = labelled_by(combo)
     value = None
     for holder in (combo, combo.get_child_at_index(0) if combo.get_child_count() else None):
-        selection = selection_of(holder)
-        if selection and selection.get_n_selected_children() == 1:
-            value = selection.get_selected_child(0).get_name()
+        if has_selection(holder) and Atspi.Selection.get_n_selected_children(holder) == 1:
+            value = Atspi.Selection.get_selected_child(holder, 0).get_name()
             break
     if value is None:
         value = combo.get_name()
@@ -205,17 +212,17 @@ def check(what, got, expected):
         failures.append(what)
 
 
-def focus_and_type(session, node, key):
-    node.get_component_iface().grab_focus()
-    wait_for(lambda: node.get_state_set().contains(Atspi.StateType.FOCUSED), "the focus")
+def focus_and_type(node, key):
+    Atspi.Component.grab_focus(node)
+    wait_for(lambda: focused(node), "the focus")
     subprocess.check_call(["xdotool", "key", key])
 
 
-def a_keyboard_change(session, combo, changes, before, after, what):
+def a_keyboard_change(combo, changes, before, after, what):
     """Down on the focused list: the new entry is heard, at once and as the change event
     says."""
     changes.sources.clear()
-    focus_and_type(session, combo, "Down")
+    focus_and_type(combo, "Down")
     # Orca rereads the name when the bridge reports it changed; libatspi then drops its cached
     # name, so the next read asks the program.
     reported = wait_for(lambda: changes.of(combo), what + ": a name change reported", 5) \
@@ -251,20 +258,22 @@ def main():
         check("eye colour at start-up, labelled by", labelled_by(colour), ["目の色"])
         check("eye colour at start-up, label and value", heard(colour), (["目の色"], "橙"))
         check("eye colour at start-up, entries marked selected", marked_entries(colour), ["橙"])
-        a_keyboard_change(session, colour, changes, "橙", "赤", "eye colour")
-        # Opened once and closed again, the list still follows the keyboard.
-        colour.get_action_iface().do_action(0)
-        pump(0.5)
+        a_keyboard_change(colour, changes, "橙", "赤", "eye colour")
+        # Opened once and closed again, the list still follows the keyboard. (Escape only once
+        # the list is open: on the dialog it would close it.)
+        popup = colour.get_child_at_index(0)
+        Atspi.Action.do_action(colour, 0)  # ShowMenu
+        wait_for(lambda: showing(popup), "the opened eye-colour list")
         subprocess.check_call(["xdotool", "key", "Escape"])
-        pump(0.5)
-        a_keyboard_change(session, colour, changes, "赤", "緑", "eye colour after opening")
+        wait_for(lambda: not showing(popup), "the eye-colour list closed")
+        a_keyboard_change(colour, changes, "赤", "緑", "eye colour after opening")
 
         # Write -> the card's STARTUP.BIN -> the picker.
         write = wait_for(lambda: control(app, Atspi.Role.PUSH_BUTTON, "書出し"), "書出し")
-        focus_and_type(session, write, "space")
-        wait_for(lambda: len(list(fresh_descendants(app))) and app.get_child_count() > 1,
-                 "the file dialog")
-        pump(0.5)
+        focus_and_type(write, "space")
+        wait_for(lambda: any(focused(n) and n.get_role() == Atspi.Role.TEXT
+                             and n.get_name() not in MAIN_FIELDS for n in fresh_descendants(app)),
+                 "the file dialog's name field")
         card = demo + "/DEMO-CARD-not-for-a-real-robot/STARTUP.BIN"
         subprocess.check_call(["xdotool", "type", "--delay", "20", card])
         subprocess.check_call(["xdotool", "key", "Return"])
@@ -276,15 +285,15 @@ def main():
 
         number, words = wait_for(picker_list, "the picker")
         pump(0.5)
-        shown = number.get_text_iface().get_text(0, -1)
+        shown = Atspi.Text.get_text(number, 0, -1)
         first = word_of.get(shown)
         check("word list at start-up, labelled by", labelled_by(words), ["音声認識語"])
         check("word list at start-up, label and value", heard(words), (["音声認識語"], first))
         check("word list at start-up, entries marked selected", marked_entries(words), [first])
         following = word_list[word_list.index(first) + 1] if first in word_list else None
-        a_keyboard_change(session, words, changes, first, following, "word list")
+        a_keyboard_change(words, changes, first, following, "word list")
         check("number shown beside the word after Down",
-              word_of.get(number.get_text_iface().get_text(0, -1)), following)
+              word_of.get(Atspi.Text.get_text(number, 0, -1)), following)
         if utaba.poll() is not None:
             failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
     finally:
