@@ -19,8 +19,17 @@ QString Q(const char* utf8) {
 struct Offered {
     QString number;  // objectName: the control's number, empty for labels and group boxes
     QAccessible::Role role;
-    QString name;
+    QString label;  // what a screen reader says it is: its label's text, or else its name
 };
+
+// The text of the control's label (its label relation), or its name when it has none.
+QString LabelOf(QAccessibleInterface* control) {
+    const auto labels = control->relations(QAccessible::Label);
+    if (labels.isEmpty())
+        return control->text(QAccessible::Name);
+    EXPECT_EQ(labels.size(), 1);
+    return labels.front().first->text(QAccessible::Name);
+}
 
 // The dialog's accessible children, in order, as a screen reader gets them.
 std::vector<Offered> OfferedBy(QWidget* window) {
@@ -40,13 +49,12 @@ std::vector<Offered> OfferedBy(QWidget* window) {
         }
         EXPECT_EQ(dialog->indexOfChild(child), i);
         EXPECT_EQ(child->parent(), dialog);
-        offered.push_back(
-            {child->object()->objectName(), child->role(), child->text(QAccessible::Name)});
+        offered.push_back({child->object()->objectName(), child->role(), LabelOf(child)});
     }
     return offered;
 }
 
-// The numbered controls of `offered` with their role and name, and the count of the others.
+// The numbered controls of `offered` with their role and label, and the count of the others.
 void ExpectNumbered(const std::vector<Offered>& offered,
                     const std::vector<std::tuple<int, QAccessible::Role, QString>>& expected,
                     size_t unnumbered) {
@@ -56,7 +64,7 @@ void ExpectNumbered(const std::vector<Offered>& offered,
         if (o.number.isEmpty())
             ++others;
         else
-            numbered.emplace_back(o.number.toInt(), o.role, o.name);
+            numbered.emplace_back(o.number.toInt(), o.role, o.label);
     }
     ASSERT_EQ(numbered.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -100,6 +108,8 @@ TEST_F(AccessibilityTest, TheMainDialogNamesEachControlByItsLabel) {
     auto iface = [&](int id) {
         return QAccessible::queryAccessibleInterface(Find<QWidget>(&window, id));
     };
+    // A list's name is its shown entry: Qt's AT-SPI bridge gives the name as the value.
+    EXPECT_EQ(iface(1004)->text(QAccessible::Name), Q("橙"));
     EXPECT_EQ(iface(1004)->text(QAccessible::Value), Q("橙"));
     EXPECT_EQ(iface(1004)->childCount(), 1) << "the opened list";
     EXPECT_EQ(iface(1000)->text(QAccessible::Value), "0");

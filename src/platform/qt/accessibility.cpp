@@ -90,8 +90,13 @@ class ListAccessible : public QAccessibleWidget {
   public:
     explicit ListAccessible(QWidget* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
+    // AT-SPI has no text value for a combo box: Qt's bridge gives its name as the value, and
+    // reports a change of the entry as a change of the name. So the name is the shown entry
+    // (unless the window names the list itself), and the label comes through the label
+    // relation of the QLabel whose buddy the list is.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Value ||
+            (t == QAccessible::Name && widget()->accessibleName().isEmpty()))
             return List()->currentText();
         return QAccessibleWidget::text(t);
     }

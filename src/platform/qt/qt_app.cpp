@@ -11,9 +11,15 @@
 #include <QStyleOption>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/utaba_dlg.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/desktop_entry.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_host.h"
 #include "toolkit/app_paths.h"
@@ -63,6 +69,38 @@ class DialogStyle : public QProxyStyle {
     }
 };
 
+constexpr char kUsage[] =
+    "Usage: Utaba [--help | --version | --install-desktop-entry]\n"
+    "\n"
+    "Utaba prepares song data for a small humanoid robot's memory card: the song settings\n"
+    "record with its sound file, jukebox records with their count, and a song program spliced\n"
+    "into the robot's main program behind a recognition word. Without an option it opens its\n"
+    "window, which needs a display.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help               show this help and end\n"
+    "  --version                show the name and version and end\n"
+    "  --install-desktop-entry  add this copy of Utaba, where it is now, to the desktop's\n"
+    "                           application menu, then end without opening a window\n"
+    "\n"
+    "The same work from the command line or a script, without a window: utaba-card\n"
+    "(utaba-card --help, man utaba-card).\n";
+
+// An argument as one printable line: control bytes (a line break, an escape) become '?'.
+std::string Printable(const char* arg) {
+    std::string out(arg);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 bool ReadNothing(QIODevice&, QSettings::SettingsMap&) {
     return true;
 }
@@ -94,6 +132,65 @@ void KeepQtSettingsOffDisk() {
         QSettings::setPath(format, QSettings::SystemScope, nowhere);
     }
     QSettings::setDefaultFormat(none);
+}
+
+bool HasDisplay() {
+#ifdef __linux__
+    const bool x = IsSet("DISPLAY");
+    const bool wayland = IsSet("WAYLAND_DISPLAY");
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (!platforms || !*platforms)
+        return x || wayland;
+    // Qt tries a list "a;b" in turn; an entry may carry arguments after ':'.
+    std::string_view rest(platforms);
+    while (!rest.empty()) {
+        const std::string_view entry = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        const std::string_view name = entry.substr(0, entry.find(':'));
+        if (name.empty())
+            continue;
+        if (name == "xcb" ? x : name.starts_with("wayland") ? wayland : true)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg != "--install-desktop-entry") {
+            std::fprintf(stderr, "Utaba: unknown %s '%s'; 'Utaba --help' lists the options\n",
+                         arg.starts_with('-') ? "option" : "argument", Printable(argv[i]).c_str());
+            return 2;
+        }
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        std::fputs("Utaba " UTABA_VERSION "\n", stdout);
+        return 0;
+    }
+    if (auto status = RunDesktopEntryOption(argc, argv))
+        return status;
+    if (!HasDisplay()) {
+        std::fputs(
+            "Utaba: no display for the window: DISPLAY (or WAYLAND_DISPLAY) is not set; run "
+            "Utaba (or make demo) in a desktop session, or use utaba-card\n",
+            stderr);
+        return 1;
+    }
+    return std::nullopt;
 }
 
 void PrepareApplication(QApplication& app) {

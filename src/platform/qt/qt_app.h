@@ -1,9 +1,23 @@
 // Start-up of the Qt front end: the application object and the preparation of Qt.
 #pragma once
 
+#include <optional>
+
 class QApplication;
 
 namespace utaba::qt {
+
+// The window program's command line, read before Qt starts. --help (-h) and --version print to
+// standard output and give 0; --install-desktop-entry registers this copy with the desktop and
+// gives 0 or 1; any other argument is named on standard error and gives 2 (usage). Without a
+// display for the window (see HasDisplay) one line on standard error says so and gives 1, where
+// Qt would abort. Nothing when the window is to open.
+std::optional<int> RunCommandLine(int argc, char** argv);
+
+// Whether the platform that Qt will start on has what it needs to show a window: an X display
+// (DISPLAY) for xcb, a Wayland display (WAYLAND_DISPLAY) for wayland; when QT_QPA_PLATFORM names
+// no platform, either one. A platform that needs no display (offscreen, minimal, ...) has it.
+bool HasDisplay();
 
 // Everything Qt needs before the first window: the application's name from the executable,
 // Qt's own Japanese texts, the font stand-ins, the style, icon 128, and Qt's settings kept off

@@ -193,8 +193,11 @@ int QtDialogHost::AddString(int id, const std::string& text) {
 
 void QtDialogHost::SetCurSel(int id, int index) {
     QComboBox& list = As<QComboBox>(id);
-    const QSignalBlocker quiet(list);  // a selection by the program raises no event
-    list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+    {
+        const QSignalBlocker quiet(list);  // a selection by the program raises no event
+        list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+    }
+    MarkShownEntry(list);
 }
 
 int QtDialogHost::GetCurSel(int id) {

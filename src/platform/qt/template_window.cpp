@@ -1,5 +1,6 @@
 #include "platform/qt/template_window.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,12 +94,35 @@ void TemplateWindow::BuildControls() {
             widget->setObjectName(QString::number(row.id));
             controls_[row.id] = widget;
         }
-        const std::string name = res::AccessibleNameOf(template_, row.id);
+    }
+    // Once every label exists: a list's label may come after it in the template.
+    for (const auto& [id, widget] : controls_) {
+        const std::string name = res::AccessibleNameOf(template_, id);
         if (!name.empty())
-            widget->setAccessibleName(QString::fromStdString(name));
+            Name(widget, QString::fromStdString(name));
     }
     for (auto& [group, radio] : radios_)
         UpdateRadioTabStop(group);
+}
+
+void MarkShownEntry(QComboBox& list) {
+    list.view()->selectionModel()->setCurrentIndex(
+        list.model()->index(list.currentIndex(), list.modelColumn()),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+void TemplateWindow::Name(QWidget* control, const QString& name) {
+    // A list is labelled by its label (the label's buddy), so its own name stays free for the
+    // entry it shows; see accessibility.h.
+    if (qobject_cast<QComboBox*>(control)) {
+        for (auto* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (label->text() == name) {
+                label->setBuddy(control);
+                return;
+            }
+        }
+    }
+    control->setAccessibleName(name);
 }
 
 std::vector<QAbstractButton*> TemplateWindow::RadioGroup(int group) const {
@@ -188,6 +212,8 @@ QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group)
             list->setInsertPolicy(QComboBox::NoInsert);
             connect(list, &QComboBox::activated, this,
                     [this, id = row.id](int) { events_.selectionChange(id); });
+            connect(list, &QComboBox::currentIndexChanged, list,
+                    [list](int) { MarkShownEntry(*list); });
             return list;
         }
         default:

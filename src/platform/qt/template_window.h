@@ -14,9 +14,17 @@
 #include "res/templates.h"
 
 class QAbstractButton;
+class QComboBox;
 class QMenu;
 
 namespace utaba::qt {
+
+// Marks the entry that `list` shows as the selected entry of its drop-down part, which Qt does
+// only when the list opens: so the entries' selected state, as a screen reader reads it, is the
+// shown one even before the first opening and after a change made while the list was closed.
+// The window calls it on every change of the shown entry; a change made with the list's signals
+// blocked calls it itself.
+void MarkShownEntry(QComboBox& list);
 
 struct WindowEvents {
     std::function<void(int id)> command;             // a click, Enter (1), Escape or close box (2)
@@ -59,6 +67,9 @@ class TemplateWindow : public QDialog {
 
   private:
     void BuildControls();
+    // Gives a control its accessible name: an edit's is `name`; a list is made the buddy of its
+    // label of that text, so that its name can be the entry it shows (accessibility.h).
+    void Name(QWidget* control, const QString& name);
     QWidget* MakeControl(const res::ControlTemplate& row, int group);
     QWidget* MakeButton(const res::ControlTemplate& row, int group);
     void Place(QWidget* widget, const res::ControlTemplate& row);
