@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "toolkit/failure_reason.h"
 #include "toolkit/text.h"
 
 #ifdef _WIN32
@@ -88,6 +89,7 @@ bool CReplacement::Begin(const std::string& target) {
                 break;
             }
             lastOpenError_ = FileErrorKind::BadPath;
+            NoteFailureReason("a link that leads to no file");
             return false;
         case PathKind::Other:
             lastOpenError_ = FileErrorKind::AccessDenied;

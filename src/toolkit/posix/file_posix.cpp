@@ -253,11 +253,18 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
 
 PathKind KindOfPath(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? PathKind::Missing : PathKind::Other;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return PathKind::Missing;
+        NoteSystemFailure(errno);
+        return PathKind::Other;
+    }
     if (S_ISLNK(st.st_mode))
         return PathKind::Link;
-    return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
+    if (S_ISREG(st.st_mode))
+        return PathKind::Regular;
+    NoteFailureReason(S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "not a regular file");
+    return PathKind::Other;
 }
 
 std::optional<std::string> ResolveLink(const std::string& path) {

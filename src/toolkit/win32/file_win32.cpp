@@ -235,13 +235,17 @@ PathKind KindOfPath(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(win32::Widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD err = ::GetLastError();
-        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PathKind::Missing
-                                                                          : PathKind::Other;
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+            return PathKind::Missing;
+        NoteSystemFailure(static_cast<int>(err));
+        return PathKind::Other;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return PathKind::Link;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        NoteFailureReason("not a regular file");
         return PathKind::Other;
+    }
     return PathKind::Regular;
 }
 

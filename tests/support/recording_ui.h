@@ -1,0 +1,56 @@
+// A CommandUi that records what a command told the person, and answers from a script: the
+// story of a command as a test reads it.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_ui.h"
+
+namespace utaba::testing {
+
+class RecordingUi : public CommandUi {
+  public:
+    using CommandUi::Say;
+    void Say(const UiMessage& message) override { said.push_back(message); }
+    std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t, int32_t) override {
+        asked.push_back(question);
+        if (answers.empty())
+            return std::nullopt;
+        const SpliceAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<int32_t> ChooseNumber(int32_t initial) override {
+        offered.push_back(initial);
+        return number;
+    }
+    void Warn(const std::string& text) override { warnings.push_back(text); }
+    void RunWithProgress(const std::string& text, const std::function<void()>& work) override {
+        progress.push_back(text);
+        work();
+    }
+
+    // The numbers of the messages, in order.
+    std::vector<int> Ids() const {
+        std::vector<int> ids;
+        for (const UiMessage& m : said)
+            ids.push_back(m.id);
+        return ids;
+    }
+
+    // The script.
+    std::deque<SpliceAnswer> answers;  // none left: a question has no answer
+    std::optional<int32_t> number;     // the picker's choice; none: cancelled
+
+    // The record.
+    std::vector<UiMessage> said;
+    std::vector<SpliceQuestion> asked;
+    std::vector<int32_t> offered;
+    std::vector<std::string> warnings;
+    std::vector<std::string> progress;
+};
+
+}  // namespace utaba::testing
