@@ -30,8 +30,8 @@ FUZZ_SMOKE_SECONDS ?= 15
 
 .PHONY: all deps configure build run demo demo-reset run-windows screenshots-docs test \
         format-check test-default test-sanitize fuzz fuzz-smoke fuzz-build clean \
-        screenshot bench bench-startup install windows test-windows figures-windows faults \
-        mutants windows-configure
+        screenshot bench bench-startup install install-only windows windows-configure \
+        test-windows figures-windows faults mutants
 
 all: build
 
@@ -124,11 +124,15 @@ bench: build windows
 	@scripts/install-deps gui
 	scripts/bench $(BUILD) $(WINBUILD)
 
-# The prefix goes to the shell through the environment, whole: make would cut a name with spaces
-# into words. The programs are installed stripped (the install test of make test does the same).
+# install-only lays out the folder from the build as it is (the install test of make test runs
+# it). The prefix goes to the shell through the environment, whole: make would cut a name with
+# spaces into words. The programs are installed stripped of their debug information.
 PREFIX ?= build/portable/Utaba
-install: export UTABA_INSTALL_PREFIX = $(PREFIX)
 install: build
+	@$(MAKE) --no-print-directory install-only
+
+install-only: export UTABA_INSTALL_PREFIX = $(PREFIX)
+install-only:
 	cmake --install $(BUILD) --strip --prefix "$$(realpath -m -- "$$UTABA_INSTALL_PREFIX")"
 
 WINBUILD := build/windows
