@@ -207,11 +207,12 @@ std::optional<std::string> Resolve(const fs::path& root, const fs::path& file,
     return relative.generic_string();
 }
 
-std::string Joined(const std::vector<std::string>& words) {
+// "res, toolkit and its own", or "only its own" for a layer that may use no other.
+std::string Allowed(const std::vector<std::string>& uses) {
     std::string text;
-    for (const std::string& word : words)
-        text += (text.empty() ? "" : ", ") + word;
-    return text.empty() ? "nothing else" : text;
+    for (const std::string& used : uses)
+        text += used + ", ";
+    return text.empty() ? "only its own" : text.substr(0, text.size() - 2) + " and its own";
 }
 
 }  // namespace
@@ -311,7 +312,8 @@ std::vector<Violation> CheckTree(const fs::path& root, const std::vector<Layer>&
                 continue;
             violations.push_back({name, include.line,
                                   layer->folder + " includes \"" + include.name + "\" of " +
-                                      used->folder + "; it may include " + Joined(layer->uses)});
+                                      used->folder + "; it may include " + Allowed(layer->uses) +
+                                      " headers"});
         }
     }
     return violations;
