@@ -6,8 +6,9 @@
 #                                                               platform/win32
 #
 # A layer is a folder of src/; its subfolders belong to it (toolkit/posix and toolkit/win32 are
-# toolkit). Every file of src/ includes its own layer and the layers named after it below, and
-# nothing else of src/. Every target has the one include root src/, so a header has one name.
+# toolkit). A file of src/ may include the headers of its own layer and of the layers that its
+# layer's entry below names, and no other header of src/. Every target has the one include root
+# src/, so a header has one name.
 
 # The core, lowest first: each layer may use only layers named before it.
 set(UTABA_CORE_LAYERS res toolkit songdata recognition program app)
