@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 
@@ -122,6 +123,42 @@ TEST(DesktopEntry, TheProgramRegistersItselfWhereItIs) {
     EXPECT_EQ(ExecOf(entry), "\"" + QString::fromStdString(folder) + "/Utaba\"");
     EXPECT_TRUE(QString::fromUtf8(utaba.readAllStandardOutput()).contains("utaba.desktop"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Utaba.ini")) << "the program did not run";
+}
+
+// The entry that the real program writes passes desktop-file-utils' check, in folders whose names
+// need quoting and escaping in the Exec key. Skipped where the check is not installed
+// (scripts/install-deps installs it).
+TEST(DesktopEntry, TheWrittenEntryPassesDesktopFileValidate) {
+    const QString validate =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (Debian: desktop-file-utils)";
+    for (const char* name :
+         {"plain", "moved here", "歌 100%", "a\"b$c`d", "back\\slash", "it's;(x)"}) {
+        SCOPED_TRACE(name);
+        utaba::testing::TempDir dir;
+        const std::string folder = dir.File(name);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(UTABA_QT_EXECUTABLE, folder + "/Utaba");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.File("home")));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-at-all"));
+        QProcess utaba;
+        utaba.setProcessEnvironment(env);
+        utaba.start(QString::fromStdString(folder + "/Utaba"), {"--install-desktop-entry"});
+        ASSERT_TRUE(utaba.waitForFinished(20000));
+        ASSERT_EQ(utaba.exitCode(), 0) << utaba.readAllStandardError().toStdString();
+
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(validate, {QString::fromStdString(dir.File("home") +
+                                                      "/.local/share/applications/utaba.desktop")});
+        ASSERT_TRUE(check.waitForFinished(20000));
+        const std::string said = check.readAll().toStdString();
+        EXPECT_EQ(check.exitCode(), 0) << said;
+        EXPECT_EQ(said, "") << "no error, warning or hint";
+    }
 }
 
 }  // namespace
