@@ -11,7 +11,6 @@
 #include "res/templates.h"
 #include "songdata/sound_file.h"
 #include "toolkit/dialog.h"
-#include "toolkit/profile.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -33,15 +32,6 @@ bool IsSoundFile(const std::string& path) {
     std::string_view ext =
         dot == std::string::npos ? std::string_view(path) : std::string_view(path).substr(dot);
     return EqualsNoCase(ext, ".WAV");
-}
-
-std::string ReadSetting(const SettingKey& key, const std::string& def, const CSongData& state) {
-    return GetProfileString(key.section, key.key, def, state.iniPath);
-}
-
-void WriteSetting(const SettingKey& key, const std::string& value, const CSongData& state) {
-    // A settings file that cannot be written is not reported: the command has done its job.
-    WriteProfileString(key.section, key.key, value, state.iniPath);
 }
 
 // The record job of the main dialog's controls: the record they describe, in jukebox mode the
@@ -72,15 +62,15 @@ SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
 }  // namespace
 
 void LoadCommand(CSongData& state, CDialog& dialog) {
-    auto chosen =
-        dialog.Host().FileDialog({false, "WAV", ReadSetting(kKeySoundPath, state.soundPath, state),
-                                  state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle});
+    auto chosen = dialog.Host().FileDialog(
+        {false, "WAV", ReadSetting(kKeySoundPath, state.iniPath, state.soundPath),
+         state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle});
     if (!chosen)
         return;
     if (IsSoundFile(*chosen)) {
         state.soundPath = *chosen;
         if (ProbeSoundIntoDialog(state, dialog)) {
-            WriteSetting(kKeySoundPath, state.soundPath, state);
+            WriteSetting(kKeySoundPath, state.soundPath, state.iniPath);
         } else {
             dialog.ShowMessage(kMsgSoundReadFailed);
         }
@@ -88,16 +78,16 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
     }
     state.dataPath = *chosen;
     if (LoadRecordIntoDialog(state, dialog)) {
-        WriteSetting(kKeyDataPath, state.dataPath, state);
+        WriteSetting(kKeyDataPath, state.dataPath, state.iniPath);
     } else {
         dialog.ShowMessage(kMsgReadFailed);
     }
 }
 
 void WriteCommand(CSongData& state, CDialog& dialog) {
-    auto chosen =
-        dialog.Host().FileDialog({true, "BIN", ReadSetting(kKeyDataPath, state.dataPath, state),
-                                  state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
+    auto chosen = dialog.Host().FileDialog(
+        {true, "BIN", ReadSetting(kKeyDataPath, state.iniPath, state.dataPath),
+         state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
     if (!chosen)
         return;
     DialogCommandUi ui(dialog, state.wordList);

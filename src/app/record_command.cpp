@@ -9,7 +9,6 @@
 #include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
-#include "toolkit/profile.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -93,9 +92,8 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
                                                  job.backupFolder, ui);
         outcome.failed = !outcome.countWritten;
     }
-    // A settings file that cannot be written is not reported: the command has done its job.
     if (!job.rememberIn.empty())
-        WriteProfileString(kKeyDataPath.section, kKeyDataPath.key, job.recordPath, job.rememberIn);
+        WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
     if (job.soundPath.empty()) {
         ui.Say(kMsgWriteDone);
         return outcome;

@@ -5,7 +5,6 @@
 #include "app/song_data.h"
 #include "res/templates.h"
 #include "toolkit/dialog.h"
-#include "toolkit/profile.h"
 
 namespace utaba {
 
@@ -13,10 +12,9 @@ using namespace res;
 
 void RestoreSettings(CSongData& state, CDialog& dialog) {
     DialogHost& host = dialog.Host();
-    state.dataPath = GetProfileString(kKeyDataPath.section, kKeyDataPath.key, "", state.iniPath);
-    dialog.SetDlgItemInt(kIdSongCount,
-                         GetProfileInt(kKeyCount.section, kKeyCount.key, 1, state.iniPath));
-    const int multi = GetProfileInt(kKeyMulti.section, kKeyMulti.key, 0, state.iniPath);
+    state.dataPath = ReadSetting(kKeyDataPath, state.iniPath);
+    dialog.SetDlgItemInt(kIdSongCount, ReadSettingInt(kKeyCount, state.iniPath));
+    const int multi = ReadSettingInt(kKeyMulti, state.iniPath);
     state.jukebox = multi == 1 ? 1 : 0;
     if (state.jukebox) {
         host.SetCheck(kIdJukebox, 1);
@@ -38,9 +36,9 @@ void RestoreSettings(CSongData& state, CDialog& dialog) {
 }
 
 void SaveSettings(CSongData& state, CDialog& dialog) {
-    WriteProfileString(kKeyMulti.section, kKeyMulti.key, state.jukebox ? "1" : "0", state.iniPath);
+    WriteSetting(kKeyMulti, state.jukebox ? "1" : "0", state.iniPath);
     const int32_t count = dialog.GetDlgItemInt(kIdSongCount);
-    WriteProfileString(kKeyCount.section, kKeyCount.key, std::to_string(count), state.iniPath);
+    WriteSetting(kKeyCount, std::to_string(count), state.iniPath);
 
     state.ReleaseBuffers();
 }

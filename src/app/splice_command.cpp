@@ -6,7 +6,6 @@
 #include "res/messages.h"
 #include "toolkit/backup.h"
 #include "toolkit/failure_reason.h"
-#include "toolkit/profile.h"
 #include "toolkit/profile_text.h"
 
 namespace utaba {
@@ -18,7 +17,7 @@ using namespace res;
 std::string StoredNumber(const std::string& iniPath) {
     if (iniPath.empty())
         return "";
-    return GetProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key, "", iniPath);
+    return ReadSetting(kKeyBinaryDispatch, iniPath, "");
 }
 
 }  // namespace
@@ -36,7 +35,8 @@ bool SpliceSession::Open(CommandUi& ui) {
 
 bool SpliceSession::Locate(CommandUi& ui, SpliceReport& report) {
     const std::string stored = StoredNumber(job_.rememberIn);
-    const int32_t initial = stored.empty() ? kDefaultBinaryDispatch : ProfileValueToInt(stored);
+    const int32_t initial =
+        ProfileValueToInt(stored.empty() ? kKeyBinaryDispatch.defaultText : stored);
     std::optional<int32_t> number = ui.ChooseNumber(initial);
     if (!number) {
         reading_.Close();
@@ -55,8 +55,7 @@ bool SpliceSession::Locate(CommandUi& ui, SpliceReport& report) {
     }
     // A settings file that holds the number already is left alone.
     if (!job_.rememberIn.empty() && stored != std::to_string(*number))
-        WriteProfileString(kKeyBinaryDispatch.section, kKeyBinaryDispatch.key,
-                           std::to_string(*number), job_.rememberIn);
+        WriteSetting(kKeyBinaryDispatch, std::to_string(*number), job_.rememberIn);
     return true;
 }
 

@@ -6,8 +6,7 @@
 namespace utaba {
 
 std::string SongProgramPathIn(const std::string& folder, bool jukebox) {
-    return folder + kPathSeparator + "VELM2" + kPathSeparator +
-           (jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
+    return JoinPath(JoinPath(folder, "VELM2"), jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
 }
 
 bool LoadSongProgram(const std::string& path, SongProgram& program) {

@@ -158,7 +158,7 @@ bool PlainlyLeftOut(std::string_view line) {
 }  // namespace
 
 std::string WordFilePathIn(const std::string& folder) {
-    return folder + kPathSeparator + kWordFileName;
+    return JoinPath(folder, kWordFileName);
 }
 
 WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {

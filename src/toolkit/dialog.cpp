@@ -66,14 +66,6 @@ int CDialog::ShowMessage(int id, const std::string& arg1, const std::string& arg
         {id, res::FormatText(res::LoadText(id), arg1, arg2), style.buttons, icon});
 }
 
-int CDialog::ShowMessageText(const std::string& text, res::Buttons buttons, res::Icon icon) {
-    if (icon == res::Icon::None) {
-        bool question = buttons == res::Buttons::YesNo || buttons == res::Buttons::YesNoCancel;
-        icon = question ? res::Icon::Question : res::Icon::Warning;
-    }
-    return Host().MessageBox({0, text, buttons, icon});
-}
-
 bool CDialog::OnInitDialog() {
     UpdateData(false);
     return true;

@@ -118,7 +118,6 @@ class CDialog {
     // --- Called by the host that shows this dialog. ---
     void Attach(DialogHost* host) { host_ = host; }
     DialogHost& Host();
-    bool HasHost() const { return host_ != nullptr; }
 
     // Events. Each runs its handler inside the command guard: a file error or a failed
     // allocation ends the handler and shows the toolkit's message; the dialog stays open.
@@ -138,10 +137,6 @@ class CDialog {
     int ShowMessage(int id);
     // The same with "%1" and "%2" replaced.
     int ShowMessage(int id, const std::string& arg1, const std::string& arg2 = {});
-    // Shows `text`; an icon of Icon::None becomes the warning icon for OK and OK/Cancel boxes
-    // and the question icon for Yes/No boxes.
-    int ShowMessageText(const std::string& text, res::Buttons buttons,
-                        res::Icon icon = res::Icon::None);
 
     // Control helpers over the host.
     int32_t GetDlgItemInt(int id) { return static_cast<int32_t>(Host().GetInt(id, true)); }

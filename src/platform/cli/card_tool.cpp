@@ -71,7 +71,7 @@ bool PrintedHelp(const std::string& command, const std::vector<std::string>& arg
 }
 
 std::string BesideTool(const std::string& name) {
-    return FolderOf(ExecutablePath()) + kPathSeparator + name;
+    return JoinPath(FolderOf(ExecutablePath()), name);
 }
 
 std::string SongProgramBesideTool(bool jukebox) {
