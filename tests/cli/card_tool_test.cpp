@@ -594,6 +594,19 @@ TEST_F(CardTool, Splice) {
             fs::create_directories(Fs("card/dir/STARTUP.BIN"));
         });
     }
+    // The robot maker's song program missing beside the tool: its full path, and where such
+    // files belong.
+    FreshCard();
+    WriteBytes(Path(main), header);
+    fs::remove(Fs("tool/VELM2/VELM_SONG.BIN"));
+    testing::ProcessResult missing = Run({"splice", main, "--number", "30"});
+    EXPECT_EQ(missing.exit, 1);
+    EXPECT_TRUE(
+        LinesMatch(Lines(missing.err),
+                   {Failed(kMsgBinaryReadFailed, "tool/VELM2/VELM_SONG.BIN"), MakerFilesLine()}))
+        << missing.err;
+    EXPECT_EQ(ReadBytes(Path(main)), header);
+    WriteBytes(Path("tool/VELM2/VELM_SONG.BIN"), kSingle);
     // A copy is kept before a splice writes, and only then.
     FreshCard();
     WriteBytes(Path(main), small);
