@@ -17,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The line that utaba-card prints for message `id`.
-std::string Msg(int id, const std::string& arg = {}) {
+// The text of message `id` as utaba-card prints it: its own line breaks joined.
+std::string Msg(int id) {
     std::string joined;
     for (char c : res::LoadText(id)) {
         if (c != '\n')
             joined += c;
     }
-    return res::FormatText(joined, arg, {});
+    return joined;
 }
 
 TEST(Utf8Option, IsTakenBeforeOrAfterTheCommandAndNoCommandSeesIt) {
@@ -35,37 +35,35 @@ TEST(Utf8Option, IsTakenBeforeOrAfterTheCommandAndNoCommandSeesIt) {
     const std::string scratch =
         FolderOf(dir.File("scratch" + std::string(1, kPathSeparator) + "x"));
     const std::string nowhere = "nowhere" + std::string(1, kPathSeparator) + "SONG_DATA.BIN";
-    const struct {
-        std::vector<std::string> args;
-        int exit;
-        std::string err;
-    } cases[] = {
-        {{"record", nowhere}, 1, Msg(res::kMsgWriteFailed) + "\n"},
-        {{"--utf8", "record", nowhere}, 1, Msg(res::kMsgWriteFailed) + "\n"},
-        {{"record", "--utf8", nowhere}, 1, Msg(res::kMsgWriteFailed) + "\n"},
-        {{"record", nowhere, "--utf8", "--utf8"}, 1, Msg(res::kMsgWriteFailed) + "\n"},
-        {{"--utf8", "--version"}, 0, ""},
-        // After "--" it is a path like any other.
-        {{"inspect", "--", "--utf8"},
-         1,
-         Msg(res::kMsgFileErrorBase + 2, dir.path().string() + kPathSeparator + "--utf8") + "\n"},
+    auto run = [&](const std::vector<std::string>& args) {
+        return testing::RunProcess(tool, args, dir.path().string(), scratch);
     };
-    for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& arg : c.args)
-            line += arg + " ";
-        SCOPED_TRACE(line);
-        const testing::ProcessResult r =
-            testing::RunProcess(tool, c.args, dir.path().string(), scratch);
-        EXPECT_EQ(r.exit, c.exit);
-        EXPECT_EQ(r.err, c.err);
+    // Wherever it stands, the command does what it does without it.
+    const testing::ProcessResult failed = run({"record", nowhere});
+    EXPECT_EQ(failed.exit, 1);
+    EXPECT_EQ(failed.err.rfind(Msg(res::kMsgWriteFailed), 0), 0u) << failed.err;
+    const std::vector<std::vector<std::string>> placed = {
+        {"--utf8", "record", nowhere},
+        {"record", "--utf8", nowhere},
+        {"record", nowhere, "--utf8", "--utf8"},
+    };
+    for (const std::vector<std::string>& args : placed) {
+        const testing::ProcessResult r = run(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, failed.err);
     }
+    const testing::ProcessResult version = run({"--utf8", "--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out, run({"--version"}).out);
     // Alone it leaves no command: the tool's usage, as without any argument.
-    const testing::ProcessResult bare = testing::RunProcess(tool, {}, dir.path().string(), scratch);
-    const testing::ProcessResult flag =
-        testing::RunProcess(tool, {"--utf8"}, dir.path().string(), scratch);
-    EXPECT_EQ(flag.exit, 2);
-    EXPECT_EQ(flag.err, bare.err);
+    const testing::ProcessResult alone = run({"--utf8"});
+    EXPECT_EQ(alone.exit, 2);
+    EXPECT_EQ(alone.err, run({}).err);
+    // After "--" it is a path like any other.
+    const testing::ProcessResult path = run({"inspect", "--", "--utf8"});
+    EXPECT_EQ(path.exit, 1);
+    EXPECT_NE(path.err.find(std::string(1, kPathSeparator) + "--utf8"), std::string::npos)
+        << path.err;
 }
 
 }  // namespace

@@ -74,8 +74,12 @@ HANDLE TestConsole() {
         ::SetStdHandle(STD_OUTPUT_HANDLE, out);
         ::SetStdHandle(STD_ERROR_HANDLE, err);
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-        return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+        HANDLE screen =
+            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+        // Wide enough that no line of the tests wraps.
+        ::SetConsoleScreenBufferSize(screen, COORD{400, 100});
+        return screen;
     }();
     return screen;
 }
@@ -121,6 +125,13 @@ std::vector<std::string> Lines(const std::string& text) {
         at = end + 1;
     }
     return lines;
+}
+
+// Checks that `err` is one line that starts with `message` and ends in a line feed alone.
+void ExpectOneLine(const std::string& err, const std::string& message) {
+    EXPECT_EQ(err.rfind(message, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
 }
 
 // A copy of utaba-card in a folder of its own, started as from a command prompt in that folder,
@@ -227,45 +238,42 @@ class CardOnConsole : public ::testing::Test {
     std::string tool;
 };
 
-// A message to a file or a pipe: code page 932 by default, UTF-8 when asked for; a line ends in
-// a line feed alone either way.
+// A message to a file or a pipe: code page 932 by default, UTF-8 when asked for; one line that
+// ends in a line feed alone either way. (The UTF-8 line, with the path and the system's reason
+// where the tool adds them, is the reference.)
 TEST_F(CardOnConsole, AMessageToAFileOrAPipeIsInTheCodePageOrInUtf8WhenAsked) {
+    const Output reference = Run({"record", "nowhere\\SONG_DATA.BIN", "--utf8"});
+    EXPECT_EQ(reference.exit, 1);
+    ExpectOneLine(reference.err, kWriteFailedUtf8);
     const struct {
         const char* name;
         std::vector<std::string> args;
         const wchar_t* environment;
         To to;
-        const std::string& expected;
+        bool utf8;
     } cases[] = {
-        {"to a file", {"record", "nowhere\\SONG_DATA.BIN"}, nullptr, To::kFile, kWriteFailedCp932},
-        {"to a pipe", {"record", "nowhere\\SONG_DATA.BIN"}, nullptr, To::kPipe, kWriteFailedCp932},
+        {"to a file", {"record", "nowhere\\SONG_DATA.BIN"}, nullptr, To::kFile, false},
+        {"to a pipe", {"record", "nowhere\\SONG_DATA.BIN"}, nullptr, To::kPipe, false},
         {"--utf8 before the command",
          {"--utf8", "record", "nowhere\\SONG_DATA.BIN"},
          nullptr,
          To::kFile,
-         kWriteFailedUtf8},
-        {"--utf8 after the command",
+         true},
+        {"--utf8 after the command, to a pipe",
          {"record", "nowhere\\SONG_DATA.BIN", "--utf8"},
          nullptr,
          To::kPipe,
-         kWriteFailedUtf8},
-        {"UTABA_CARD_UTF8=1",
-         {"record", "nowhere\\SONG_DATA.BIN"},
-         L"1",
-         To::kFile,
-         kWriteFailedUtf8},
-        {"UTABA_CARD_UTF8=0",
-         {"record", "nowhere\\SONG_DATA.BIN"},
-         L"0",
-         To::kPipe,
-         kWriteFailedCp932},
+         true},
+        {"UTABA_CARD_UTF8=1", {"record", "nowhere\\SONG_DATA.BIN"}, L"1", To::kFile, true},
+        {"UTABA_CARD_UTF8=0", {"record", "nowhere\\SONG_DATA.BIN"}, L"0", To::kPipe, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ::SetEnvironmentVariableW(L"UTABA_CARD_UTF8", c.environment);
         const Output r = Run(c.args, c.to);
         EXPECT_EQ(r.exit, 1);
-        EXPECT_EQ(r.err, c.expected + "\n");
+        EXPECT_EQ(r.err, c.utf8 ? reference.err : Utf8ToCp932(reference.err));
+        ExpectOneLine(r.err, c.utf8 ? kWriteFailedUtf8 : kWriteFailedCp932);
         EXPECT_EQ(r.out, "");
     }
 }
@@ -310,27 +318,29 @@ TEST_F(CardOnConsole, ACharacterTheCodePageLacksBecomesAQuestionMark) {
 // page is not the system's.
 TEST_F(CardOnConsole, AFileGetsTheCodePageOfTheConsole) {
     ASSERT_NE(TestConsole(), INVALID_HANDLE_VALUE);
+    const Output reference = Run({"record", "nowhere\\SONG_DATA.BIN", "--utf8"});
     for (UINT codePage : {932u, 65001u}) {
         SCOPED_TRACE(codePage);
         ASSERT_TRUE(::SetConsoleOutputCP(codePage));
         const Output r = Run({"record", "nowhere\\SONG_DATA.BIN"}, To::kFile, 0);
         ::SetConsoleOutputCP(932);
-        EXPECT_EQ(r.err, (codePage == 932 ? kWriteFailedCp932 : kWriteFailedUtf8) + "\n");
+        EXPECT_EQ(r.err, codePage == 932 ? Utf8ToCp932(reference.err) : reference.err);
+        ExpectOneLine(r.err, codePage == 932 ? kWriteFailedCp932 : kWriteFailedUtf8);
     }
 }
 
 // On a real console the text shows as it is, line by line, whatever the console's code page
 // (437 has no Japanese characters) and whatever --utf8 says.
 TEST_F(CardOnConsole, AConsoleShowsTheTextInEveryCodePage) {
-    const Output utf8 = Run({"inspect", "card\\SONG_DATA.BIN", "--utf8"});
-    ASSERT_EQ(utf8.exit, 0);
+    const Output message = Run({"record", "nowhere\\SONG_DATA.BIN", "--utf8"});
+    const Output text = Run({"inspect", "card\\SONG_DATA.BIN", "--utf8"});
+    ASSERT_EQ(text.exit, 0);
     for (UINT codePage : {932u, 437u}) {
         SCOPED_TRACE(codePage);
-        EXPECT_EQ(OnConsole({"record", "nowhere\\SONG_DATA.BIN"}, codePage),
-                  std::vector<std::string>{kWriteFailedUtf8});
+        EXPECT_EQ(OnConsole({"record", "nowhere\\SONG_DATA.BIN"}, codePage), Lines(message.err));
         EXPECT_EQ(OnConsole({"record", "nowhere\\SONG_DATA.BIN", "--utf8"}, codePage),
-                  std::vector<std::string>{kWriteFailedUtf8});
-        EXPECT_EQ(OnConsole({"inspect", "card\\SONG_DATA.BIN"}, codePage), Lines(utf8.out));
+                  Lines(message.err));
+        EXPECT_EQ(OnConsole({"inspect", "card\\SONG_DATA.BIN"}, codePage), Lines(text.out));
     }
 }
 
