@@ -1,6 +1,6 @@
-// The Win32 front end on real windows: a watcher thread waits for a window of the modal loop
-// that the test starts, inspects it and answers it as the user would. Every watcher has a
-// time-out after which it closes the windows, so a failed check never hangs the suite.
+// The Win32 front end on real windows, driven as the user drives them: the watcher of
+// win32_driver.h waits for each window of the modal loop that a test starts, inspects it and
+// answers it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "app/settings_keys.h"
 #include "app/utaba_dlg.h"
+#include "platform/win32/accessibility.h"
 #include "platform/win32/host.h"
 #include "res/messages.h"
 #include "res/templates.h"
@@ -22,11 +23,7 @@
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
-
-// After the toolkit's Windows header, which takes back the macros that collide with our names.
-#include <initguid.h>
-#include <ole2.h>
-#include <oleacc.h>
+#include "win32_driver.h"
 
 namespace utaba {
 namespace {
@@ -38,176 +35,7 @@ using testing::TempDir;
 using testing::WriteBytes;
 using win32::Narrow;
 using win32::Widen;
-
-std::string ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    ::GetClassNameW(hwnd, name, 64);
-    return Narrow(name);
-}
-
-std::string TextOf(HWND hwnd) {
-    wchar_t text[1024] = {};
-    ::GetWindowTextW(hwnd, text, 1024);
-    return Narrow(text);
-}
-
-// A dialog window (#32770) of thread `thread` whose caption is `caption`.
-HWND FindDialog(DWORD thread, const std::string& caption) {
-    struct Search {
-        std::wstring caption;
-        HWND found = nullptr;
-    } search{Widen(caption)};
-    ::EnumThreadWindows(
-        thread,
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            wchar_t text[256] = {};
-            ::GetWindowTextW(hwnd, text, 256);
-            if (ClassOf(hwnd) == "#32770" && s->caption == text && ::IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Whether thread `thread` shows any dialog window.
-bool ShowsADialog(DWORD thread) {
-    bool found = false;
-    ::EnumThreadWindows(
-        thread,
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            if (ClassOf(hwnd) == "#32770" && ::IsWindowVisible(hwnd))
-                *reinterpret_cast<bool*>(p) = true;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-bool WaitUntil(const std::function<bool()>& done);
-
-// Runs `act` on a watcher thread with each window of `captions` in turn, once it is shown
-// by the test's thread. A window that does not come within the time-out, or one that stays
-// open after the last step, fails the test, and then every dialog of the test's thread is
-// closed so that the modal loops end.
-class Watcher {
-  public:
-    using Step = std::function<void(HWND)>;
-    Watcher(std::vector<std::pair<std::string, Step>> steps)
-        : thread_(::GetCurrentThreadId()), steps_(std::move(steps)) {
-        worker_ = std::thread([this] { Run(); });
-    }
-    ~Watcher() { worker_.join(); }
-
-  private:
-    void Run() {
-        for (auto& [caption, act] : steps_) {
-            HWND found = nullptr;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!found && std::chrono::steady_clock::now() < deadline) {
-                found = FindDialog(thread_, caption);
-                if (!found)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!found) {
-                ADD_FAILURE() << "no window \"" << caption << "\" appeared";
-                CloseAll();
-                return;
-            }
-            act(found);
-        }
-        if (!WaitUntil([this] { return !ShowsADialog(thread_); })) {
-            ADD_FAILURE() << "a window stayed open after the last step";
-            CloseAll();
-        }
-    }
-    void CloseAll() {
-        for (int round = 0; round < 10; ++round) {
-            ::EnumThreadWindows(
-                thread_,
-                [](HWND hwnd, LPARAM) -> BOOL {
-                    if (ClassOf(hwnd) == "#32770")
-                        ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-                    return TRUE;
-                },
-                0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    DWORD thread_;
-    std::vector<std::pair<std::string, Step>> steps_;
-    std::thread worker_;
-};
-
-// Waits up to 20 s for `done`; false when it did not come.
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// Presses button `id` of the modal window `box` and waits until the window is gone, so that
-// the next step never finds it again. A window that stays (it refused the answer) fails the
-// test; the watcher's clean-up then closes it.
-void Answer(HWND box, int id) {
-    ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(id), 0);
-    EXPECT_TRUE(WaitUntil([box] { return !::IsWindow(box); })) << "the window stayed open";
-}
-
-// Wine's file dialogs: the file name is combo box 0x47C; their captions are Japanese here.
-const std::string kOpenCaption = Narrow(L"\u958B\u304F");
-const std::string kSaveCaption = Narrow(L"\u540D\u524D\u3092\u4ED8\u3051\u3066\u4FDD\u5B58");
-
-// Types `path` into the file dialog `box` and presses OK.
-void ChooseFile(HWND box, const std::string& path) {
-    ::SetDlgItemTextW(box, 0x47C, Widen(path).c_str());
-    Answer(box, IDOK);
-}
-
-// The user picks entry `index` of drop-down list `id`: the selection, then its notification.
-void Pick(HWND dialog, int id, int index) {
-    HWND list = ::GetDlgItem(dialog, id);
-    ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(list));
-}
-
-void PressKey(HWND target, UINT key) {
-    ::PostMessageW(target, WM_KEYDOWN, key, 0);
-    ::PostMessageW(target, WM_KEYUP, key, 0xC0000000);
-}
-
-const std::string kMainCaption = "ベルム歌唱データ作成プログラム";
-
-// The active and focused windows of the thread of `window`.
-GUITHREADINFO GuiOf(HWND window) {
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
-    return gui;
-}
-
-// A pretend Utaba.exe in a temporary folder, so the settings file goes there.
-class Win32Window : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(::GetACP(), 932u);
-        exe = dir.File("app\\Utaba.exe");
-        OverrideExecutablePath(exe);
-        ini = FolderOf(exe) + "\\" + kSettingsFileName;
-    }
-    void TearDown() override { OverrideExecutablePath(""); }
-    TempDir dir;
-    std::string exe;
-    std::string ini;
-};
+using namespace win32::testing;
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -312,27 +140,6 @@ std::vector<long> g_namingResults;
 void RecordName(HWND item, const std::wstring& name, long result) {
     g_named.emplace_back(item, name);
     g_namingResults.push_back(result);
-}
-
-// The name that the system's accessibility API gives window `item`.
-std::string AccessibleNameOf(HWND item, long* role) {
-    IAccessible* acc = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(item, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                            reinterpret_cast<void**>(&acc))))
-        return "(no object)";
-    VARIANT self;
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR name = nullptr;
-    std::string out;
-    if (acc->get_accName(self, &name) == S_OK && name)
-        out = Narrow(name);
-    ::SysFreeString(name);
-    VARIANT r;
-    ::VariantInit(&r);
-    *role = acc->get_accRole(self, &r) == S_OK && r.vt == VT_I4 ? r.lVal : 0;
-    acc->Release();
-    return out;
 }
 
 // Each edit and list is named by its label for screen readers (dynamic annotation). Where the
@@ -572,27 +379,6 @@ class ServiceDialog : public CDialog {
     }
 };
 
-// A box stands centred over the window that owns it.
-void ExpectCentredOverOwner(HWND box) {
-    HWND owner = ::GetWindow(box, GW_OWNER);
-    ASSERT_TRUE(owner);
-    RECT o{}, b{};
-    ::GetWindowRect(owner, &o);
-    ::GetWindowRect(box, &b);
-    EXPECT_NEAR((b.left + b.right) / 2, (o.left + o.right) / 2, 1);
-    EXPECT_NEAR((b.top + b.bottom) / 2, (o.top + o.bottom) / 2, 1);
-}
-
-// The static control of a message box that holds its text.
-std::string MessageTextOf(HWND box) {
-    std::string found;
-    for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        if (ClassOf(c) == "Static" && !TextOf(c).empty())
-            found = TextOf(c);
-    }
-    return found;
-}
-
 TEST_F(Win32Window, AMessageBoxShowsTheTextWithItsButtonsAndCaption) {
     ServiceDialog dlg;
     Watcher watcher({{kMainCaption,
@@ -622,30 +408,6 @@ TEST_F(Win32Window, TheSaveDialogAddsTheDefaultExtensionAndDoesNotAsk) {
     EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
     ASSERT_TRUE(dlg.path);
     EXPECT_TRUE(EqualsNoCase(*dlg.path, dlg.folder + "\\NEW.BIN")) << *dlg.path;
-}
-
-// The icon shown by message box `box`: its static control with an icon.
-HICON IconOf(HWND box) {
-    for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        if (ClassOf(c) == "Static" && (::GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-            return reinterpret_cast<HICON>(::SendMessageW(c, STM_GETICON, 0, 0));
-    }
-    return nullptr;
-}
-
-// Checks that message box `box` shows message `id` (`text` when it has arguments) with the icon
-// of its table entry, then presses `button`.
-void AnswerMessage(HWND box, int id, int button, const std::string& text = {}) {
-    EXPECT_EQ(MessageTextOf(box), text.empty() ? LoadText(id) : text);
-    const LPCWSTR standard[] = {nullptr, IDI_ERROR, IDI_WARNING, IDI_QUESTION, IDI_INFORMATION};
-    const Icon icon = StyleOf(id).icon;
-    EXPECT_EQ(IconOf(box), ::LoadIconW(nullptr, standard[static_cast<int>(icon)])) << id;
-    Answer(box, button);
-}
-
-// The text of control `id` of `dialog`.
-std::string ItemText(HWND dialog, int id) {
-    return TextOf(::GetDlgItem(dialog, id));
 }
 
 TEST_F(Win32Window, ASoundFileIsLoadedThenTheRecordAndTheSoundCopyAreWritten) {

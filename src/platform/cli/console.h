@@ -1,5 +1,7 @@
-// What utaba-card writes: data on standard output, messages on standard error, both UTF-8 (on a
-// Windows console through the console's wide-character output, so that Japanese shows).
+// What utaba-card writes: data on standard output, messages on standard error. On Linux both are
+// UTF-8. On Windows a console gets wide characters (readable whatever its code page); a file or
+// a pipe gets the console's output code page (the ANSI code page when there is no console), so
+// that `type`, `more`, `findstr` and `for /f` read it, or UTF-8 where asked for.
 #pragma once
 
 #include <string>
@@ -15,8 +17,17 @@ enum Exit : int {
     kExitUnanswered = 3,  // a question of the splice was left open: nothing was changed
 };
 
-// Prepares the standard streams (binary on Windows, so a line ends in "\n" on both systems).
-void PrepareConsole();
+// How text goes to a stream that is a file or a pipe on Windows: in the code page of the console
+// (the default), or as UTF-8 (--utf8, UTABA_CARD_UTF8=1, the JSON of inspect). Linux ignores it:
+// every stream is UTF-8 there.
+enum class Encoding { kCodePage, kUtf8 };
+
+// Prepares the standard streams: binary on Windows, so a line ends in "\n" on both systems, and
+// `out` and `err` as the encodings of standard output and standard error.
+void PrepareConsole(Encoding out = Encoding::kCodePage, Encoding err = Encoding::kCodePage);
+
+// True when the environment asks for UTF-8 output: UTABA_CARD_UTF8=1.
+bool Utf8ByEnvironment();
 
 void WriteOut(std::string_view text);
 void WriteErr(std::string_view text);

@@ -99,6 +99,9 @@ Commands:
   restore FILE       list the kept copies of a file the commands replaced, or put one back
 
 Messages are the window's own texts, on standard error, one line each.
+On Windows a console shows them as they are; a file or a pipe gets them in the
+console's code page (932 on a Japanese system), or in UTF-8 with --utf8 (before or
+after the command) or UTABA_CARD_UTF8=1. The JSON of inspect is always UTF-8.
 Exit status: 0 done, 1 a step failed, 2 the command line is wrong, 3 a question of
 the splice was left unanswered (nothing was changed).
 

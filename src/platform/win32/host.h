@@ -1,6 +1,7 @@
 // The dialog host over Win32: a real dialog window built from the template tables, whose
-// controls are read and set with the system's own calls and whose events reach the behaviour
-// through CDialog (inside the command guard).
+// controls are read and set by number with the system's own calls and whose events reach the
+// behaviour through CDialog (inside the command guard). Its modal services are in services.h,
+// its work with progress in progress.h, what it tells screen readers in accessibility.h.
 #pragma once
 
 #include <exception>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/progress.h"
 #include "toolkit/dialog.h"
 #include "toolkit/win32/win32_api.h"
 
@@ -48,10 +50,10 @@ class Win32Host : public DialogHost {
     int RunModal(CDialog& child) override;
     // The work runs on a thread of its own while this thread goes on dispatching messages with
     // this window disabled; the progress window comes when the work is not done after
-    // kProgressDelayMs.
+    // kProgressDelayMs (see progress.h).
     void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
 
-    static constexpr unsigned kProgressDelayMs = 500;
+    static constexpr unsigned kProgressDelayMs = win32::kProgressDelayMs;
 
   private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -70,17 +72,5 @@ class Win32Host : public DialogHost {
 
 // Where an entry of a list shows its swatch: a square at its left, two pixels in.
 RECT SwatchRect(const RECT& entry);
-
-// Called with each control that a host names for the system's accessibility service, the name
-// and the service's answer. For tests: where the system does not keep the names (Wine's service
-// answers E_NOTIMPL), they cannot be read back. None by default.
-using AccessibleNameObserver = void (*)(HWND item, const std::wstring& name, long result);
-void ObserveAccessibleNames(AccessibleNameObserver observer);
-
-// The MessageBoxW flags for the buttons and icon of a message.
-UINT MessageBoxFlags(res::Buttons buttons, res::Icon icon);
-
-// "desc|pattern|desc|pattern|" as the NUL-separated, doubly NUL-ended filter of the file dialogs.
-std::wstring FilterOf(const std::string& pairs);
 
 }  // namespace utaba::win32

@@ -1,0 +1,146 @@
+#include "platform/win32/services.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/layout.h"
+#include "platform/win32/system_dlls.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/text.h"
+
+namespace utaba::win32 {
+namespace {
+
+// Custom colours of the colour chooser: kept from one opening to the next for the whole run.
+COLORREF g_customColours[16] = {};
+
+// The message box about to show on this thread, and the window it is centred over.
+thread_local HHOOK t_boxHook = nullptr;
+thread_local HWND t_boxOwner = nullptr;
+
+LRESULT CALLBACK CentreMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && t_boxOwner) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (::GetWindow(box, GW_OWNER) == t_boxOwner) {
+            CentreOver(box, t_boxOwner);
+            t_boxOwner = nullptr;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The system places a message box in the middle of the screen; this one stands centred over the
+// window that asks, like every other window that a command opens.
+class CentredBox {
+  public:
+    explicit CentredBox(HWND owner) : hook_(t_boxHook), owner_(t_boxOwner) {
+        t_boxOwner = owner;
+        t_boxHook = ::SetWindowsHookExW(WH_CBT, CentreMessageBox, nullptr, ::GetCurrentThreadId());
+    }
+    ~CentredBox() {
+        if (t_boxHook)
+            ::UnhookWindowsHookEx(t_boxHook);
+        t_boxHook = hook_;
+        t_boxOwner = owner_;
+    }
+    CentredBox(const CentredBox&) = delete;
+    CentredBox& operator=(const CentredBox&) = delete;
+
+  private:
+    HHOOK hook_;
+    HWND owner_;
+};
+
+}  // namespace
+
+UINT MessageBoxFlags(res::Buttons buttons, res::Icon icon) {
+    UINT flags = 0;
+    switch (buttons) {
+        case res::Buttons::Ok:
+            flags = MB_OK;
+            break;
+        case res::Buttons::OkCancel:
+            flags = MB_OKCANCEL;
+            break;
+        case res::Buttons::YesNo:
+            flags = MB_YESNO;
+            break;
+        case res::Buttons::YesNoCancel:
+            flags = MB_YESNOCANCEL;
+            break;
+    }
+    switch (icon) {
+        case res::Icon::None:
+            break;
+        case res::Icon::Error:
+            flags |= MB_ICONERROR;
+            break;
+        case res::Icon::Warning:
+            flags |= MB_ICONWARNING;
+            break;
+        case res::Icon::Question:
+            flags |= MB_ICONQUESTION;
+            break;
+        case res::Icon::Information:
+            flags |= MB_ICONINFORMATION;
+            break;
+    }
+    return flags;
+}
+
+std::wstring FilterOf(const std::string& pairs) {
+    std::wstring filter = Widen(pairs);
+    for (wchar_t& c : filter) {
+        if (c == L'|')
+            c = L'\0';
+    }
+    filter.push_back(L'\0');
+    filter.push_back(L'\0');
+    return filter;
+}
+
+int ShowMessageBox(HWND owner, const MessageRequest& request) {
+    const CentredBox centred(owner);
+    return ::MessageBoxW(owner, Widen(request.text).c_str(), Widen(ApplicationName()).c_str(),
+                         MessageBoxFlags(request.buttons, request.icon));
+}
+
+std::optional<std::string> ShowFileDialog(HWND owner, const FileDialogRequest& request) {
+    const std::wstring filter = FilterOf(request.filter);
+    const std::wstring folder = Widen(FolderOf(request.initialPath));
+    const std::wstring defExt = Widen(request.defaultExt);
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring name = Widen(FileNameOf(request.initialPath));
+    if (name.size() < file.size())
+        std::copy(name.begin(), name.end(), file.begin());
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
+    // No read-only box; an existing file is taken without a question.
+    ofn.Flags = OFN_HIDEREADONLY;
+    BOOL ok = request.save ? win32::ShowSaveFileDialog(&ofn) : win32::ShowOpenFileDialog(&ofn);
+    if (!ok)
+        return std::nullopt;
+    return Narrow(file.data());
+}
+
+std::optional<ColourRef> ShowColourChooser(HWND owner, ColourRef initial) {
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = initial;
+    cc.lpCustColors = g_customColours;
+    cc.Flags = CC_RGBINIT;
+    if (!win32::ShowColourDialog(&cc))
+        return std::nullopt;
+    return static_cast<ColourRef>(cc.rgbResult);
+}
+
+}  // namespace utaba::win32
