@@ -108,6 +108,12 @@ void PrepareConsole([[maybe_unused]] Encoding out, [[maybe_unused]] Encoding err
 #endif
 }
 
+void WriteOutAsUtf8() {
+#ifdef _WIN32
+    g_outEncoding = Encoding::kUtf8;
+#endif
+}
+
 bool Utf8ByEnvironment() {
     const char* value = std::getenv("UTABA_CARD_UTF8");
     return value && std::string_view(value) == "1";

@@ -26,6 +26,10 @@ enum class Encoding { kCodePage, kUtf8 };
 // `out` and `err` as the encodings of standard output and standard error.
 void PrepareConsole(Encoding out = Encoding::kCodePage, Encoding err = Encoding::kCodePage);
 
+// From now on standard output is UTF-8 whatever the console's code page: for JSON, which is
+// UTF-8 by its definition.
+void WriteOutAsUtf8();
+
 // True when the environment asks for UTF-8 output: UTABA_CARD_UTF8=1.
 bool Utf8ByEnvironment();
 

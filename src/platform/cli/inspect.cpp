@@ -260,10 +260,12 @@ int Inspect(const std::vector<std::string>& args) {
     if (card.records.empty() && !card.count && !card.startup)
         WriteErr("utaba-card inspect: " + OneLine(path) +
                  " holds no card files (SONG_DATA.BIN, SONGnn.BIN, SONG_NO.BIN, STARTUP.BIN)\n");
-    if (options->Has("json"))
+    if (options->Has("json")) {
+        WriteOutAsUtf8();
         PrintJson(card);
-    else
+    } else {
         PrintText(card);
+    }
     return card.AnyReadError() ? kExitFailed : kExitOk;
 }
 

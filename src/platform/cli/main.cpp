@@ -19,21 +19,12 @@ bool TakeUtf8Option(std::vector<std::string>& args) {
     return given;
 }
 
-// True when the command writes JSON on standard output: inspect with --json before any "--".
-bool WritesJson(const std::vector<std::string>& args) {
-    if (args.empty() || args[0] != "inspect")
-        return false;
-    const auto end = std::find(args.begin() + 1, args.end(), "--");
-    return std::find(args.begin() + 1, end, "--json") != end;
-}
-
-// Prepares the console for `args` (without --utf8 afterwards) and runs them. JSON is UTF-8 by
-// its definition, whatever the console's code page.
+// Prepares the console for `args` (without --utf8 afterwards) and runs them.
 int Run(std::vector<std::string> args) {
     using utaba::cli::Encoding;
     const bool utf8 = TakeUtf8Option(args) || utaba::cli::Utf8ByEnvironment();
-    const Encoding messages = utf8 ? Encoding::kUtf8 : Encoding::kCodePage;
-    utaba::cli::PrepareConsole(WritesJson(args) ? Encoding::kUtf8 : messages, messages);
+    const Encoding encoding = utf8 ? Encoding::kUtf8 : Encoding::kCodePage;
+    utaba::cli::PrepareConsole(encoding, encoding);
     return utaba::cli::RunCardTool(args);
 }
 
