@@ -150,6 +150,44 @@ TEST_F(CommandStories, AFailedRecordNamesItsFileAndReasonAndWritesNothingElse) {
     EXPECT_FALSE(Exists(dir.File("card/VELM_SONG.wav")));
 }
 
+// A file chosen by mistake as the record's name (a song.mp3), an older count and an older sound
+// copy are each kept before the write replaces them; a copy that cannot be kept only warns.
+TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
+    const std::string folder = dir.File("app/backups");
+    const Bytes mp3(2000, 0x49), oldCount{0, 7}, oldSound = testing::WavFile(8000, 1, 8000);
+    RecordJob job = Job("song.mp3");
+    WriteBytes(job.recordPath, mp3);
+    WriteBytes(Card("SONG_NO.BIN"), oldCount);
+    WriteBytes(Card("song.wav"), oldSound);
+    job.jukebox = true;
+    job.count = 3;
+    job.soundPath = dir.File("new.wav");
+    WriteBytes(job.soundPath, kOneSecond);
+    job.backupFolder = folder;
+    EXPECT_FALSE(WriteRecord(job, ui).failed);
+    EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
+    EXPECT_TRUE(ui.warnings.empty());
+    EXPECT_EQ(ReadBytes(job.recordPath), Encoded(kSong));
+    struct Kept {
+        std::string path;
+        Bytes bytes;
+    };
+    for (const Kept& k : {Kept{job.recordPath, mp3}, Kept{Card("SONG_NO.BIN"), oldCount},
+                          Kept{Card("song.wav"), oldSound}}) {
+        SCOPED_TRACE(k.path);
+        const std::vector<BackupCopy> copies = ListBackupCopies(folder, k.path);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadBytes(copies[0].path), k.bytes);
+    }
+    // A folder of copies that cannot be made: the write goes on, with a warning.
+    testing::WriteText(dir.File("app/plain"), "");
+    job.backupFolder = dir.File("app/plain") + "/backups";
+    RecordingUi second;
+    EXPECT_FALSE(WriteRecord(job, second).failed);
+    EXPECT_EQ(second.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
+    EXPECT_EQ(second.warnings.size(), 3u);
+}
+
 TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
     RecordJob job = Job("x.wav");
     job.soundPath = job.recordPath;
