@@ -58,6 +58,17 @@ void CheckSettings(const CardCheck& check, const Snapshot& now, std::vector<std:
         if (!oldKeys.count(key) && !newKeys.count(key))
             out.push_back("Utaba.ini gained " + key);
     }
+    // A command writes its keys in one replacement: never some new values beside old ones.
+    std::string oldOne, newOne;
+    for (const auto& [key, value] : newKeys) {
+        auto was = oldKeys.find(key);
+        auto is = nowKeys.find(key);
+        if (was == oldKeys.end() || was->second == value || is == nowKeys.end())
+            continue;
+        (is->second == value ? newOne : oldOne) = key;
+    }
+    if (!oldOne.empty() && !newOne.empty())
+        out.push_back("Utaba.ini has " + newOne + " new beside " + oldOne + " old");
 }
 
 // A file of the main image that is a complete copy of the old one in backups/.
