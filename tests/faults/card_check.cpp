@@ -335,10 +335,11 @@ std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& r
     } else if (operand == static_cast<int32_t>(fresh.size())) {
         // The interrupted run left the operand on its shadow copy: the next run writes the
         // program in place there, and the word keeps starting that whole new program.
-        Bytes front(img->begin(), img->begin() + static_cast<ptrdiff_t>(fresh.size()));
-        whole = img->size() == fresh.size() + AppendedBlock(operand).size() &&
-                HoldsAt(*img, fresh.size(), AppendedBlock(operand)) &&
-                OldOrNewByteForByte(front, old, fresh);
+        const Bytes block = AppendedBlock(operand);
+        whole = img->size() == fresh.size() + block.size() && HoldsAt(*img, fresh.size(), block) &&
+                OldOrNewByteForByte(
+                    Bytes(img->begin(), img->begin() + static_cast<ptrdiff_t>(fresh.size())), old,
+                    fresh);
     }
     if (!whole)
         out.push_back("after the next run STARTUP.BIN does not start a complete new program");
