@@ -5,6 +5,7 @@
 #include "app/song_data.h"
 #include "res/templates.h"
 #include "toolkit/dialog.h"
+#include "toolkit/profile.h"
 
 namespace utaba {
 
@@ -36,9 +37,14 @@ void RestoreSettings(CSongData& state, CDialog& dialog) {
 }
 
 void SaveSettings(CSongData& state, CDialog& dialog) {
-    WriteSetting(kKeyMulti, state.jukebox ? "1" : "0", state.iniPath);
+    // Both keys in one replacement of the file: a failure or a kill never keeps one new value
+    // beside an old one.
     const int32_t count = dialog.GetDlgItemInt(kIdSongCount);
-    WriteSetting(kKeyCount, std::to_string(count), state.iniPath);
+    const ProfileEntry mode[] = {
+        {kKeyMulti.section, kKeyMulti.key, state.jukebox ? "1" : "0"},
+        {kKeyCount.section, kKeyCount.key, std::to_string(count)},
+    };
+    WriteProfileStrings(mode, state.iniPath);
 
     state.ReleaseBuffers();
 }

@@ -88,6 +88,12 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     if (outcome == SpliceOutcome::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
+    if (outcome == SpliceOutcome::OutOfReach)
+        ui.Fail(kMsgProgramOpenFailed,
+                Cause{job_.mainPath,
+                      "the program would start 2 GiB or more into the file, beyond what the "
+                      "dispatch operand can name; nothing was written",
+                      false});
     file.Close();
     switch (outcome) {
         case SpliceOutcome::Written:
@@ -98,6 +104,7 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             report.status = unanswered ? SpliceStatus::Unanswered : SpliceStatus::Cancelled;
             return;
         case SpliceOutcome::TableFull:
+        case SpliceOutcome::OutOfReach:
             report.status = SpliceStatus::Failed;
             return;
     }
