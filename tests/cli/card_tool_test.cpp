@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -615,6 +616,26 @@ TEST_F(CardTool, Splice) {
     EXPECT_EQ(Run({"splice", main, "--number", "30", "--append"}).exit, 0);
     ASSERT_EQ(KeptCopies().size(), 1u);
     EXPECT_EQ(ReadBytes(Path("tool/backups/" + KeptCopies()[0])), small);
+}
+
+// A main image of 3 GiB (sparse): an appended program would start where a 32-bit operand cannot
+// name it, so nothing is written, no copy is kept, and the failure says why.
+TEST_F(CardTool, ASpliceNeverWritesAnAddressTheOperandCannotHold) {
+    const std::string main = "card/STARTUP.BIN";
+    WriteBytes(Path(main), MainImage([](auto& m) { m.Header(kA, 3); }));
+    const Bytes head = ReadBytes(Path(main));
+    const uintmax_t size = uintmax_t{3} << 30;
+    fs::resize_file(Fs(main), size);
+    const testing::ProcessResult r = Run({"splice", main, "--number", "30", "--append"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(LinesMatch(Lines(r.err), {Failed(kMsgProgramOpenFailed, main)})) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(fs::file_size(Fs(main)), size);
+    std::ifstream in(Fs(main), std::ios::binary);
+    Bytes start(head.size());
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, head);
+    EXPECT_TRUE(KeptCopies().empty());
 }
 
 TEST_F(CardTool, RestorePutsAKeptCopyBack) {
