@@ -36,7 +36,10 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
     ui.RunWithProgress(FileNameOf(soundPath),
                        [&] { outcome = CopyFileSafely(soundPath, copyPath); });
     if (outcome == CopyOutcome::Failed) {
-        ui.Fail(kMsgSoundCopyFailed, CauseOf(copyPath, "the sound file could not be copied"));
+        // The reason is the sound file's own when it is gone, else the copy's.
+        const std::string& about =
+            KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
+        ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
         return false;
     }
     ui.Say(kMsgCopyAndWriteDone);
