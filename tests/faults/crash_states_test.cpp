@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "faults/card_check.h"
+#include "faults/card_scenarios.h"
 #include "faults/child_process.h"
 #include "faults/crash_model.h"
 #include "support/fixture_bytes.h"
@@ -71,6 +72,9 @@ struct CrashCommand {
     std::vector<std::string> args;
     std::vector<std::string> changes;
     int32_t oldRoom = -1;  // a splice: the old program is kOldAt .. kOldAt + 9 + oldRoom
+    // The last flush of this file fails (EIO), and the command ends with `exit`.
+    std::string failLastFlushOf = {};
+    int exit = 0;
 };
 
 std::vector<CrashCommand> Commands() {
@@ -112,6 +116,14 @@ std::vector<CrashCommand> Commands() {
          {"splice", "@/" + kMain, "--number", "30", "--append"},
          {kMain},
          50},
+        // The flush after the dispatch operand fails: the splice is undone.
+        {"SpliceAppendUndone",
+         with({{kMain, measured}}),
+         {"splice", "@/" + kMain, "--number", "30", "--append"},
+         {},
+         50,
+         kMain,
+         1},
         {"Restore",
          with({{kMain, spliced}, {kBackups + kKeptCopy, header}}),
          {"restore", "@/" + kMain, "--from", kKeptCopy},
@@ -221,7 +233,7 @@ struct Verdict {
     CrashFigures figures;
     size_t violating = 0;                  // states with a problem
     std::map<std::string, size_t> broken;  // problem -> states
-    std::vector<std::string> examples;     // the first few states with a problem, in full
+    std::vector<std::string> examples;     // for each problem, the first state that shows it
     std::string error;                     // the run itself went wrong
 };
 
@@ -232,12 +244,9 @@ std::string Join(const std::vector<std::string>& lines, const std::string& inden
     return text;
 }
 
-// Runs `c` under the recording shim (flushes dropped when `dropFlushes`) and checks every
-// crash state.
-Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
-    Verdict v;
-    testing::TempDir box;
-    const std::string root = fs::canonical(box.path()).string() + "/t";
+// Lays out the folder `root`: the tool with the robot maker's files beside it, two sounds, and
+// the command's card.
+void Lay(const CrashCommand& c, const std::string& root) {
     auto put = [&](const std::string& rel, const Bytes& bytes) {
         fs::create_directories(fs::path(root + "/" + rel).parent_path());
         testing::WriteBytes(root + "/" + rel, bytes);
@@ -253,15 +262,15 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
     put("b.wav", kTwoSeconds);
     for (const auto& [rel, bytes] : c.card)
         put(rel, bytes);
+}
 
-    const FolderState before = ReadFolder(root, {kTool});
-    const std::string record = box.File("record");
-    std::map<std::string, std::string> env = {{"LD_PRELOAD", UTABA_SHIM_PATH},
-                                              {"UTABA_SHIM_DIR", root},
-                                              {"UTABA_SHIM_ARMED", "1"},
-                                              {"UTABA_SHIM_RECORD", record}};
-    if (dropFlushes)
-        env["UTABA_SHIM_NO_FLUSH"] = "1";
+// Runs `c` in `root` under the shim with `more` in the environment.
+ChildResult RunUnderShim(const CrashCommand& c, const std::string& root,
+                         const std::map<std::string, std::string>& more) {
+    std::map<std::string, std::string> env = {
+        {"LD_PRELOAD", UTABA_SHIM_PATH}, {"UTABA_SHIM_DIR", root}, {"UTABA_SHIM_ARMED", "1"}};
+    env.insert(more.begin(), more.end());
+    // A sanitizer runtime that is not first in the list of libraries is fine here.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
     std::vector<std::string> argv = {root + "/" + kTool};
@@ -270,11 +279,52 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
             arg = root + arg.substr(1);
         argv.push_back(arg);
     }
-    const ChildResult run = RunChild(argv, env, 60);
-    if (!run.exited || run.status != 0) {
-        v.error = "utaba-card " + c.args[0] + " failed: " + run.output;
+    return RunChild(argv, env, 60);
+}
+
+// The number of the last flush of `rel` among the calls of `c`, counted in a run of its own.
+long LastFlushOf(const CrashCommand& c, const std::string& root, const std::string& rel) {
+    Lay(c, root);
+    const std::string log = root + ".log";
+    RunUnderShim(c, root, {{"UTABA_SHIM_LOG", log}});
+    long last = 0;
+    for (const Call& call : ReadCallLog(log)) {
+        if ((call.call == "fsync" || call.call == "fdatasync") && call.path == root + "/" + rel)
+            last = call.n;
+    }
+    return last;
+}
+
+// Runs `c` under the recording shim (flushes dropped when `dropFlushes`) and checks every
+// crash state.
+Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
+    Verdict v;
+    testing::TempDir box;
+    const std::string base = fs::canonical(box.path()).string();
+    const std::string root = base + "/t";
+    std::map<std::string, std::string> env = {{"UTABA_SHIM_RECORD", box.File("record")}};
+    if (dropFlushes)
+        env["UTABA_SHIM_NO_FLUSH"] = "1";
+    if (!c.failLastFlushOf.empty()) {
+        const long n = LastFlushOf(c, base + "/count", c.failLastFlushOf);
+        if (n == 0) {
+            v.error = "no flush of " + c.failLastFlushOf;
+            return v;
+        }
+        env["UTABA_SHIM_NTH"] = std::to_string(n);
+        env["UTABA_SHIM_ACTION"] = "eio";
+    }
+    Lay(c, root);
+    const FolderState before = ReadFolder(root, {kTool});
+    const ChildResult run = RunUnderShim(c, root, env);
+    if (!run.exited || run.status != c.exit) {
+        v.error = "utaba-card " + c.args[0] + " ended with " +
+                  (run.exited ? "status " + std::to_string(run.status)
+                              : "signal " + std::to_string(run.signal)) +
+                  ": " + run.output;
         return v;
     }
+    const std::string record = box.File("record");
     const FolderState after = ReadFolder(root, {kTool});
     for (const std::string& rel : c.changes) {
         if (Same(Find(before, rel), Find(after, rel)))
@@ -304,16 +354,17 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
             if (problems.empty())
                 return;
             ++v.violating;
+            bool fresh = false;
             for (const std::string& p : problems)
-                ++v.broken[p];
-            if (v.examples.size() < 3) {
-                const size_t n = s.issued;
-                v.examples.push_back(
-                    "crash after call " + std::to_string(n) + " of " + std::to_string(v.calls) +
-                    (n ? " (" + Describe(model.Ops()[n - 1]) + ")" : "") + "\n" +
-                    "  of the calls not yet durable:\n" + Join(s.pending(), "    ") +
-                    "  broken:\n" + Join(problems, "    "));
-            }
+                fresh = v.broken[p]++ == 0 || fresh;
+            if (!fresh)
+                return;
+            const size_t n = s.issued;
+            v.examples.push_back("crash after call " + std::to_string(n) + " of " +
+                                 std::to_string(v.calls) +
+                                 (n ? " (" + Describe(model.Ops()[n - 1]) + ")" : "") + "\n" +
+                                 "  of the calls not yet durable:\n" + Join(s.pending(), "    ") +
+                                 "  broken:\n" + Join(problems, "    "));
         });
     } catch (const std::exception& e) {
         v.error += e.what();
