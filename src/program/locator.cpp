@@ -55,8 +55,7 @@ class Window {
 // It runs for every E0 byte of the window: the four number bytes are compared as one value.
 inline bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
     const uint8_t* p = bytes + i - 7;
-    return p[6] == kDispatchMarks[2] &&
-           static_cast<uint32_t>(ReadLe32(p)) == (static_cast<uint32_t>(number) & 0xFFFFu) &&
+    return p[6] == kDispatchMarks[2] && ReadLe32(p) == (static_cast<uint32_t>(number) & 0xFFFFu) &&
            p[4] == kDispatchMarks[0] && p[5] == kDispatchMarks[1];
 }
 
@@ -247,9 +246,9 @@ std::optional<int32_t> ReadHeaderRoom(ByteFile& file, int32_t a, const uint8_t* 
         if (file.Read(fields, sizeof fields) != sizeof fields)
             return std::nullopt;
     }
-    if (ReadLe32(at) != AddWrap(a, kProgramHeaderSize))
+    if (static_cast<int32_t>(ReadLe32(at)) != AddWrap(a, kProgramHeaderSize))
         return std::nullopt;
-    return ReadLe32(at + 4);
+    return static_cast<int32_t>(ReadLe32(at + 4));
 }
 
 // The measured program ends at `f` when a jump stands five bytes back or an end one byte back

@@ -37,20 +37,55 @@ uint64_t FileOffset(int32_t address) {
     return static_cast<uint32_t>(address);
 }
 
-// Writes into the main image that can be taken back: the bytes under each write are kept before
-// it, so that after a failed write or flush Undo puts the old image back (with its old length),
-// as far as the file still lets it.
+// The 4 bytes of a dispatch operand that names `address`.
+SpliceWrite OperandWrite(const DispatchSite& site, int32_t address) {
+    SpliceWrite operand{FileOffset(site.operandOffset), std::vector<uint8_t>(4)};
+    WriteLe32(operand.bytes.data(), static_cast<uint32_t>(address));
+    return operand;
+}
+
+// The block that an append writes at `end` (reachable): the header with the room of the
+// program and its padding, the program relocated to end + 9, the padding. Sets the plan's base
+// and room to the appended program's.
+SpliceWrite AppendedBlock(const SongProgram& program, uint64_t end, int32_t& base, int32_t& room) {
+    const auto at = static_cast<int32_t>(end);
+    base = AddWrap(at, kProgramHeaderSize);
+    room = AddWrap(program.programLength, kAppendPadding);
+    SpliceWrite block{end, {}};
+    block.bytes.reserve(kProgramHeaderSize + program.Image().size() + kAppendPadding);
+    PutHeader(block.bytes, {base, room});
+    PutRelocatedProgram(block.bytes, program, base);
+    block.bytes.insert(block.bytes.end(), kAppendPadding, 0);
+    return block;
+}
+
+// True when a program header at file offset `at` leaves its program's first byte where a
+// 32-bit operand can name it.
+bool Reachable(uint64_t at) {
+    return at <= kLastReachableAddress - kProgramHeaderSize;
+}
+
+// Steps of a splice that can be taken back: the bytes that each write covers and the bytes
+// that the cut takes away are kept before the step, so that after a failed step Undo puts the
+// old image back (with its old length), as far as the file still lets it.
 class UndoableWrites {
   public:
-    UndoableWrites(ByteFile& file, uint64_t oldLength, const KnownBytes& known)
-        : file_(file), oldLength_(oldLength), known_(known) {}
+    UndoableWrites(ByteFile& file, const SplicePlan& plan, const KnownBytes& known)
+        : file_(file), plan_(plan), oldLength_(plan.mainLength), known_(known) {}
 
-    void Write(const SpliceWrite& write) {
+    // The plan's write number `index`.
+    void Write(size_t index) {
+        const SpliceWrite& write = plan_.writes[index];
         Saved saved{write.offset, {}};
         if (write.offset < oldLength_) {
             saved.bytes.resize(static_cast<size_t>(
                 std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset)));
-            if (!FromKnown(write.offset, saved.bytes)) {
+            if (FromKnown(write.offset, saved.bytes)) {
+                // The known bytes are the image before the splice: the plan's earlier writes
+                // (the operand written twice) are laid over them.
+                for (size_t k = 0; k < index; ++k)
+                    Overlay(plan_.writes[k], saved);
+            } else {
                 file_.Seek(write.offset);
                 saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
             }
@@ -60,19 +95,38 @@ class UndoableWrites {
         file_.Write(write.bytes.data(), write.bytes.size());
     }
 
+    // Cuts the file to `length`, past the old length, where only the plan's writes lie.
+    void Cut(uint64_t length) {
+        uint64_t end = length;
+        for (const SpliceWrite& write : plan_.writes)
+            end = std::max<uint64_t>(end, write.offset + write.bytes.size());
+        Saved saved{length, std::vector<uint8_t>(static_cast<size_t>(end - length), 0)};
+        for (const SpliceWrite& write : plan_.writes)
+            Overlay(write, saved);
+        saved_.push_back(std::move(saved));
+        file_.Truncate(length);
+    }
+
     void Flush() { file_.Flush(); }
 
-    // Puts back what the writes covered, in reverse order, and the old length. Errors are
-    // swallowed: the caller reports the error that made it undo.
+    // Takes the steps back in reverse order, each put back and flushed before the one before
+    // it: the operand names the shadow copy again before the bytes at A change back, and the
+    // old operand is on the card before the cut takes the new program away. The first error
+    // ends it (an earlier step's undo may depend on this one) and is swallowed: the caller
+    // reports the error that made it undo.
     void Undo() noexcept {
         try {
             for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+                if (it->bytes.empty())
+                    continue;
                 file_.Seek(it->offset);
                 file_.Write(it->bytes.data(), it->bytes.size());
+                file_.Flush();
             }
-            if (file_.SeekToEnd() > oldLength_)
+            if (file_.SeekToEnd() > oldLength_) {
                 file_.Truncate(oldLength_);
-            file_.Flush();
+                file_.Flush();
+            }
         } catch (const FileError&) {
         }
     }
@@ -82,6 +136,16 @@ class UndoableWrites {
         uint64_t offset;
         std::vector<uint8_t> bytes;
     };
+
+    // Lays the part of `write` that falls into `saved` over its bytes.
+    static void Overlay(const SpliceWrite& write, Saved& saved) {
+        const uint64_t from = std::max(write.offset, saved.offset);
+        const uint64_t to =
+            std::min(write.offset + write.bytes.size(), saved.offset + saved.bytes.size());
+        for (uint64_t k = from; k < to; ++k)
+            saved.bytes[static_cast<size_t>(k - saved.offset)] =
+                write.bytes[static_cast<size_t>(k - write.offset)];
+    }
 
     // Fills `out` with the old bytes from `offset` on when the known bytes hold all of them.
     bool FromKnown(uint64_t offset, std::vector<uint8_t>& out) const {
@@ -94,6 +158,7 @@ class UndoableWrites {
     }
 
     ByteFile& file_;
+    const SplicePlan& plan_;
     uint64_t oldLength_;
     KnownBytes known_;
     std::vector<Saved> saved_;
@@ -122,37 +187,40 @@ std::optional<Placement> DecidePlacement(int32_t programLength, DispatchSite& si
     return programLength > site.oldRoom ? Placement::Appended : Placement::InPlace;
 }
 
-SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
-                      uint64_t mainLength) {
+std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchSite& site,
+                                     Placement placement, uint64_t mainLength) {
     SplicePlan plan;
     plan.placement = placement;
     plan.mainLength = mainLength;
     if (placement == Placement::Appended) {
-        const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(mainLength));
-        plan.base = AddWrap(end, kProgramHeaderSize);
-        plan.room = AddWrap(program.programLength, kAppendPadding);
-        SpliceWrite block{FileOffset(end), {}};
-        block.bytes.reserve(kProgramHeaderSize + program.Image().size() + kAppendPadding);
-        PutHeader(block.bytes, {plan.base, plan.room});
-        PutRelocatedProgram(block.bytes, program, plan.base);
-        block.bytes.insert(block.bytes.end(), kAppendPadding, 0);
-        SpliceWrite operand{FileOffset(site.operandOffset), std::vector<uint8_t>(4)};
-        WriteLe32(operand.bytes.data(), static_cast<uint32_t>(end));
-        plan.writes.push_back(std::move(block));
-        plan.writes.push_back(std::move(operand));
+        if (!Reachable(mainLength))
+            return std::nullopt;
+        plan.writes.push_back(AppendedBlock(program, mainLength, plan.base, plan.room));
+        plan.writes.push_back(OperandWrite(site, static_cast<int32_t>(mainLength)));
         return plan;
     }
     const int32_t a = site.oldAddress;
     plan.base = AddWrap(a, kProgramHeaderSize);
     plan.room = site.oldRoom;
     const bool newHeader = placement == Placement::InPlaceNewHeader;
-    SpliceWrite block{FileOffset(newHeader ? a : plan.base), {}};
+    SpliceWrite inPlace{FileOffset(newHeader ? a : plan.base), {}};
     if (newHeader)
-        PutHeader(block.bytes, {plan.base, plan.room});
-    PutRelocatedProgram(block.bytes, program, plan.base);
+        PutHeader(inPlace.bytes, {plan.base, plan.room});
+    PutRelocatedProgram(inPlace.bytes, program, plan.base);
     // Bytes after the program keep their values; an empty program writes nothing at all.
-    if (!block.bytes.empty())
-        plan.writes.push_back(std::move(block));
+    if (inPlace.bytes.empty())
+        return plan;
+    // The shadow copy goes behind everything that the splice writes in place.
+    const uint64_t shadowAt = std::max<uint64_t>(mainLength, inPlace.offset + inPlace.bytes.size());
+    if (!Reachable(shadowAt))
+        return std::nullopt;
+    int32_t shadowBase = 0;
+    int32_t shadowRoom = 0;
+    plan.writes.push_back(AppendedBlock(program, shadowAt, shadowBase, shadowRoom));
+    plan.writes.push_back(OperandWrite(site, static_cast<int32_t>(shadowAt)));
+    plan.writes.push_back(std::move(inPlace));
+    plan.writes.push_back(OperandWrite(site, a));
+    plan.cutTo = shadowAt;
     return plan;
 }
 
@@ -163,14 +231,18 @@ std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base) {
 }
 
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known) {
-    UndoableWrites writes(main, plan.mainLength, known);
+    UndoableWrites steps(main, plan, known);
     try {
-        for (const SpliceWrite& write : plan.writes) {
-            writes.Write(write);
-            writes.Flush();
+        for (size_t k = 0; k < plan.writes.size(); ++k) {
+            steps.Write(k);
+            steps.Flush();
+        }
+        if (plan.cutTo) {
+            steps.Cut(*plan.cutTo);
+            steps.Flush();
         }
     } catch (const FileError&) {
-        writes.Undo();
+        steps.Undo();
         throw;
     }
 }
@@ -184,12 +256,14 @@ SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSi
         return SpliceOutcome::Cancelled;
     if (!ScanRelocations(program))
         return SpliceOutcome::TableFull;
+    std::optional<SplicePlan> plan = PlanSplice(program, site, *placement, main.SeekToEnd());
+    if (!plan)
+        return SpliceOutcome::OutOfReach;
     if (beforeWriting)
         beforeWriting();
-    SplicePlan plan = PlanSplice(program, site, *placement, main.SeekToEnd());
-    ApplySplicePlan(main, plan, known);
+    ApplySplicePlan(main, *plan, known);
     if (planOut)
-        *planOut = std::move(plan);
+        *planOut = std::move(*plan);
     return SpliceOutcome::Written;
 }
 

@@ -66,23 +66,36 @@ struct SpliceWrite {
     std::vector<uint8_t> bytes;
 };
 
-// What a splice writes, in the order the writes must reach the file: for an append first the
-// header, the relocated program and the padding at E, then E into the dispatch operand at R, so
-// that the dispatch never names a program that is not wholly in the file; in place the header
-// (when new) and the relocated program at A.
+// The highest file offset at which a spliced program may start: the dispatch operand and the
+// header's `start` are signed 32-bit addresses.
+constexpr uint64_t kLastReachableAddress = 0x7FFFFFFF;
+
+// What a splice writes, in the order the writes must reach the file, each flushed before the
+// next, so that at every instant the dispatch operand names a whole program. For an append:
+// the header, the relocated program and the padding at E, then E into the dispatch operand at
+// R. In place, through a shadow copy at S (E, or the end of the program written in place when
+// that lies further): the program appended at S as an append would write it, S into the
+// operand, the header (when new) and the program relocated for A at A, A back into the
+// operand, and then the file cut back to S. The card ends as the writes at A alone would
+// leave it; the word never names the bytes at A while they change.
 struct SplicePlan {
     Placement placement = Placement::InPlace;
     int32_t base = 0;         // the address of the program's first byte in the main image
     int32_t room = 0;         // the room that the program's header records
     uint64_t mainLength = 0;  // the main image's length before the splice
     std::vector<SpliceWrite> writes;
+    // The length that the file is cut back to after the last write (the shadow copy's place),
+    // flushed too; nothing when the file keeps what the writes gave it.
+    std::optional<uint64_t> cutTo;
 };
 
 // The plan for `program` (whose relocation table was scanned) at `site` by `placement`;
 // `mainLength` is the main image's length E before the splice. Every recorded address but -1
-// is moved by the base, with 32-bit wrap-around; the program's image is not changed.
-SplicePlan PlanSplice(const SongProgram& program, const DispatchSite& site, Placement placement,
-                      uint64_t mainLength);
+// is moved by the base, with 32-bit wrap-around; the program's image is not changed. Nothing
+// when the appended program or the shadow copy would start past kLastReachableAddress, where
+// the dispatch operand cannot name it.
+std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchSite& site,
+                                     Placement placement, uint64_t mainLength);
 
 // The song program's image with every recorded address but -1 moved by `base` (32-bit
 // wrap-around): the bytes that a splice writes for it when its first byte lands at `base`.
@@ -96,22 +109,25 @@ struct KnownBytes {
 };
 
 // Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
-// by write in its order, each flushed before the next begins: the dispatch operand changes only
-// once the program it names is on the storage device. The bytes under each write are read
-// before it (taken from `known` where it holds them); when a write or flush fails, the old bytes
-// and the old length are written back (as far as the file still lets them) and flushed, and the
-// FileError goes on.
+// by write in its order, each flushed before the next begins, then the cut and its flush. The
+// bytes under each write are read before it (taken from `known` where it holds them). When a
+// step fails, the steps are taken back in reverse order, each put back and flushed before the
+// one before it (a step that the one before depends on stays until that one is back), then the
+// old length, flushed; as far as the file still lets it. The FileError then goes on.
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
 
 enum class SpliceOutcome {
     Written,    // the song program is in the main image
     Cancelled,  // the answer was Cancel: nothing was written
     TableFull,  // the relocation table overflowed: nothing was written
+    // The program would start past kLastReachableAddress (a main image of 2 GiB or more),
+    // where the dispatch operand cannot name it: nothing was written.
+    OutOfReach,
 };
 
 // The whole splice over `main` (a file open for reading and writing, or bytes in memory), after
-// `site` was located in it: decides with `decide`, scans the program's relocations, runs
-// `beforeWriting` (where the caller keeps a copy of the file), plans and applies. Nothing is
+// `site` was located in it: decides with `decide`, scans the program's relocations, plans, runs
+// `beforeWriting` (where the caller keeps a copy of the file) and applies. Nothing is
 // written on any outcome but Written. `plan`, when given, receives what was written; `known`
 // are bytes of `main` that need not be read again. A file error throws FileError, after the
 // file was put back as ApplySplicePlan does.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "toolkit/bytes.h"
+
 namespace utaba {
 
 // Opcodes that the walkers care about.
@@ -77,21 +79,6 @@ inline Instruction DecodeInstruction(const uint8_t* image, size_t size, size_t p
     ins.complete = length <= rest;
     ins.length = static_cast<uint32_t>(ins.complete ? length : rest);
     return ins;
-}
-
-// A 32-bit little-endian value at `p` (four readable bytes), as its signed pattern.
-inline int32_t ReadLe32(const uint8_t* p) {
-    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    return static_cast<int32_t>(v);
-}
-
-// Stores `value` at `p` as four little-endian bytes.
-inline void WriteLe32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
 }
 
 // Address arithmetic of the robot: 32 bits, wrapping, never signed overflow.

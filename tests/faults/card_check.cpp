@@ -71,47 +71,95 @@ bool HasBackupOf(const Snapshot& now, const Bytes& old) {
 
 // Every byte of `img` is the old or the new image's byte at its place: what writing the right
 // bytes, in pieces and interrupted, can leave (when a write is undone the old bytes return).
+// The dispatch operand is judged on its own (it may name the shadow copy of an in-place splice).
 bool OldOrNewByteForByte(const Bytes& img, const Bytes& old, const Bytes& fresh) {
     if (img.size() > std::max(old.size(), fresh.size()))
         return false;
+    const auto r = static_cast<size_t>(DispatchOperandAt());
     for (size_t k = 0; k < img.size(); ++k) {
+        if (k >= r && k < r + 4)
+            continue;
         if (!(k < old.size() && img[k] == old[k]) && !(k < fresh.size() && img[k] == fresh[k]))
             return false;
     }
     return true;
 }
 
+// True when `img` holds `block` whole at `at`.
+bool HoldsAt(const Bytes& img, size_t at, const Bytes& block) {
+    return img.size() >= at + block.size() &&
+           std::equal(block.begin(), block.end(), img.begin() + static_cast<ptrdiff_t>(at));
+}
+
+// True when `img` from `from` to `to` equals `want` there, the dispatch operand left out.
+bool SameOutsideOperand(const Bytes& img, const Bytes& want, size_t from, size_t to) {
+    const auto r = static_cast<size_t>(DispatchOperandAt());
+    if (img.size() < to || want.size() < to)
+        return false;
+    for (size_t k = from; k < to; ++k) {
+        if ((k < r || k >= r + 4) && img[k] != want[k])
+            return false;
+    }
+    return true;
+}
+
+// The bytes that an in-place splice's shadow copy left past the image's end (the file is cut
+// back to it last): a part of the appended program it wrote there. Removes them from `img`;
+// false when they are anything else.
+bool TakeShadowTail(Bytes& img, size_t end) {
+    if (img.size() <= end)
+        return true;
+    const Bytes shadow = AppendedBlock(static_cast<int32_t>(end));
+    const size_t tail = img.size() - end;
+    const bool ok = tail <= shadow.size() && std::equal(img.begin() + static_cast<ptrdiff_t>(end),
+                                                        img.end(), shadow.begin());
+    img.resize(end);
+    return ok;
+}
+
 void CheckMainImage(const CardCheck& check, const Snapshot& now, bool interrupted,
                     std::vector<std::string>& out) {
     const Bytes& old = check.before.at(kMain);
     const Bytes& fresh = check.after.at(kMain);
-    const Bytes* img = Find(now, kMain);
-    if (!img) {
+    const Bytes* found = Find(now, kMain);
+    if (!found) {
         out.push_back("STARTUP.BIN is gone");
         return;
     }
-    if (*img != old && *img != fresh) {
+    Bytes img = *found;
+    // In place, the new program is appended as a shadow copy first: an interrupted splice
+    // may leave the file longer than at its end.
+    if (interrupted && !check.scenario.appends && !TakeShadowTail(img, fresh.size()))
+        out.push_back("STARTUP.BIN ends in bytes that are not the shadow copy (" + Describe(found) +
+                      ")");
+    if (img != old && img != fresh) {
         if (!interrupted)
-            out.push_back("STARTUP.BIN is neither the old nor the new image (" + Describe(img) +
+            out.push_back("STARTUP.BIN is neither the old nor the new image (" + Describe(found) +
                           ")");
         else if (!HasBackupOf(now, old))
             out.push_back("STARTUP.BIN is torn and no backup holds the old image");
-        else if (!OldOrNewByteForByte(*img, old, fresh))
+        else if (!OldOrNewByteForByte(img, old, fresh))
             out.push_back("STARTUP.BIN holds bytes that are neither old nor new");
     }
-    if (img->size() < static_cast<size_t>(DispatchOperandAt()) + 4) {
+    if (found->size() < static_cast<size_t>(DispatchOperandAt()) + 4) {
         out.push_back("STARTUP.BIN lost its dispatch code");
         return;
     }
-    const int32_t operand = testing::GetLe32(*img, DispatchOperandAt());
-    if (operand == OldProgramAt())
+    // The operand names the old program, whole old or whole new from its address to the old
+    // image's end (an in-place splice writes there while the operand names its shadow copy),
+    // or the whole appended program at the old end (an append, or the shadow copy).
+    const int32_t operand = testing::GetLe32(*found, DispatchOperandAt());
+    const auto at = static_cast<size_t>(OldProgramAt());
+    const int32_t end = static_cast<int32_t>(old.size());
+    if (operand == OldProgramAt()) {
+        if (!SameOutsideOperand(*found, old, at, old.size()) &&
+            !SameOutsideOperand(*found, fresh, at, old.size()))
+            out.push_back(
+                "the dispatch operand names the old program's place, which is neither "
+                "the old program nor the new one");
         return;
-    const auto end = static_cast<int32_t>(old.size());
-    const Bytes block = AppendedBlock(end);
-    const bool complete = check.scenario.appends && operand == end &&
-                          img->size() >= old.size() + block.size() &&
-                          std::equal(block.begin(), block.end(), img->begin() + end);
-    if (!complete)
+    }
+    if (operand != end || !HoldsAt(*found, old.size(), AppendedBlock(end)))
         out.push_back("the dispatch operand names " + std::to_string(operand) +
                       ", neither the old program nor a complete new one");
 }
@@ -240,7 +288,7 @@ std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& r
             out.push_back("after the next run " + rel + " is still there");
     }
     for (const auto& [rel, bytes] : check.after) {
-        if (rel.rfind(kBackups, 0) == 0 || (rel == kMain && check.scenario.appends))
+        if (rel.rfind(kBackups, 0) == 0 || (rel == kMain && check.scenario.splice))
             continue;
         const Bytes* is = Find(now, rel);
         if (rel == kIni) {
@@ -251,25 +299,38 @@ std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& r
                           ")");
         }
     }
+    if (!check.scenario.splice)
+        return out;
+    const Bytes* img = Find(now, kMain);
+    const Bytes& old = check.before.at(kMain);
+    const Bytes& fresh = check.after.at(kMain);
+    const int32_t operand = img && img->size() >= static_cast<size_t>(DispatchOperandAt()) + 4
+                                ? testing::GetLe32(*img, DispatchOperandAt())
+                                : -1;
+    bool whole = false;
     if (check.scenario.appends) {
         // Appended once more behind whatever the interrupted run left: the operand names a
         // complete program, and the old image is kept in front of it.
-        const Bytes* img = Find(now, kMain);
-        const Bytes& old = check.before.at(kMain);
-        const int32_t operand =
-            img && img->size() > old.size() ? testing::GetLe32(*img, DispatchOperandAt()) : -1;
         const Bytes block = AppendedBlock(operand);
-        bool whole = operand >= static_cast<int32_t>(old.size()) &&
-                     img->size() == static_cast<size_t>(operand) + block.size() &&
-                     std::equal(block.begin(), block.end(), img->begin() + operand);
-        for (size_t k = 0; whole && k < old.size(); ++k) {
-            const bool isOperand = k >= static_cast<size_t>(DispatchOperandAt()) &&
-                                   k < static_cast<size_t>(DispatchOperandAt()) + 4;
-            whole = isOperand || (*img)[k] == old[k];
-        }
-        if (!whole)
-            out.push_back("after the next run STARTUP.BIN does not start a complete new program");
+        whole = operand >= static_cast<int32_t>(old.size()) &&
+                img->size() == static_cast<size_t>(operand) + block.size() &&
+                HoldsAt(*img, static_cast<size_t>(operand), block) &&
+                SameOutsideOperand(*img, old, 0, old.size());
+    } else if (operand == OldProgramAt()) {
+        // Written in place once more; the part of the shadow copy that the interrupted run
+        // left past the end stays (the next run keeps the file's length).
+        Bytes cut = *img;
+        whole = TakeShadowTail(cut, fresh.size()) && cut == fresh;
+    } else if (operand == static_cast<int32_t>(fresh.size())) {
+        // The interrupted run left the operand on its shadow copy: the next run writes the
+        // program in place there, and the word keeps starting that whole new program.
+        Bytes front(img->begin(), img->begin() + static_cast<ptrdiff_t>(fresh.size()));
+        whole = img->size() == fresh.size() + AppendedBlock(operand).size() &&
+                HoldsAt(*img, fresh.size(), AppendedBlock(operand)) &&
+                OldOrNewByteForByte(front, old, fresh);
     }
+    if (!whole)
+        out.push_back("after the next run STARTUP.BIN does not start a complete new program");
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "program/locator.h"
@@ -342,7 +343,8 @@ class SpliceOnAFile : public ::testing::Test {
   protected:
     // Locates number 23 in the main image file and splices the loaded program into it,
     // answering every question with `answer`.
-    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append) {
+    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append,
+                      const std::function<void()>& beforeWriting = {}) {
         asked.clear();
         std::optional<DispatchSite> site;
         {
@@ -356,10 +358,12 @@ class SpliceOnAFile : public ::testing::Test {
         EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
         OpenedByteFile main(file);
         SpliceOutcome outcome = SpliceSongProgram(
-            main, scene.program, *site, [&](SpliceQuestion q, int32_t length, int32_t room) {
+            main, scene.program, *site,
+            [&](SpliceQuestion q, int32_t length, int32_t room) {
                 asked.push_back({q, length, room});
                 return answer;
-            });
+            },
+            beforeWriting);
         file.Close();
         return outcome;
     }
@@ -443,19 +447,58 @@ TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
 }
 
 TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
-    // An old program with a header just below 2 GiB, in a sparse file: the base A + 9 is near
-    // the top of the signed range and a moved address wraps past it.
-    constexpr int32_t a = 0x7FFFFFF0;
-    const Bytes image = StandardMainImage(23, a).bytes();
+    // A main image that ends just below 2 GiB (a sparse file): the program appended there
+    // starts near the top of the signed range and a moved address wraps past it.
+    constexpr int32_t e = 0x7FFFFFF0;
+    const Bytes image = StandardMainImage(23).Header(kA, 5).bytes();
     scene.WriteMain(image);
-    WriteAt(scene.mainPath, a, Header(a, 100));
+    WriteAt(scene.mainPath, e - 1, {0});
     const Bytes song = testing::ProgramBuilder().Jump(10).Jump(-1).End().bytes();
     scene.Load(song);
     ASSERT_EQ(Run(), SpliceOutcome::Written);
+    EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), Le32Bytes(e));
     Bytes expected = song;
     PutLe32(expected, 1, static_cast<int32_t>(0x7FFFFFF9u + 10u));
-    EXPECT_EQ(ReadAt(scene.mainPath, uint64_t(a) + 9, song.size()), expected);
+    EXPECT_EQ(ReadAt(scene.mainPath, uint64_t(e) + 9, song.size()), expected);
     EXPECT_EQ(GetLe32(expected, 1), INT32_MIN + 3);
+}
+
+// A program that would start where a 32-bit operand cannot name it (2 GiB and beyond) is not
+// written at all: not appended, and not written in place, whose shadow copy goes to the end.
+TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        uint64_t end;  // the file's length, made sparse
+        Bytes header;  // put at `headerAt` when not empty
+        uint64_t headerAt;
+    };
+    constexpr int32_t nearTop = 0x7FFFFFF0;
+    const Case cases[] = {
+        {"appended at 2 GiB - 8", StandardMainImage(23).Header(kA, 5).bytes(), 0x7FFFFFF8u, {}, 0},
+        {"appended at 3 GiB", StandardMainImage(23).Header(kA, 5).bytes(), 3ull << 30, {}, 0},
+        // The program itself would start at 2 GiB - 7, but its shadow copy past 2 GiB.
+        {"in place behind a header below 2 GiB", StandardMainImage(23, nearTop).bytes(),
+         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop)},
+    };
+    const Bytes song = SongProgram(30);
+    scene.Load(song);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.WriteMain(c.image);
+        WriteAt(scene.mainPath, c.end - 1, {0});
+        if (!c.header.empty())
+            WriteAt(scene.mainPath, c.headerAt, c.header);
+        const Bytes operand = ReadAt(scene.mainPath, kR, 4);
+        const Bytes tail = ReadAt(scene.mainPath, c.headerAt, 9 + song.size());
+        bool copied = false;
+        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceOutcome::OutOfReach);
+        EXPECT_FALSE(copied) << "no copy is kept for a splice that cannot be made";
+        EXPECT_EQ(std::filesystem::file_size(scene.mainPath), c.end);
+        EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), operand);
+        EXPECT_EQ(ReadAt(scene.mainPath, c.headerAt, 9 + song.size()), tail);
+        EXPECT_EQ(scene.Loaded(), song);
+    }
 }
 
 }  // namespace

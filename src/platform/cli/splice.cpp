@@ -163,6 +163,9 @@ int Splice(const std::vector<std::string>& args) {
         case SpliceOutcome::TableFull:
             Message(kMsgRelocOverflow);
             return kExitFailed;
+        case SpliceOutcome::OutOfReach:
+            Message(kMsgProgramOpenFailed);
+            return kExitFailed;
         case SpliceOutcome::Written:
             break;
     }
