@@ -322,6 +322,180 @@ TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     EXPECT_EQ(after, image);
 }
 
+// One step of a splice as it reached the main image.
+struct Step {
+    enum Kind { Write, Cut, Flush } kind;
+    uint64_t offset = 0;  // a write's offset, a cut's length
+    Bytes bytes;
+};
+
+// A main image in memory that records the steps that reach it and fails its `failAt`th write,
+// cut or flush (none when 0) with a hard error.
+class RecordingFile : public ByteFile {
+  public:
+    RecordingFile(Bytes bytes, int failAt) : file_(std::move(bytes)), failAt_(failAt) {}
+
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = file_.Read(buffer, count);
+        position_ += n;
+        return n;
+    }
+    void Write(const void* buffer, size_t count) override {
+        Begin();
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        steps.push_back({Step::Write, position_, Bytes(p, p + count)});
+        file_.Write(buffer, count);
+        position_ += count;
+    }
+    uint64_t Seek(uint64_t offset) override { return position_ = file_.Seek(offset); }
+    uint64_t SeekToEnd() override { return position_ = file_.SeekToEnd(); }
+    void Truncate(uint64_t length) override {
+        Begin();
+        steps.push_back({Step::Cut, length, {}});
+        file_.Truncate(length);
+    }
+    void Flush() override {
+        Begin();
+        steps.push_back({Step::Flush, 0, {}});
+    }
+
+    const Bytes& bytes() const { return file_.bytes(); }
+    bool Failed() const { return count_ >= failAt_ && failAt_ > 0; }
+    std::vector<Step> steps;
+
+  private:
+    void Begin() {
+        if (++count_ == failAt_)
+            throw FileError(FileErrorKind::HardIO, "STARTUP.BIN");
+    }
+    MemoryByteFile file_;
+    int failAt_;
+    int count_ = 0;
+    uint64_t position_ = 0;
+};
+
+// Bytes [from, to) of `write` laid into `image` (which grows with zero bytes as needed).
+void Persist(Bytes& image, const Step& write, uint64_t from, uint64_t to) {
+    if (image.size() < to)
+        image.resize(static_cast<size_t>(to), 0);
+    std::copy(write.bytes.begin() + static_cast<ptrdiff_t>(from - write.offset),
+              write.bytes.begin() + static_cast<ptrdiff_t>(to - write.offset),
+              image.begin() + static_cast<ptrdiff_t>(from));
+}
+
+// Calls `check` with every image that a crash could leave after each of `steps` over `start`:
+// what was flushed, and of each step since the last flush nothing, all of it, or (a write)
+// its 512-byte blocks up to or from any block edge inside it.
+void ForEachCrashState(const Bytes& start, const std::vector<Step>& steps,
+                       const std::function<void(const Bytes&)>& check) {
+    constexpr uint64_t kBlock = 512;
+    Bytes durable = start;
+    std::vector<const Step*> pending;
+    std::function<void(size_t, const Bytes&)> from = [&](size_t k, const Bytes& image) {
+        if (k == pending.size())
+            return check(image);
+        const Step& step = *pending[k];
+        from(k + 1, image);  // lost
+        Bytes all = image;
+        if (step.kind == Step::Cut) {
+            all.resize(static_cast<size_t>(step.offset));
+            return from(k + 1, all);
+        }
+        const uint64_t end = step.offset + step.bytes.size();
+        Persist(all, step, step.offset, end);
+        from(k + 1, all);
+        for (uint64_t edge = (step.offset / kBlock + 1) * kBlock; edge < end; edge += kBlock) {
+            Bytes first = image;
+            Persist(first, step, step.offset, edge);
+            from(k + 1, first);
+            Bytes last = image;
+            Persist(last, step, edge, end);
+            from(k + 1, last);
+        }
+    };
+    from(0, durable);
+    for (const Step& step : steps) {
+        if (step.kind == Step::Flush) {
+            for (const Step* p : pending) {
+                if (p->kind == Step::Cut)
+                    durable.resize(static_cast<size_t>(p->offset));
+                else
+                    Persist(durable, *p, p->offset, p->offset + p->bytes.size());
+            }
+            pending.clear();
+        } else {
+            pending.push_back(&step);
+        }
+        from(0, durable);
+    }
+}
+
+// At every instant of a splice, and of its undo after a failure at any step, a crash leaves the
+// dispatch operand on a whole program: the old one, the new one in its place, or the new one
+// appended whole at the old end (an append, or the shadow copy of an in-place splice).
+TEST_F(Splice, EveryCrashStateStartsAWholeProgram) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+    };
+    const Case cases[] = {
+        {"in place behind a header",
+         StandardMainImage(23).Header(kA, 1200).Fill(kA + 9, 1200, 1).bytes(),
+         SpliceAnswer::Cancel},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 1200).bytes(),
+         SpliceAnswer::Overwrite},
+        {"appended", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append},
+    };
+    const Bytes song = SongProgram(1100);  // its write in place crosses two block edges
+    scene.Load(song);
+    for (const Case& c : cases) {
+        auto splice = [&](RecordingFile& main) {
+            std::optional<DispatchSite> site = LocateDispatch(main, 23);
+            ASSERT_TRUE(site);
+            SpliceSongProgram(main, scene.program, *site,
+                              [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+        };
+        RecordingFile clean(c.image, 0);
+        splice(clean);
+        const Bytes fresh = clean.bytes();
+        const size_t e = c.image.size();
+        const Bytes appended = Appended(c.image, song);
+        const Bytes block(appended.begin() + static_cast<ptrdiff_t>(e), appended.end());
+        auto startsAWholeProgram = [&](const Bytes& image) {
+            const int32_t operand = GetLe32(image, kR);
+            if (operand == static_cast<int32_t>(e))
+                return image.size() >= e + block.size() &&
+                       std::equal(block.begin(), block.end(),
+                                  image.begin() + static_cast<ptrdiff_t>(e));
+            auto same = [&](const Bytes& want) {
+                return image.size() >= e &&
+                       std::equal(image.begin() + kA, image.begin() + static_cast<ptrdiff_t>(e),
+                                  want.begin() + kA);
+            };
+            return operand == kA && (same(c.image) || same(fresh));
+        };
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", step " << failAt << " fails");
+            RecordingFile main(c.image, failAt);
+            bool thrown = false;
+            try {
+                splice(main);
+            } catch (const FileError&) {
+                thrown = true;
+            }
+            EXPECT_EQ(thrown, main.Failed());
+            EXPECT_EQ(main.bytes(), thrown ? c.image : fresh);
+            int torn = 0;
+            ForEachCrashState(c.image, main.steps,
+                              [&](const Bytes& image) { torn += !startsAWholeProgram(image); });
+            EXPECT_EQ(torn, 0) << "crash states whose operand names no whole program";
+            if (!thrown)
+                break;
+        }
+    }
+}
+
 // Writes `bytes` at `offset` of the existing file `path`, which grows sparsely.
 void WriteAt(const std::string& path, uint64_t offset, const Bytes& bytes) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
