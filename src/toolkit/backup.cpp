@@ -102,8 +102,12 @@ std::string BackupSourceTag(const std::string& sourcePath) {
 
 std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
                                           const std::string& folder) {
-    if (!MakeFolder(folder))
-        return std::nullopt;
+    try {
+        if (!MakeFolder(folder))
+            return std::nullopt;
+    } catch (const FileError&) {
+        return std::nullopt;  // a folder whose entry cannot be flushed keeps no copy
+    }
     const std::string path = NewCopyPath(folder, sourcePath);
     CReplacement copy;
     if (!copy.Begin(path))

@@ -116,8 +116,10 @@ FileErrorKind LastRenameError();
 bool RemoveFile(const std::string& path);
 
 // Makes sure that the entries of `folder` (a file created, renamed or removed in it) are on the
-// storage device. Throws FileError with `pathForError` when the system reports an error; a
-// folder that cannot be flushed at all (some systems do not support it) is not an error.
+// storage device. Throws FileError with `pathForError` when the folder cannot be opened for
+// the flush or the flush fails; only a file system that keeps no folder data to flush (it
+// answers that it does not do this: EINVAL or ENOTSUP on POSIX, ERROR_INVALID_FUNCTION,
+// ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER on Windows) lets the caller go on without it.
 void FlushFolder(const std::string& folder, const std::string& pathForError);
 
 // What stands at a path, not following a final symbolic link.
@@ -131,7 +133,10 @@ std::optional<std::string> ResolveLink(const std::string& path);
 // The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& folder);
 
-// Makes `folder` unless it exists; returns false when it is not there afterwards.
+// Makes `folder` unless it exists; returns false when it is not there afterwards. A folder that
+// this makes is flushed in its parent folder, so that its entry is on the storage device
+// before anything goes into it; when that flush fails, the new folder is removed again and the
+// FileError (with the folder's path) goes on.
 bool MakeFolder(const std::string& folder);
 
 }  // namespace utaba

@@ -37,11 +37,11 @@ Outcome OpenOr(const Call& c, Outcome whenOpen, const std::string& named) {
     return {{0, named}};
 }
 
-// The folder is flushed after a file was replaced in it: when the flush itself fails the user
-// is told (naming the file); a folder that cannot be opened, or whose file system keeps
-// nothing to flush (a read-only one), passes unseen.
+// The folder is flushed after a file was replaced in it: when it cannot be opened for the
+// flush or the flush fails the user is told (naming the file); only the close of the folder
+// passes unseen.
 bool FolderFlushFails(const FailedCall& f) {
-    return (f.call.call == "fsync" || f.call.call == "fdatasync") && f.error != EROFS;
+    return f.call.call != "close";
 }
 
 Outcome Ids(std::vector<int> ids) {

@@ -2,6 +2,7 @@
 // against the real file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,6 +233,62 @@ TEST(Backups, KeepsTheNewestCopiesOfEachFileApart) {
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
     EXPECT_TRUE(ListBackupCopies(folder, other).empty());
     EXPECT_EQ(testing::ListFiles(folder).size(), kMaxBackupCopies);
+}
+
+// A folder that cannot be opened for its flush is an error of the file named, as a failed
+// flush is: the command must not report success for an entry that may not be on the card.
+TEST(FolderFlush, AFolderThatCannotBeOpenedIsTheFilesError) {
+    TempDir dir;
+    const std::string file = dir.File("card/SONG_DATA.BIN");
+    testing::WriteText(file, "record");
+    struct Case {
+        const char* name;
+        std::string folder;
+        FileErrorKind kind;
+    };
+    const Case cases[] = {
+        {"gone", dir.File("gone"), FileErrorKind::FileNotFound},
+        {"not a folder", file, FileErrorKind::BadPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            FlushFolder(c.folder, file);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind, c.kind);
+            EXPECT_EQ(e.path, file);
+        }
+    }
+    EXPECT_NO_THROW(FlushFolder(dir.File("card"), file));
+}
+
+// The folder of kept copies, when it is made, is flushed in its parent before a copy goes in;
+// when that flush fails no copy is kept and the folder goes again, so that the next copy
+// makes (and flushes) it anew.
+TEST(Backups, AFolderThatIsMadeIsFlushedInItsParentFirst) {
+    TempDir dir;
+    const std::string card = dir.File("card/STARTUP.BIN");
+    const std::string folder = dir.File("app/backups");
+    testing::WriteText(card, "card");
+    {
+        FileFault record;
+        ScopedFileFaults scope(record);
+        ASSERT_TRUE(KeepBackupCopy(card, folder));
+        auto first = std::find_if(
+            record.Steps().begin(), record.Steps().end(),
+            [&](const FileStepRecord& r) { return r.path.find("backups") != std::string::npos; });
+        ASSERT_NE(first, record.Steps().end());
+        EXPECT_EQ(first->step, FileStep::Flush);
+        EXPECT_EQ(first->path, folder);
+    }
+    std::filesystem::remove_all(folder);
+    FileFault fault(FileStep::Flush, FileErrorKind::HardIO, 1, folder);
+    ScopedFileFaults scope(fault);
+    EXPECT_FALSE(KeepBackupCopy(card, folder));
+    EXPECT_TRUE(fault.Fired());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(testing::ReadText(card), "card");
 }
 
 }  // namespace

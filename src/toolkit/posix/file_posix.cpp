@@ -12,6 +12,7 @@
 
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 
@@ -227,14 +228,14 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
         throw FileError(*fault, pathForError);
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;  // a folder that cannot be opened for reading cannot be flushed either
+        throw FileError(FileErrorKindFromErrno(errno), pathForError);
     int rc;
     while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
     }
     const int err = errno;
     ::close(fd);
-    // EINVAL and ENOTSUP: the file system keeps no folder data to flush.
-    if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EROFS)
+    // EINVAL and ENOTSUP (EOPNOTSUPP): the file system keeps no folder data to flush.
+    if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP)
         throw FileError(FileErrorKindFromErrno(err), pathForError);
 }
 
@@ -271,10 +272,17 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 }
 
 bool MakeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0)
-        return true;
-    struct stat st {};
-    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        struct stat st {};
+        return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    try {
+        FlushFolder(FolderOf(folder), folder);
+    } catch (const FileError&) {
+        ::rmdir(folder.c_str());
+        throw;
+    }
+    return true;
 }
 
 }  // namespace utaba

@@ -7,6 +7,7 @@
 
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/text.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba {
@@ -218,11 +219,26 @@ bool RemoveFile(const std::string& path) {
     return ::DeleteFileW(win32::Widen(path).c_str()) != 0;
 }
 
-void FlushFolder(const std::string&, const std::string& pathForError) {
-    // The moves are made with MOVEFILE_WRITE_THROUGH; Windows has no flush of a folder's
-    // entries of its own. The seam still sees the step, as on POSIX.
+void FlushFolder(const std::string& folder, const std::string& pathForError) {
     if (auto fault = detail::CheckFileStep(FileStep::Flush, pathForError))
         throw FileError(*fault, pathForError);
+    // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, and FlushFileBuffers needs a handle
+    // with write access. Renames are made with MOVEFILE_WRITE_THROUGH as well; this flush is
+    // what makes a new folder's entry durable.
+    HANDLE h = ::CreateFileW(win32::Widen(folder.empty() ? "." : folder).c_str(),
+                             GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw FileError(FileErrorKindFromWin32(::GetLastError()), pathForError);
+    const bool flushed = ::FlushFileBuffers(h) != 0;
+    const DWORD err = flushed ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(h);
+    // A file system that has no flush of a folder answers that the request is not one it
+    // knows: ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER.
+    if (!flushed && err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED &&
+        err != ERROR_INVALID_PARAMETER)
+        throw FileError(FileErrorKindFromWin32(err), pathForError);
 }
 
 PathKind KindOfPath(const std::string& path) {
@@ -278,10 +294,17 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 bool MakeFolder(const std::string& folder) {
     const std::wstring wide = win32::Widen(folder);
-    if (::CreateDirectoryW(wide.c_str(), nullptr))
-        return true;
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    try {
+        FlushFolder(FolderOf(folder), folder);
+    } catch (const FileError&) {
+        ::RemoveDirectoryW(wide.c_str());
+        throw;
+    }
+    return true;
 }
 
 }  // namespace utaba
