@@ -2,10 +2,11 @@
 // under the preload shim's recording mode, which writes down what every system call changed
 // on the disk. From the folder before the run and that record, crash_model.h builds every
 // state that a pulled card or a power loss could leave, at every point of the run, and each
-// state is checked here: every file written whole is its old or its whole new self,
-// STARTUP.BIN's dispatch operand names the old program with its bytes intact or a whole new
-// program, and whenever STARTUP.BIN is not the old one, backups/ holds a whole copy of the old
-// one under its final name.
+// state is checked here: every file written whole is its old or its whole new self, the count
+// file counts no song that is not there, STARTUP.BIN's dispatch operand names the old program
+// with its bytes intact or a whole new program, and whenever STARTUP.BIN is not the old one,
+// backups/ holds a whole copy of the old one under its final name. An appended splice whose
+// last flush fails runs too: its undo must keep these rules at every point as well.
 //
 // The same commands run once more with flushes dropped by the shim (a system that keeps them
 // in its cache): then states must break, which shows that the check bites.
@@ -13,9 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "faults/card_check.h"
@@ -26,7 +27,6 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/text.h"
 
 namespace utaba::faults {
 namespace {
@@ -64,13 +64,13 @@ Bytes Measured(int32_t room) {
 }
 
 // A command of the table: what lies in the folder beforehand (beside the tool's own files),
-// its arguments ("@" stands for the folder), the files it must change, and, for a splice, the
-// room of the old program at kOldAt.
+// its arguments ("@" stands for the folder), the files it must change (or, when it fails, keep
+// as they were), and, for a splice, the room of the old program at kOldAt.
 struct CrashCommand {
     std::string name;
     std::map<std::string, Bytes> card;
     std::vector<std::string> args;
-    std::vector<std::string> changes;
+    std::vector<std::string> changes;  // or keeps, when `exit` is not 0
     int32_t oldRoom = -1;  // a splice: the old program is kOldAt .. kOldAt + 9 + oldRoom
     // The last flush of this file fails (EIO), and the command ends with `exit`.
     std::string failLastFlushOf = {};
@@ -120,7 +120,7 @@ std::vector<CrashCommand> Commands() {
         {"SpliceAppendUndone",
          with({{kMain, measured}}),
          {"splice", "@/" + kMain, "--number", "30", "--append"},
-         {},
+         {kMain},
          50,
          kMain,
          1},
@@ -187,6 +187,19 @@ std::vector<std::string> Violations(const CrashCommand& c, const FolderState& be
         if (!Same(is, was) && !Same(is, fresh))
             out.push_back(rel + " is neither the old file (" + Size(was) +
                           ") nor the whole new one (" + Size(fresh) + "): " + Size(is));
+    }
+    // The count file never names a song whose record or sound the command writes before they
+    // are on the card (the robot plays SONG01 .. SONGnn).
+    if (const Bytes* count = Find(now, "card/SONG_NO.BIN"); count && count->size() == 2) {
+        const int songs = (*count)[0] << 8 | (*count)[1];
+        for (int k = 1; k <= songs && k < 60; ++k) {
+            const std::string n = (k < 10 ? "0" : "") + std::to_string(k);
+            for (const std::string& rel : {"card/SONG" + n + ".BIN", "card/SONG" + n + ".wav"}) {
+                if (Find(after, rel) && !Find(now, rel))
+                    out.push_back("SONG_NO.BIN counts " + std::to_string(songs) + " songs, but " +
+                                  rel + " is not there");
+            }
+        }
     }
     const Bytes* old = Find(before, kMain);
     if (!old)
@@ -327,8 +340,10 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
     const std::string record = box.File("record");
     const FolderState after = ReadFolder(root, {kTool});
     for (const std::string& rel : c.changes) {
-        if (Same(Find(before, rel), Find(after, rel)))
+        if (c.exit == 0 && Same(Find(before, rel), Find(after, rel)))
             v.error += rel + " was not changed by the command\n";
+        if (c.exit != 0 && !Same(Find(before, rel), Find(after, rel)))
+            v.error += rel + " was not put back after the command failed\n";
     }
     try {
         CrashModel model(before, ReadDiskRecord(record));
