@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/text.h"
 
 namespace utaba::testing {
 namespace {
@@ -146,6 +147,15 @@ std::vector<CommandScenario> MakeScenarios() {
 }
 
 }  // namespace
+
+std::string Layout::In(const std::string& relative) const {
+    std::string path = root + kPathSeparator + relative;
+    for (size_t k = root.size(); k < path.size(); ++k) {
+        if (path[k] == '/')
+            path[k] = kPathSeparator;
+    }
+    return path;
+}
 
 Scene::Scene(const Layout& layout) : at(layout) {
     OverrideExecutablePath(at.Exe());

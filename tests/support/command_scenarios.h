@@ -20,13 +20,16 @@ namespace utaba::testing {
 
 using Bytes = std::vector<uint8_t>;
 
+// The paths of a scenario's folder `root`; a name is given with "/" and comes back as a path of
+// the system.
 struct Layout {
     std::string root;
-    std::string App(const std::string& name) const { return root + "/app/" + name; }
-    std::string Card(const std::string& name) const { return root + "/card/" + name; }
+    std::string App(const std::string& name) const { return In("app/" + name); }
+    std::string Card(const std::string& name) const { return In("card/" + name); }
     std::string Exe() const { return App("Utaba"); }
     std::string Ini() const { return App("Utaba.ini"); }
     std::string Backups() const { return App("backups"); }
+    std::string In(const std::string& relative) const;
 };
 
 // The program as a scenario runs it: the main dialog on the scripted host, with the pretend
