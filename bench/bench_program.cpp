@@ -1,7 +1,7 @@
 // Figures of program splicing, side by side: the raw read of the bytes that the locator and
 // the scan examine, the dispatch search on a worst-case and a typical window, the relocation
 // scan of a full song program image, whole locations and splices, and the bytes that a splice
-// reads and writes (counted by the system for this process, /proc/self/io).
+// reads and writes (counted by the system for this process, /proc/self/io) and its flushes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "program/splice.h"
 #include "support/program_builders.h"
 #include "toolkit/file.h"
+#include "toolkit/file_seam.h"
 
 namespace utaba {
 namespace {
@@ -157,6 +158,29 @@ void Splice(benchmark::State& st, bool append) {
         testing::PutLe32(image, testing::kStdProgramAt + 5, 10);  // the room is too small
     scene.WriteMain(image);
     scene.WriteSong(FullSongImage());
+    const auto splice = [&] {
+        LoadSongProgram(scene.songPath, scene.program);
+        std::optional<DispatchSite> site = LocateInFile(scene.mainPath, 23);
+        CFile file;
+        if (!site || !file.Open(scene.mainPath, CFile::Mode::Update))
+            return false;
+        OpenedByteFile main(file);
+        SpliceOutcome outcome = SpliceSongProgram(
+            main, scene.program, *site,
+            [](SpliceQuestion, int32_t, int32_t) { return SpliceAnswer::Append; });
+        file.Close();
+        return outcome == SpliceOutcome::Written;
+    };
+    // The flushes of one splice, counted through the file seam before the timed runs.
+    size_t flushes = 0;
+    {
+        FileFault steps;
+        ScopedFileFaults seam(steps);
+        splice();
+        for (const FileStepRecord& step : steps.Steps())
+            flushes += step.step == FileStep::Flush;
+        scene.WriteMain(image);
+    }
     IoCounts total;
     for (auto _ : st) {
         if (append) {
@@ -165,20 +189,10 @@ void Splice(benchmark::State& st, bool append) {
             st.ResumeTiming();
         }
         IoCounts before = ReadIo();
-        LoadSongProgram(scene.songPath, scene.program);
-        std::optional<DispatchSite> site = LocateInFile(scene.mainPath, 23);
-        CFile file;
-        if (!site || !file.Open(scene.mainPath, CFile::Mode::Update)) {
-            st.SkipWithError("the main image cannot be spliced");
+        if (!splice()) {
+            st.SkipWithError("the splice failed");
             break;
         }
-        OpenedByteFile main(file);
-        SpliceOutcome outcome = SpliceSongProgram(
-            main, scene.program, *site,
-            [](SpliceQuestion, int32_t, int32_t) { return SpliceAnswer::Append; });
-        file.Close();
-        if (outcome != SpliceOutcome::Written)
-            st.SkipWithError("the splice failed");
         IoCounts after = ReadIo();
         total.read += after.read - before.read;
         total.written += after.written - before.written;
@@ -188,6 +202,7 @@ void Splice(benchmark::State& st, bool append) {
     st.counters["read_B"] = static_cast<double>(total.read) / runs;
     st.counters["written_B"] = static_cast<double>(total.written) / runs;
     st.counters["main_image_B"] = static_cast<double>(image.size());
+    st.counters["flushes"] = static_cast<double>(flushes);
 }
 
 void BM_SpliceInPlace(benchmark::State& st) {

@@ -16,6 +16,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include "program/locator.h"
+#include "toolkit/bytes.h"
 
 using namespace utaba;
 
@@ -33,14 +34,9 @@ struct Bytes {
     bool Is(int64_t pos, uint8_t value) const { return At(pos) == value; }
     // The signed 32-bit little-endian value at `pos`, when all four bytes were read.
     std::optional<int64_t> Le32(int64_t pos) const {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) {
-            auto b = At(pos + k);
-            if (!b)
-                return std::nullopt;
-            v |= static_cast<uint32_t>(*b) << (8 * k);
-        }
-        return static_cast<int32_t>(v);
+        if (pos < 0 || pos > size - 4)
+            return std::nullopt;
+        return static_cast<int32_t>(ReadLe32(data + pos));
     }
 };
 
@@ -130,7 +126,7 @@ int64_t NaiveMeasureRoom(const Bytes& b, int32_t a) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6)
         return 0;
-    const int32_t number = (data[0] | (data[1] << 8)) % 472 + 1;
+    const int32_t number = ReadLe16(data) % 472 + 1;
     int32_t address;
     std::memcpy(&address, data + 2, sizeof address);
     const uint8_t* body = data + 6;

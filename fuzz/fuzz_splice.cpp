@@ -48,10 +48,7 @@ void Check(bool ok) {
 }
 
 uint32_t Le32At(const Bytes& bytes, uint64_t at) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
-    return v;
+    return ReadLe32(bytes.data() + at);
 }
 
 // `count` bytes of `a` from `at` equal those of `b` from `from`.

@@ -38,9 +38,14 @@ void RestoreSettings(CSongData& state, CDialog& dialog) {
 }
 
 void SaveSettings(CSongData& state, CDialog& dialog) {
-    WriteProfileString(kKeyMulti.section, kKeyMulti.key, state.jukebox ? "1" : "0", state.iniPath);
+    // Both keys in one replacement of the file: a failure or a kill never keeps one new value
+    // beside an old one.
     const int32_t count = dialog.GetDlgItemInt(kIdSongCount);
-    WriteProfileString(kKeyCount.section, kKeyCount.key, std::to_string(count), state.iniPath);
+    const ProfileEntry mode[] = {
+        {kKeyMulti.section, kKeyMulti.key, state.jukebox ? "1" : "0"},
+        {kKeyCount.section, kKeyCount.key, std::to_string(count)},
+    };
+    WriteProfileStrings(mode, state.iniPath);
 
     state.programImage.reset();
     state.words.reset();

@@ -44,17 +44,21 @@ SpliceWrite OperandWrite(const DispatchSite& site, int32_t address) {
     return operand;
 }
 
-// The block that an append writes at `end` (reachable): the header with the room of the
-// program and its padding, the program relocated to end + 9, the padding. Sets the plan's base
-// and room to the appended program's.
-SpliceWrite AppendedBlock(const SongProgram& program, uint64_t end, int32_t& base, int32_t& room) {
-    const auto at = static_cast<int32_t>(end);
-    base = AddWrap(at, kProgramHeaderSize);
-    room = AddWrap(program.programLength, kAppendPadding);
+// The header of a program appended at `end` (reachable): its first byte at end + 9, its room
+// the program and the padding.
+ProgramHeader AppendedHeader(const SongProgram& program, uint64_t end) {
+    return {AddWrap(static_cast<int32_t>(end), kProgramHeaderSize),
+            AddWrap(program.programLength, kAppendPadding)};
+}
+
+// The block that an append writes at `end` (reachable): the header, the program relocated to
+// end + 9, the padding.
+SpliceWrite AppendedBlock(const SongProgram& program, uint64_t end) {
+    const ProgramHeader header = AppendedHeader(program, end);
     SpliceWrite block{end, {}};
     block.bytes.reserve(kProgramHeaderSize + program.Image().size() + kAppendPadding);
-    PutHeader(block.bytes, {base, room});
-    PutRelocatedProgram(block.bytes, program, base);
+    PutHeader(block.bytes, header);
+    PutRelocatedProgram(block.bytes, program, header.start);
     block.bytes.insert(block.bytes.end(), kAppendPadding, 0);
     return block;
 }
@@ -195,7 +199,10 @@ std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchS
     if (placement == Placement::Appended) {
         if (!Reachable(mainLength))
             return std::nullopt;
-        plan.writes.push_back(AppendedBlock(program, mainLength, plan.base, plan.room));
+        const ProgramHeader header = AppendedHeader(program, mainLength);
+        plan.base = header.start;
+        plan.room = header.room;
+        plan.writes.push_back(AppendedBlock(program, mainLength));
         plan.writes.push_back(OperandWrite(site, static_cast<int32_t>(mainLength)));
         return plan;
     }
@@ -214,9 +221,7 @@ std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchS
     const uint64_t shadowAt = std::max<uint64_t>(mainLength, inPlace.offset + inPlace.bytes.size());
     if (!Reachable(shadowAt))
         return std::nullopt;
-    int32_t shadowBase = 0;
-    int32_t shadowRoom = 0;
-    plan.writes.push_back(AppendedBlock(program, shadowAt, shadowBase, shadowRoom));
+    plan.writes.push_back(AppendedBlock(program, shadowAt));
     plan.writes.push_back(OperandWrite(site, static_cast<int32_t>(shadowAt)));
     plan.writes.push_back(std::move(inPlace));
     plan.writes.push_back(OperandWrite(site, a));

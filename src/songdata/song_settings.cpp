@@ -1,21 +1,10 @@
 #include "songdata/song_settings.h"
 
 #include "toolkit/atomic_file.h"
+#include "toolkit/bytes.h"
 #include "toolkit/file.h"
 
 namespace utaba {
-namespace {
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-}  // namespace
 
 const std::array<EyePaletteEntry, 10> EyePalette{{
     {"黒", MakeColour(0, 0, 0)},
@@ -32,10 +21,10 @@ const std::array<EyePaletteEntry, 10> EyePalette{{
 
 std::array<uint8_t, kSongSettingsSize> EncodeSongSettings(const SongSettings& s) {
     std::array<uint8_t, kSongSettingsSize> b{};
-    Put16(&b[0], s.introLength);
-    Put16(&b[2], s.songLength);
-    Put16(&b[4], s.outroLength);
-    Put16(&b[6], s.tempo);
+    WriteLe16(&b[0], s.introLength);
+    WriteLe16(&b[2], s.songLength);
+    WriteLe16(&b[4], s.outroLength);
+    WriteLe16(&b[6], s.tempo);
     b[8] = s.eyeRed;
     b[10] = s.eyeGreen;
     b[12] = s.eyeBlue;
@@ -44,10 +33,10 @@ std::array<uint8_t, kSongSettingsSize> EncodeSongSettings(const SongSettings& s)
 
 SongSettings DecodeSongSettings(std::span<const uint8_t, kSongSettingsSize> b) {
     SongSettings s;
-    s.introLength = Get16(&b[0]);
-    s.songLength = Get16(&b[2]);
-    s.outroLength = Get16(&b[4]);
-    s.tempo = Get16(&b[6]);
+    s.introLength = ReadLe16(&b[0]);
+    s.songLength = ReadLe16(&b[2]);
+    s.outroLength = ReadLe16(&b[4]);
+    s.tempo = ReadLe16(&b[6]);
     s.eyeRed = b[8];
     s.eyeGreen = b[10];
     s.eyeBlue = b[12];

@@ -3,15 +3,11 @@
 #include <array>
 
 #include "toolkit/atomic_file.h"
+#include "toolkit/bytes.h"
 #include "toolkit/file.h"
 
 namespace utaba {
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened.
 template <size_t N>
@@ -27,8 +23,8 @@ std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>&
 }  // namespace
 
 std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeaderSize> header) {
-    const uint64_t chunkSize = Get32(&header[4]);
-    const uint64_t bytesPerSecond = Get32(&header[28]);
+    const uint64_t chunkSize = ReadLe32(&header[4]);
+    const uint64_t bytesPerSecond = ReadLe32(&header[28]);
     if (bytesPerSecond == 0)
         return std::nullopt;
     return chunkSize * 10 / bytesPerSecond;  // cannot overflow: at most (2^32 - 1) × 10

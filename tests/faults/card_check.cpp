@@ -58,6 +58,17 @@ void CheckSettings(const CardCheck& check, const Snapshot& now, std::vector<std:
         if (!oldKeys.count(key) && !newKeys.count(key))
             out.push_back("Utaba.ini gained " + key);
     }
+    // A command writes its keys in one replacement: never some new values beside old ones.
+    std::string oldOne, newOne;
+    for (const auto& [key, value] : newKeys) {
+        auto was = oldKeys.find(key);
+        auto is = nowKeys.find(key);
+        if (was == oldKeys.end() || was->second == value || is == nowKeys.end())
+            continue;
+        (is->second == value ? newOne : oldOne) = key;
+    }
+    if (!oldOne.empty() && !newOne.empty())
+        out.push_back("Utaba.ini has " + newOne + " new beside " + oldOne + " old");
 }
 
 // A file of the main image that is a complete copy of the old one in backups/.
@@ -324,10 +335,11 @@ std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& r
     } else if (operand == static_cast<int32_t>(fresh.size())) {
         // The interrupted run left the operand on its shadow copy: the next run writes the
         // program in place there, and the word keeps starting that whole new program.
-        Bytes front(img->begin(), img->begin() + static_cast<ptrdiff_t>(fresh.size()));
-        whole = img->size() == fresh.size() + AppendedBlock(operand).size() &&
-                HoldsAt(*img, fresh.size(), AppendedBlock(operand)) &&
-                OldOrNewByteForByte(front, old, fresh);
+        const Bytes block = AppendedBlock(operand);
+        whole = img->size() == fresh.size() + block.size() && HoldsAt(*img, fresh.size(), block) &&
+                OldOrNewByteForByte(
+                    Bytes(img->begin(), img->begin() + static_cast<ptrdiff_t>(fresh.size())), old,
+                    fresh);
     }
     if (!whole)
         out.push_back("after the next run STARTUP.BIN does not start a complete new program");

@@ -34,13 +34,18 @@ struct CardCheck {
 
 // The problems of a folder after a fault or a kill: every file old or whole new, the main
 // program image old, whole new or (`interrupted`: killed, or the card pulled) restorable
-// from a backup copy, its dispatch operand on the old program or a complete new one, every
-// settings key kept, no temporary file left (unless `interrupted`).
+// from a backup copy and longer only by a part of an in-place splice's shadow copy, its
+// dispatch operand on the old program's place holding the whole old or whole new program, or
+// on a complete program appended at the old end (an append or the shadow copy), every
+// settings key kept and a command's keys never half old and half new, no temporary file left
+// (unless `interrupted`).
 std::vector<std::string> CheckCard(const CardCheck& check, const std::string& root,
                                    bool interrupted);
 
 // The problems of a folder after the command was run once more without fault, following an
-// interrupted run: every file whole new, no temporary file anywhere.
+// interrupted run: every file whole new, no temporary file anywhere; the main program image
+// starts a complete new program (after an in-place splice that was interrupted on its shadow
+// copy, the one there).
 std::vector<std::string> CheckRerun(const CardCheck& check, const std::string& root);
 
 }  // namespace utaba::faults

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program/locator.h"
+#include "toolkit/bytes.h"
 
 namespace utaba {
 namespace {
@@ -80,8 +81,7 @@ class Reference {
     std::optional<int32_t> Le32(int32_t pos) const {
         if (pos < 0 || static_cast<int64_t>(pos) + 4 > size_)
             return std::nullopt;
-        return Wrap(int64_t{w_[pos]} | int64_t{w_[pos + 1]} << 8 | int64_t{w_[pos + 2]} << 16 |
-                    int64_t{w_[pos + 3]} << 24);
+        return static_cast<int32_t>(ReadLe32(w_.data() + pos));
     }
 
     const Bytes& w_;

@@ -2,21 +2,19 @@
 
 #include <cstring>
 
+#include "toolkit/bytes.h"
+
 namespace utaba::testing {
 
 void PutLe32(Bytes& bytes, size_t at, int32_t value) {
     if (bytes.size() < at + 4)
         bytes.resize(at + 4, 0);
-    const auto v = static_cast<uint32_t>(value);
-    for (int k = 0; k < 4; ++k)
-        bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    WriteLe32(bytes.data() + at, static_cast<uint32_t>(value));
 }
 
 int32_t GetLe32(const Bytes& bytes, size_t at) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= static_cast<uint32_t>(bytes.at(at + k)) << (8 * k);
-    return static_cast<int32_t>(v);
+    (void)bytes.at(at + 3);  // throws for a value that is not wholly in `bytes`
+    return static_cast<int32_t>(ReadLe32(bytes.data() + at));
 }
 
 Bytes Le32Bytes(int32_t value) {

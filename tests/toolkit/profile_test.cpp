@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/temp_dir.h"
 #include "toolkit/file_seam.h"
 
@@ -152,6 +154,36 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFileWhole) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"Utaba.ini"}));
+}
+
+// Several keys go into the file in one replacement: the new file is renamed once, and a failure
+// at any step (or a value that cannot be written) leaves every old value.
+TEST_F(ProfileTest, SeveralKeysAreWrittenInOneReplacement) {
+    const std::string before = "[MODE]\r\nMULTI=0\r\nCOUNT=3\r\n[OTHER]\r\nKEPT=1\r\n";
+    const ProfileEntry entries[] = {{"MODE", "MULTI", "1"}, {"MODE", "COUNT", "9"}};
+    WriteText(path, before);
+    {
+        FileFault record;
+        ScopedFileFaults scope(record);
+        ASSERT_TRUE(WriteProfileStrings(entries, path));
+        EXPECT_EQ(std::count_if(record.Steps().begin(), record.Steps().end(),
+                                [](const FileStepRecord& r) { return r.step == FileStep::Rename; }),
+                  1);
+    }
+    EXPECT_EQ(GetProfileInt("MODE", "MULTI", -1, path), 1);
+    EXPECT_EQ(GetProfileInt("MODE", "COUNT", -1, path), 9);
+    EXPECT_EQ(GetProfileInt("OTHER", "KEPT", -1, path), 1);
+
+    for (FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Rename}) {
+        WriteText(path, before);
+        FileFault fault(step, FileErrorKind::DiskFull);
+        ScopedFileFaults scope(fault);
+        EXPECT_FALSE(WriteProfileStrings(entries, path)) << FileStepName(step);
+        EXPECT_EQ(ReadText(path), before) << FileStepName(step);
+    }
+    const ProfileEntry broken[] = {{"MODE", "MULTI", "1"}, {"MODE", "COUNT", "9\r\nX=1"}};
+    EXPECT_FALSE(WriteProfileStrings(broken, path));
+    EXPECT_EQ(ReadText(path), before);
 }
 
 TEST_F(ProfileTest, AnUnreadableFileReadsAsMissing) {

@@ -52,14 +52,6 @@ FileContent ReadAll(const std::string& path) {
     }
 }
 
-std::optional<std::string> FindValue(const std::string& section, const std::string& key,
-                                     const std::string& path) {
-    auto content = ReadAll(path).text;
-    if (!content)
-        return std::nullopt;
-    return FindProfileValue(*content, section, key);
-}
-
 bool WriteWhole(const std::string& path, const std::string& content) {
     try {
         return ReplaceFileContents(
@@ -71,29 +63,29 @@ bool WriteWhole(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-std::string GetProfileString(const std::string& section, const std::string& key,
-                             const std::string& def, const std::string& path) {
-    auto value = FindValue(section, key, path);
-    std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
-    return std::string(CutToCp932Bytes(text, kProfileBufferSize - 1));
+namespace detail {
+
+std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
+                                            const std::string& path) {
+    auto content = ReadAll(path).text;
+    if (!content)
+        return std::nullopt;
+    return FindProfileValue(*content, section, key);
 }
 
-int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
-                      const std::string& path) {
-    auto value = FindValue(section, key, path);
-    if (!value || value->empty())
-        return def;
-    return ProfileValueToInt(*value);
-}
+}  // namespace detail
 
-bool WriteProfileString(const std::string& section, const std::string& key,
-                        const std::string& value, const std::string& path) {
-    if (!IsWritableProfileValue(value))
-        return false;
+bool WriteProfileStrings(std::span<const ProfileEntry> entries, const std::string& path) {
+    for (const ProfileEntry& entry : entries) {
+        if (!IsWritableProfileValue(entry.value))
+            return false;
+    }
     FileContent old = ReadAll(path);
     if (!old.text && !old.missing)
         return false;  // never replace a file that could not be read
-    std::string content = SetProfileValue(old.text.value_or(std::string()), section, key, value);
+    std::string content = old.text.value_or(std::string());
+    for (const ProfileEntry& entry : entries)
+        content = SetProfileValue(content, entry.section, entry.key, entry.value);
     if (old.text && content == *old.text)
         return true;  // nothing changes: the file is not touched
     return WriteWhole(path, content);

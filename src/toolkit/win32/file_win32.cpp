@@ -231,6 +231,13 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw FileError(FileErrorKindFromWin32(::GetLastError()), pathForError);
+    // The flag opens a file too: a name that is no folder is refused as on POSIX.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::CloseHandle(h);
+        throw FileError(FileErrorKind::BadPath, pathForError);
+    }
     const bool flushed = ::FlushFileBuffers(h) != 0;
     const DWORD err = flushed ? ERROR_SUCCESS : ::GetLastError();
     ::CloseHandle(h);

@@ -72,35 +72,27 @@ std::optional<std::string> SystemReadValue(const std::string& section, const std
     return win32::Narrow(value);
 }
 
-// The same through the file seam, which sees the steps of one read of the file.
-std::optional<std::string> ReadValue(const std::string& section, const std::string& key,
-                                     const std::string& path) {
+}  // namespace
+
+namespace detail {
+
+// Through the file seam, which sees the steps of one read of the file.
+std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
+                                            const std::string& path) {
     if (!SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
         return std::nullopt;
     return SystemReadValue(section, key, path);
 }
 
-}  // namespace
+}  // namespace detail
 
-std::string GetProfileString(const std::string& section, const std::string& key,
-                             const std::string& def, const std::string& path) {
-    auto value = ReadValue(section, key, path);
-    std::string_view text = value ? std::string_view(*value) : TrimProfileBlanks(def);
-    return std::string(CutToCp932Bytes(text, kProfileBufferSize - 1));
-}
-
-int32_t GetProfileInt(const std::string& section, const std::string& key, int32_t def,
-                      const std::string& path) {
-    auto value = ReadValue(section, key, path);
-    if (!value || value->empty())
-        return def;
-    return ProfileValueToInt(*value);
-}
-
-bool WriteProfileString(const std::string& section, const std::string& key,
-                        const std::string& value, const std::string& path) {
-    if (!IsWritableProfileValue(value))
-        return false;
+// The system's functions write one key a call, each rewriting the file: here they all write
+// into one copy beside the file, which then replaces it in one rename.
+bool WriteProfileStrings(std::span<const ProfileEntry> entries, const std::string& path) {
+    for (const ProfileEntry& entry : entries) {
+        if (!IsWritableProfileValue(entry.value))
+            return false;
+    }
     const std::wstring target = win32::Widen(path);
     const bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (exists && !SeamAllows({FileStep::Open, FileStep::Read, FileStep::Close}, path))
@@ -108,8 +100,12 @@ bool WriteProfileString(const std::string& section, const std::string& key,
     // A write that changes nothing leaves the file alone. The system drops blanks around a
     // written value, so that is what a read would give back.
     if (exists) {
-        auto old = SystemReadValue(section, key, path);
-        if (old && *old == TrimProfileBlanks(value))
+        bool same = true;
+        for (const ProfileEntry& entry : entries) {
+            auto old = SystemReadValue(entry.section, entry.key, path);
+            same = same && old && *old == TrimProfileBlanks(entry.value);
+        }
+        if (same)
             return true;
     }
     try {
@@ -123,9 +119,12 @@ bool WriteProfileString(const std::string& section, const std::string& key,
         replacement.File().Close();
         if (exists && !::CopyFileW(target.c_str(), temp.c_str(), FALSE))
             return false;
-        if (!::WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
-                                          win32::Widen(value).c_str(), temp.c_str()))
-            return false;
+        for (const ProfileEntry& entry : entries) {
+            if (!::WritePrivateProfileStringW(win32::Widen(entry.section).c_str(),
+                                              win32::Widen(entry.key).c_str(),
+                                              win32::Widen(entry.value).c_str(), temp.c_str()))
+                return false;
+        }
         // The system keeps a written file in a cache; this writes it out before the flush.
         ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
         replacement.Commit();
