@@ -9,7 +9,9 @@
 // last flush fails runs too: its undo must keep these rules at every point as well.
 //
 // The same commands run once more with flushes dropped by the shim (a system that keeps them
-// in its cache): then states must break, which shows that the check bites.
+// in its cache): then states must break, which shows that the check bites. The commands of the
+// fault tests (start-up, close, Load, Write, the four splices) run the same way through the
+// core, where Utaba.ini is written too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,13 +67,13 @@ Bytes Measured(int32_t room) {
 
 // A command of the table: what lies in the folder beforehand (beside the tool's own files),
 // its arguments ("@" stands for the folder), the files it must change (or, when it fails, keep
-// as they were), and, for a splice, the room of the old program at kOldAt.
+// as they were), and whether it splices into the old program at kOldAt.
 struct CrashCommand {
     std::string name;
     std::map<std::string, Bytes> card;
     std::vector<std::string> args;
     std::vector<std::string> changes;  // or keeps, when `exit` is not 0
-    int32_t oldRoom = -1;  // a splice: the old program is kOldAt .. kOldAt + 9 + oldRoom
+    bool splice = false;
     // The last flush of this file fails (EIO), and the command ends with `exit`.
     std::string failLastFlushOf = {};
     int exit = 0;
@@ -105,23 +107,23 @@ std::vector<CrashCommand> Commands() {
          with({{kMain, measured}}),
          {"splice", "@/" + kMain, "--number", "30", "--overwrite"},
          {kMain},
-         50},
+         true},
         {"SpliceBehindHeader",
          with({{kMain, header}}),
          {"splice", "@/" + kMain, "--number", "30"},
          {kMain},
-         200},
+         true},
         {"SpliceAppend",
          with({{kMain, measured}}),
          {"splice", "@/" + kMain, "--number", "30", "--append"},
          {kMain},
-         50},
+         true},
         // The flush after the dispatch operand fails: the splice is undone.
         {"SpliceAppendUndone",
          with({{kMain, measured}}),
          {"splice", "@/" + kMain, "--number", "30", "--append"},
          {kMain},
-         50,
+         true,
          kMain,
          1},
         {"Restore",
@@ -166,11 +168,31 @@ bool WholeNewProgramAt(const Bytes& img, int64_t at) {
            std::equal(moved.begin(), moved.end(), img.begin() + static_cast<ptrdiff_t>(a + 9));
 }
 
+// Where a folder keeps what the rules look at.
+struct Rules {
+    std::string main = kMain;        // the card's main program image
+    std::string backups = kBackups;  // the folder of kept copies, with "/"
+    bool splice = false;             // the command splices into `main`
+    int32_t oldAt = kOldAt;          // ... for the number whose old program is here
+    int32_t operandAt = testing::kStdR;
+};
+
+// The end of the old program at `at`: behind its header and room, or at its 83 (a measured
+// one, which the fixtures fill with 01 bytes up to it).
+size_t OldProgramEnd(const Bytes& image, int32_t at) {
+    const auto a = static_cast<size_t>(at);
+    if (image.at(a) == 0x81)
+        return a + 9 + static_cast<size_t>(GetLe32(image, a + 5));
+    size_t end = a + 5;
+    while (end < image.size() && image[end] != 0x83)
+        ++end;
+    return end + 1;
+}
+
 // The problems of one crash state.
-std::vector<std::string> Violations(const CrashCommand& c, const FolderState& before,
+std::vector<std::string> Violations(const Rules& r, const FolderState& before,
                                     const FolderState& after, const FolderState& now) {
     std::vector<std::string> out;
-    const bool splice = c.oldRoom >= 0;
     std::set<std::string> names;
     for (const FolderState* s : {&before, &after, &now}) {
         for (const auto& entry : s->files)
@@ -179,7 +201,7 @@ std::vector<std::string> Violations(const CrashCommand& c, const FolderState& be
     // Every file written whole: old, or whole new. A new file of the replacement that a crash
     // leaves behind is removed by the next write.
     for (const std::string& rel : names) {
-        if (IsTemporaryName(rel) || rel.rfind(kBackups, 0) == 0 || (splice && rel == kMain))
+        if (IsTemporaryName(rel) || rel.rfind(r.backups, 0) == 0 || (r.splice && rel == r.main))
             continue;
         const Bytes* was = Find(before, rel);
         const Bytes* fresh = Find(after, rel);
@@ -201,13 +223,13 @@ std::vector<std::string> Violations(const CrashCommand& c, const FolderState& be
             }
         }
     }
-    const Bytes* old = Find(before, kMain);
+    const Bytes* old = Find(before, r.main);
     if (!old)
         return out;
     // The kept copies: those there before unchanged, a new one whole.
     bool kept = false;
     for (const auto& [rel, bytes] : now.files) {
-        if (rel.rfind(kBackups, 0) != 0 || IsTemporaryName(rel))
+        if (rel.rfind(r.backups, 0) != 0 || IsTemporaryName(rel))
             continue;
         kept = kept || bytes == *old;
         const Bytes* was = Find(before, rel);
@@ -219,21 +241,21 @@ std::vector<std::string> Violations(const CrashCommand& c, const FolderState& be
                 "whole copy of the old STARTUP.BIN (" +
                 Size(&bytes) + ")");
     }
-    const Bytes* img = Find(now, kMain);
+    const Bytes* img = Find(now, r.main);
     if (!Same(img, old) && !kept)
         out.push_back("STARTUP.BIN is not the old one and backups/ keeps no whole copy of it");
-    if (!splice)
+    if (!r.splice)
         return out;
-    if (!img || img->size() < static_cast<size_t>(testing::kStdR) + 4) {
+    if (!img || img->size() < static_cast<size_t>(r.operandAt) + 4) {
         out.push_back("STARTUP.BIN lost its dispatch code (" + Size(img) + ")");
         return out;
     }
-    const int32_t operand = GetLe32(*img, testing::kStdR);
-    const auto oldEnd = static_cast<size_t>(kOldAt + 9 + c.oldRoom);
+    const int32_t operand = GetLe32(*img, static_cast<size_t>(r.operandAt));
+    const size_t oldEnd = OldProgramEnd(*old, r.oldAt);
     const bool oldIntact =
-        operand == kOldAt && img->size() >= oldEnd &&
-        std::equal(old->begin() + kOldAt, old->begin() + static_cast<ptrdiff_t>(oldEnd),
-                   img->begin() + kOldAt);
+        operand == r.oldAt && img->size() >= oldEnd &&
+        std::equal(old->begin() + r.oldAt, old->begin() + static_cast<ptrdiff_t>(oldEnd),
+                   img->begin() + r.oldAt);
     if (!oldIntact && !WholeNewProgramAt(*img, operand))
         out.push_back("the dispatch operand names " + Hex(operand) +
                       ": neither the old program with its bytes intact nor a whole new program");
@@ -257,6 +279,51 @@ std::string Join(const std::vector<std::string>& lines, const std::string& inden
     return text;
 }
 
+// Builds every crash state from `record` of a run that took the folder from `before` to
+// `after`, and checks each by `rules`.
+void Judge(const Rules& rules, const FolderState& before, const FolderState& after,
+           const std::string& record, Verdict& v) {
+    try {
+        CrashModel model(before, ReadDiskRecord(record));
+        v.calls = model.Ops().size();
+        for (const DiskOp& op : model.Ops())
+            ++v.callsByKind[Describe(op).substr(0, Describe(op).find(' '))];
+        // The record must hold every change: replayed in full it gives the folder as it is.
+        if (model.Final() != after) {
+            const FolderState replayed = model.Final();
+            v.error += "the record replayed does not give the folder after the run:";
+            for (const auto& [rel, bytes] : after.files) {
+                if (!Same(Find(replayed, rel), &bytes))
+                    v.error += " " + rel;
+            }
+            for (const auto& [rel, bytes] : replayed.files) {
+                if (!Find(after, rel))
+                    v.error += " +" + rel;
+            }
+            return;
+        }
+        v.figures = model.ForEachState([&](const CrashState& s) {
+            const std::vector<std::string> problems = Violations(rules, before, after, *s.files);
+            if (problems.empty())
+                return;
+            ++v.violating;
+            bool fresh = false;
+            for (const std::string& p : problems)
+                fresh = v.broken[p]++ == 0 || fresh;
+            if (!fresh)
+                return;
+            const size_t n = s.issued;
+            v.examples.push_back("crash after call " + std::to_string(n) + " of " +
+                                 std::to_string(v.calls) +
+                                 (n ? " (" + Describe(model.Ops()[n - 1]) + ")" : "") + "\n" +
+                                 "  of the calls not yet durable:\n" + Join(s.pending(), "    ") +
+                                 "  broken:\n" + Join(problems, "    "));
+        });
+    } catch (const std::exception& e) {
+        v.error += e.what();
+    }
+}
+
 // Lays out the folder `root`: the tool with the robot maker's files beside it, two sounds, and
 // the command's card.
 void Lay(const CrashCommand& c, const std::string& root) {
@@ -277,15 +344,23 @@ void Lay(const CrashCommand& c, const std::string& root) {
         put(rel, bytes);
 }
 
-// Runs `c` in `root` under the shim with `more` in the environment.
-ChildResult RunUnderShim(const CrashCommand& c, const std::string& root,
-                         const std::map<std::string, std::string>& more) {
-    std::map<std::string, std::string> env = {
-        {"LD_PRELOAD", UTABA_SHIM_PATH}, {"UTABA_SHIM_DIR", root}, {"UTABA_SHIM_ARMED", "1"}};
+// The environment of a run under the shim watching `root`, with `more`.
+std::map<std::string, std::string> ShimEnv(const std::string& root,
+                                           const std::map<std::string, std::string>& more) {
+    std::map<std::string, std::string> env = {{"LD_PRELOAD", UTABA_SHIM_PATH},
+                                              {"UTABA_SHIM_DIR", root}};
     env.insert(more.begin(), more.end());
     // A sanitizer runtime that is not first in the list of libraries is fine here.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return env;
+}
+
+// Runs `c` in `root` under the shim, counting from the start, with `more` in the environment.
+ChildResult RunUnderShim(const CrashCommand& c, const std::string& root,
+                         std::map<std::string, std::string> more) {
+    more["UTABA_SHIM_ARMED"] = "1";
+    const std::map<std::string, std::string> env = ShimEnv(root, more);
     std::vector<std::string> argv = {root + "/" + kTool};
     for (std::string arg : c.args) {
         if (arg.rfind("@", 0) == 0)
@@ -337,7 +412,6 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
                   ": " + run.output;
         return v;
     }
-    const std::string record = box.File("record");
     const FolderState after = ReadFolder(root, {kTool});
     for (const std::string& rel : c.changes) {
         if (c.exit == 0 && Same(Find(before, rel), Find(after, rel)))
@@ -345,45 +419,9 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
         if (c.exit != 0 && !Same(Find(before, rel), Find(after, rel)))
             v.error += rel + " was not put back after the command failed\n";
     }
-    try {
-        CrashModel model(before, ReadDiskRecord(record));
-        v.calls = model.Ops().size();
-        for (const DiskOp& op : model.Ops())
-            ++v.callsByKind[Describe(op).substr(0, Describe(op).find(' '))];
-        // The record must hold every change: replayed in full it gives the folder as it is.
-        if (model.Final() != after) {
-            const FolderState replayed = model.Final();
-            v.error += "the record replayed does not give the folder after the run:";
-            for (const auto& [rel, bytes] : after.files) {
-                if (!Same(Find(replayed, rel), &bytes))
-                    v.error += " " + rel;
-            }
-            for (const auto& [rel, bytes] : replayed.files) {
-                if (!Find(after, rel))
-                    v.error += " +" + rel;
-            }
-            return v;
-        }
-        v.figures = model.ForEachState([&](const CrashState& s) {
-            const std::vector<std::string> problems = Violations(c, before, after, *s.files);
-            if (problems.empty())
-                return;
-            ++v.violating;
-            bool fresh = false;
-            for (const std::string& p : problems)
-                fresh = v.broken[p]++ == 0 || fresh;
-            if (!fresh)
-                return;
-            const size_t n = s.issued;
-            v.examples.push_back("crash after call " + std::to_string(n) + " of " +
-                                 std::to_string(v.calls) +
-                                 (n ? " (" + Describe(model.Ops()[n - 1]) + ")" : "") + "\n" +
-                                 "  of the calls not yet durable:\n" + Join(s.pending(), "    ") +
-                                 "  broken:\n" + Join(problems, "    "));
-        });
-    } catch (const std::exception& e) {
-        v.error += e.what();
-    }
+    Rules rules;
+    rules.splice = c.splice;
+    Judge(rules, before, after, box.File("record"), v);
     return v;
 }
 
@@ -423,6 +461,83 @@ TEST_P(CrashStates, BreaksWhenFlushesAreDropped) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, CrashStates, ::testing::ValuesIn(Commands()),
                          [](const auto& info) { return info.param.name; });
+
+// The commands of the fault tests (support/command_scenarios.h) as the window runs them, over
+// the core (the fault driver, which arms the shim for the command alone): besides the card
+// they write Utaba.ini and keep their copies in app/backups/.
+Verdict RunScenario(const std::string& name, bool dropFlushes) {
+    Verdict v;
+    const Scenario* scenario = FindScenario(name);
+    testing::TempDir box;
+    const std::string root = fs::canonical(box.path()).string() + "/t";
+    scenario->lay(Layout{root});
+    // The folder as the command finds it: what the user did before it is done once more, the
+    // same way, in the recorded run.
+    RunChild({UTABA_FAULT_DRIVER, name, root, "--before-only"}, {});
+    const FolderState before = ReadFolder(root);
+    std::map<std::string, std::string> more = {{"UTABA_SHIM_RECORD", box.File("record")}};
+    if (dropFlushes)
+        more["UTABA_SHIM_NO_FLUSH"] = "1";
+    const ChildResult run = RunChild({UTABA_FAULT_DRIVER, name, root}, ShimEnv(root, more));
+    if (!run.exited || run.status != 0) {
+        v.error = name + " did not run to its end: " + run.output;
+        return v;
+    }
+    Rules rules;
+    rules.backups = "app/backups/";
+    rules.splice = scenario->splice;
+    rules.oldAt = testing::ScenarioOldProgramAt();
+    rules.operandAt = testing::ScenarioOperandAt();
+    Judge(rules, before, ReadFolder(root), box.File("record"), v);
+    return v;
+}
+
+// The commands that write: they must break without flushes.
+bool Writes(const Scenario& s) {
+    return s.splice || s.closes || !s.record.empty();
+}
+
+std::vector<std::string> ScenarioNames(bool writersOnly) {
+    std::vector<std::string> names;
+    for (const Scenario& s : Scenarios()) {
+        if (!writersOnly || Writes(s))
+            names.push_back(s.name);
+    }
+    return names;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (c == '-')
+            c = '_';
+    }
+    return name;
+}
+
+class CoreCrashStates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CoreCrashStates, EveryStateKeepsTheFolderWhole) {
+    const Verdict v = RunScenario(GetParam(), false);
+    ASSERT_EQ(v.error, "");
+    std::cout << Figures(GetParam(), v);
+    EXPECT_EQ(v.violating, 0u) << Join(v.examples, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CoreCrashStates, ::testing::ValuesIn(ScenarioNames(false)),
+                         TestName);
+
+class CoreCrashStatesWithoutFlushes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CoreCrashStatesWithoutFlushes, Break) {
+    const Verdict v = RunScenario(GetParam(), true);
+    ASSERT_EQ(v.error, "");
+    std::cout << Figures(GetParam() + " without flushes", v);
+    EXPECT_GT(v.violating, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CoreCrashStatesWithoutFlushes,
+                         ::testing::ValuesIn(ScenarioNames(true)), TestName);
 
 }  // namespace
 }  // namespace utaba::faults
