@@ -11,7 +11,6 @@
 #include "toolkit/file.h"
 #include "toolkit/profile.h"
 #include "toolkit/profile_text.h"
-#include "toolkit/text.h"
 
 namespace utaba {
 namespace {

@@ -32,7 +32,6 @@
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
 #include "toolkit/profile_text.h"
-#include "toolkit/text.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba {
