@@ -1,49 +1,16 @@
 #include "faults/card_scenarios.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "res/messages.h"
-#include "res/templates.h"
-#include "support/program_builders.h"
-#include "support/temp_dir.h"
-#include "support/wav_builder.h"
-#include "toolkit/app_paths.h"
 
 namespace utaba::faults {
 namespace {
 
 using namespace res;
-namespace fs = std::filesystem;
-
-constexpr int32_t kA = testing::kStdProgramAt;
-constexpr int kNumber = 30;
-
-void Put(const std::string& path, const Bytes& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    testing::WriteBytes(path, bytes);
-}
-
-void PutText(const std::string& path, const std::string& text) {
-    Put(path, Bytes(text.begin(), text.end()));
-}
-
-// The card and the files beside the program that every scenario starts from.
-void LayCard(const Layout& at) {
-    Put(at.Card("SONG_DATA.BIN"), Bytes{50, 0, 210, 4, 30, 0, 30, 0, 175, 0, 70, 0, 0, 0, 0, 0});
-    Put(at.Card("SONG03.BIN"), Bytes(16, 7));
-    Put(at.Card("SONG_NO.BIN"), Bytes{0, 2});
-    Put(at.Card("song.wav"), testing::WavFile(8000, 1, 64000));
-    Put(at.Card("VELM_SONG.wav"), Bytes(300, 0x42));
-    Put(at.Card("SONG03.wav"), Bytes(200, 0x43));
-    PutText(at.Ini(), "[PROGRAM]\r\nDATA_PATH=" + at.Card("SONG_DATA.BIN") +
-                          "\r\nBINARY_DISPATCH=12\r\n[MODE]\r\nMULTI=0\r\nCOUNT=3\r\n"
-                          "[OTHER]\r\nKEPT=1\r\n");
-    Put(at.App("VELM2/VELM_SONG.BIN"), SongProgram());
-    PutText(at.App("Ninshiki.csv"), "h\r\n32,song,a,b,30,c,d\r\n");
-}
 
 std::string NameOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -147,164 +114,48 @@ Outcome SpliceFailure(const FailedCall& f) {
     return {{-1, "no rule for " + c.call + " " + c.path}};
 }
 
-// The old programs are bytes 01 (one-byte instructions) rather than zeros, so that a byte
-// that is neither old nor new (a zero wipe, say) shows in the card's image.
-testing::MainImageBuilder WithHeader(int32_t room) {
-    return testing::StandardMainImage(kNumber).Header(kA, room).Fill(kA + 9, room, 0x01);
-}
-
-// Measured: E0 to its last byte, bytes 01, 83.
-testing::MainImageBuilder Measured(int32_t room) {
-    return testing::StandardMainImage(kNumber).MeasuredProgram(kA, room).Fill(kA + 5, room + 3,
-                                                                              0x01);
-}
-
-Scenario Splice(const std::string& name, testing::MainImageBuilder image, std::vector<int> answers,
-                bool appends) {
-    Scenario s;
-    s.name = name;
-    s.splice = true;
-    s.appends = appends;
-    s.lay = [image](const Layout& at) mutable {
-        LayCard(at);
-        Put(at.Card("STARTUP.BIN"), image.bytes());
-    };
-    s.before = [answers](Scene& scene) {
-        scene.Open();
-        scene.Choose(scene.at.Card("STARTUP.BIN"));
-        scene.Pick(kNumber);
-        for (int a : answers)
-            scene.Answer(a);
-    };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
-    s.onFailure = SpliceFailure;
-    return s;
-}
-
-Scenario WriteRecord(const std::string& name, bool jukebox, bool withSound,
-                     const std::string& record) {
-    Scenario s;
-    s.name = name;
-    s.lay = LayCard;
-    s.before = [=](Scene& scene) {
-        scene.Open();
-        if (withSound) {
-            scene.Choose(scene.at.Card("song.wav"));
-            scene.Click(kIdLoad);
-        }
-        if (jukebox && !scene.host->GetCheck(kIdJukebox))
-            scene.Click(kIdJukebox);
-        scene.Choose(scene.at.Card(record));
-    };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
-    const std::string copy = jukebox ? "SONG03.wav" : "VELM_SONG.wav";
-    s.onFailure = [record, copy](const FailedCall& f) {
-        return SongDataFailure(f, f.at.Card(record), f.at.Card(copy));
-    };
-    return s;
-}
-
-std::vector<Scenario> MakeScenarios() {
-    std::vector<Scenario> all;
-    {
-        Scenario s;
-        s.name = "start-up";
-        s.lay = LayCard;
-        s.before = [](Scene&) {};
-        s.command = [](Scene& scene) { scene.Open(); };
-        s.onFailure = [](const FailedCall& f) -> Outcome {
+// The sweep's rule for the failures of `s`.
+std::function<Outcome(const FailedCall&)> RuleFor(const testing::CommandScenario& s) {
+    if (s.splice)
+        return SpliceFailure;
+    if (!s.record.empty()) {
+        return [record = s.record, copy = s.soundCopy](const FailedCall& f) {
+            return SongDataFailure(f, f.at.Card(record), copy.empty() ? "" : f.at.Card(copy));
+        };
+    }
+    if (!s.loads.empty()) {
+        return [file = s.loads](const FailedCall& f) -> Outcome {
+            if (IsFile(f.call, f.at.Card(file)))
+                return OpenOr(f.call,
+                              Ids({file.ends_with(".wav") ? kMsgSoundReadFailed : kMsgReadFailed}),
+                              f.at.Card(file));
+            return Reference(f.reference);
+        };
+    }
+    if (s.name == "start-up") {
+        return [](const FailedCall& f) -> Outcome {
             const std::string record = f.at.Card("SONG_DATA.BIN");
             if (IsFile(f.call, record))
                 return OpenOr(f.call, {}, record);  // an unreadable record: the defaults
             return Reference(f.reference);
         };
-        all.push_back(s);
     }
-    {
+    // Closing: a settings file that cannot be written is not reported.
+    return [](const FailedCall& f) { return Reference(f.reference); };
+}
+
+std::vector<Scenario> MakeScenarios() {
+    std::vector<Scenario> all;
+    for (const testing::CommandScenario& command : testing::CommandScenarios()) {
         Scenario s;
-        s.name = "close-save";
-        s.lay = LayCard;
-        s.before = [](Scene& scene) {
-            scene.Open();
-            // Into jukebox mode (a run after an interrupted one may start there already).
-            if (!scene.host->GetCheck(kIdJukebox))
-                scene.Click(kIdJukebox);
-            scene.host->Type(kIdSongCount, "9");
-        };
-        s.command = [](Scene& scene) { scene.Click(kIdCancel); };
-        // A settings file that cannot be written is not reported.
-        s.onFailure = [](const FailedCall& f) { return Reference(f.reference); };
-        all.push_back(s);
+        static_cast<testing::CommandScenario&>(s) = command;
+        s.onFailure = RuleFor(command);
+        all.push_back(std::move(s));
     }
-    for (bool wav : {true, false}) {
-        Scenario s;
-        s.name = wav ? "load-wav" : "load-record";
-        const std::string file = wav ? "song.wav" : "SONG_DATA.BIN";
-        s.lay = LayCard;
-        s.before = [file](Scene& scene) {
-            scene.Open();
-            scene.Choose(scene.at.Card(file));
-        };
-        s.command = [](Scene& scene) { scene.Click(kIdLoad); };
-        s.onFailure = [file, wav](const FailedCall& f) -> Outcome {
-            if (IsFile(f.call, f.at.Card(file)))
-                return OpenOr(f.call, Ids({wav ? kMsgSoundReadFailed : kMsgReadFailed}),
-                              f.at.Card(file));
-            return Reference(f.reference);
-        };
-        all.push_back(s);
-    }
-    all.push_back(WriteRecord("write-single", false, false, "SONG03.BIN"));
-    all.push_back(WriteRecord("write-jukebox-copy", true, true, "SONG03.BIN"));
-    all.push_back(WriteRecord("write-copy", false, true, "SONG_DATA.BIN"));
-    all.push_back(Splice("splice-header", WithHeader(200), {}, false));
-    all.push_back(Splice("splice-measured-yes", Measured(50), {IDYES}, false));
-    all.push_back(Splice("splice-append-112", WithHeader(3), {IDOK}, true));
-    all.push_back(Splice("splice-append-no", Measured(50), {IDNO}, true));
     return all;
 }
 
 }  // namespace
-
-Scene::Scene(const Layout& layout) : at(layout) {
-    OverrideExecutablePath(at.Exe());
-}
-
-Scene::~Scene() {
-    host.reset();
-    dlg.reset();
-    OverrideExecutablePath("");
-}
-
-void Scene::Open() {
-    host = std::make_unique<testing::ScriptedHost>(kMainDialog);
-    dlg = std::make_unique<CUtabaDlg>();
-    host->Open(*dlg);
-}
-
-void Scene::Choose(const std::string& path) {
-    host->script().files.push_back(path);
-}
-
-void Scene::Pick(int number) {
-    host->script().dialogs.push_back([number](testing::ScriptedHost& picker, CDialog&) {
-        picker.Type(kIdRecognitionNumber, std::to_string(number));
-        picker.Click(kIdOk);
-    });
-}
-
-void Scene::Answer(int answer) {
-    host->script().answers.push_back(answer);
-}
-
-void Scene::Click(int id) {
-    host->Click(id);
-}
-
-const std::vector<MessageRequest>& Scene::Messages() const {
-    static const std::vector<MessageRequest> none;
-    return host ? host->script().messages : none;
-}
 
 std::string TargetOfTemporary(const std::string& path, bool* temporary) {
     const std::string name = NameOf(path);
@@ -418,15 +269,15 @@ Outcome Reference(const std::vector<int>& ids) {
 }
 
 int32_t DispatchOperandAt() {
-    return testing::kStdR;
+    return testing::ScenarioOperandAt();
 }
 
 int32_t OldProgramAt() {
-    return kA;
+    return testing::ScenarioOldProgramAt();
 }
 
 Bytes SongProgram() {
-    return testing::ProgramBuilder().Jump(5).End().bytes();
+    return testing::ScenarioSongProgram();
 }
 
 }  // namespace utaba::faults

@@ -1,9 +1,6 @@
-// The commands that the system-call fault sweep runs, each in a folder of its own: what lies in
-// the folder beforehand, what the user did before the command, the command itself, and which
-// messages the user must see when one file call of the command fails.
-//
-// A folder holds the pretend executable's folder app/ (Utaba.ini, VELM2/, Ninshiki.csv, the
-// backups/ of the main program image) and the card card/.
+// The rules of the system-call fault sweep for the commands of the fault tests
+// (support/command_scenarios.h): which messages the user must see when one file call of a
+// command fails, and how the shim's log of calls is read.
 #pragma once
 
 #include <cstdint>
@@ -13,44 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/utaba_dlg.h"
-#include "support/scripted_host.h"
+#include "support/command_scenarios.h"
 
 namespace utaba::faults {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Layout {
-    std::string root;
-    std::string App(const std::string& name) const { return root + "/app/" + name; }
-    std::string Card(const std::string& name) const { return root + "/card/" + name; }
-    std::string Exe() const { return App("Utaba"); }
-    std::string Ini() const { return App("Utaba.ini"); }
-    std::string Backups() const { return App("backups"); }
-};
-
-// The program as the driver runs it: the main dialog on the scripted host, with the pretend
-// executable of a layout.
-class Scene {
-  public:
-    explicit Scene(const Layout& at);
-    ~Scene();
-
-    void Open();
-    // The next file dialog answers `path`.
-    void Choose(const std::string& path);
-    // The next picker gets `number` typed, then OK.
-    void Pick(int number);
-    // The next question is answered `answer`.
-    void Answer(int answer);
-    void Click(int id);
-
-    const std::vector<MessageRequest>& Messages() const;
-
-    Layout at;
-    std::unique_ptr<testing::ScriptedHost> host;
-    std::unique_ptr<CUtabaDlg> dlg;
-};
+using testing::Layout;
+using testing::Scene;
 
 // One file call of a command, as the preload shim saw it.
 struct Call {
@@ -97,19 +64,10 @@ struct FailedCall {
     std::vector<Expected> GoesOn(const std::vector<Expected>& rest) const;
 };
 
-struct Scenario {
-    std::string name;
-    // Writes the files of the folder.
-    std::function<void(const Layout&)> lay;
-    // What the user did before the command (opening the program included).
-    std::function<void(Scene&)> before;
-    // The command; the shim counts from its start.
-    std::function<void(Scene&)> command;
-    // The outcome when `call` fails with an error; nothing (std::nullopt) when the failure of
-    // that call is not seen by the user at all (the reference messages again).
+// A command of the fault tests with the sweep's rule for its failures: the outcome when
+// `call` fails with an error.
+struct Scenario : testing::CommandScenario {
     std::function<Outcome(const FailedCall&)> onFailure;
-    bool splice = false;   // the command splices into card/STARTUP.BIN
-    bool appends = false;  // ... at its end
 };
 
 const std::vector<Scenario>& Scenarios();

@@ -9,28 +9,16 @@
 // --before-only does what the user did before the command and stops there. Exit status 0 when the
 // command ran to its end (whatever it showed), 2 for a usage error, 3 when the scripted host met a
 // question it was not given an answer for.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "faults/card_scenarios.h"
-
-namespace {
-
-// Starts or stops the shim's counting; nothing when no shim is loaded.
-void Arm(bool on) {
-    using ArmFn = void (*)(int);
-    static auto arm = reinterpret_cast<ArmFn>(dlsym(RTLD_DEFAULT, "utaba_shim_arm"));
-    if (arm)
-        arm(on ? 1 : 0);
-}
-
-}  // namespace
+#include "support/shim_arm.h"
 
 int main(int argc, char** argv) {
     using namespace utaba::faults;
+    using utaba::testing::ArmShim;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s SCENARIO FOLDER [--lay | --lay-only | --before-only]\n",
                      argv[0]);
@@ -54,9 +42,9 @@ int main(int argc, char** argv) {
             return 0;
         if (scene.host)
             scene.host->script().ClearRecord();
-        Arm(true);
+        ArmShim(true);
         scenario->command(scene);
-        Arm(false);
+        ArmShim(false);
         for (const auto& m : scene.Messages()) {
             std::string text = m.text;
             for (size_t at; (at = text.find('\n')) != std::string::npos;)
@@ -64,7 +52,7 @@ int main(int argc, char** argv) {
             std::printf("%d\t%s\n", m.textId, text.c_str());
         }
     } catch (const std::logic_error& e) {
-        Arm(false);
+        ArmShim(false);
         std::printf("unexpected: %s\n", e.what());
         return 3;
     }

@@ -20,6 +20,24 @@
  *   UTABA_SHIM_ARMED   1: counting starts at once; otherwise the program under test calls
  *                      utaba_shim_arm(1) (found with dlsym) when its command begins, so that
  *                      the files a test lays out beforehand are not counted.
+ *   UTABA_SHIM_RECORD  a file that receives, in order, what each watched call that succeeded
+ *                      changed on the disk, one line each (paths relative to the folder, ""
+ *                      for the folder itself):
+ *                        create <path>              an open with O_CREAT made the file
+ *                        write <path> <offset> <length> <at>
+ *                                                   bytes written (pwrite, write, and the bytes
+ *                                                   that copy_file_range or sendfile moved);
+ *                                                   the bytes are at <at> in <record>.data
+ *                        truncate <path> <length>   ftruncate, or an open with O_TRUNC
+ *                        flush <path>               fsync or fdatasync of a file
+ *                        flushdir <path>            fsync or fdatasync of a folder
+ *                        rename <to> <from>
+ *                        unlink <path> | rmdir <path> | mkdir <path>
+ *                      fields separated by tabs. With it a descriptor follows its file across
+ *                      a rename, so that a write after the rename names the new name.
+ *   UTABA_SHIM_NO_FLUSH  1: fsync and fdatasync of watched descriptors return success without
+ *                      flushing anything, and are not recorded (a planted fault: a system
+ *                      that drops flushes).
  *
  * glibc reaches the system through several names of each call (open, open64, __open_2, ...);
  * every one of them that a program or libstdc++ can call is wrapped here. Calls that glibc
@@ -76,6 +94,10 @@ static long g_count;
 static int g_pulled;
 static int g_log_fd = -1;
 static int g_report_fd = -1;
+static int g_rec_fd = -1;      /* UTABA_SHIM_RECORD */
+static int g_rec_data_fd = -1; /* its bytes */
+static off_t g_rec_data_len;
+static int g_no_flush;
 static char* g_fd_path[MAX_FDS];
 static long g_fd_open[MAX_FDS]; /* the number of the call that opened the descriptor */
 
@@ -182,6 +204,15 @@ static void init_locked(void) {
     g_armed = armed && strcmp(armed, "1") == 0;
     g_log_fd = open_log("UTABA_SHIM_LOG");
     g_report_fd = open_log("UTABA_SHIM_REPORT");
+    const char* record = getenv("UTABA_SHIM_RECORD");
+    if (record && *record) {
+        char data[PATH_MAX + 8];
+        snprintf(data, sizeof data, "%s.data", record);
+        g_rec_fd = real_open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        g_rec_data_fd = real_open(data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    const char* no_flush = getenv("UTABA_SHIM_NO_FLUSH");
+    g_no_flush = no_flush && strcmp(no_flush, "1") == 0;
     g_ready = 1;
 }
 
@@ -320,6 +351,134 @@ static enum verdict decide(const char* call, const char* path, const char* path2
     return v;
 }
 
+/* ---- The record of what the calls changed (UTABA_SHIM_RECORD) ---- */
+
+static int recording(void) {
+    return g_rec_fd >= 0 && g_armed;
+}
+
+/* `path` relative to the watched folder ("" for the folder itself); a path outside it as it
+ * is, so that a reader of the record sees it for what it is. */
+static const char* relative(const char* path) {
+    if (!under_dir(path))
+        return path;
+    const char* r = path + g_dir_len;
+    return *r == '/' ? r + 1 : r;
+}
+
+static void write_all(int fd, const void* buf, size_t len) {
+    const char* p = buf;
+    while (len > 0) {
+        ssize_t n = real_write(fd, p, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        len -= (size_t)n;
+    }
+}
+
+/* One line of the record: the operation, one or two paths, up to three numbers (count). */
+static void record_line(const char* op, const char* path, const char* path2, int count, long long a,
+                        long long b, long long c) {
+    char line[2 * PATH_MAX + 128];
+    int len = snprintf(line, sizeof line, "%s\t%s", op, relative(path));
+    if (path2 && len > 0 && (size_t)len < sizeof line)
+        len += snprintf(line + len, sizeof line - (size_t)len, "\t%s", relative(path2));
+    const long long v[3] = {a, b, c};
+    for (int i = 0; i < count && len > 0 && (size_t)len < sizeof line; ++i)
+        len += snprintf(line + len, sizeof line - (size_t)len, "\t%lld", v[i]);
+    if (len <= 0 || (size_t)len >= sizeof line - 1)
+        return;
+    line[len++] = '\n';
+    write_all(g_rec_fd, line, (size_t)len);
+}
+
+static void record(const char* op, const char* path, const char* path2, int count, long long a,
+                   long long b, long long c) {
+    const int saved = errno;
+    pthread_mutex_lock(&g_lock);
+    record_line(op, path, path2, count, a, b, c);
+    pthread_mutex_unlock(&g_lock);
+    errno = saved;
+}
+
+/* The path of a watched descriptor while recording, else NULL (copied into `out`). */
+static const char* recorded_path(int fd, char* out, size_t size) {
+    if (!recording())
+        return NULL;
+    pthread_mutex_lock(&g_lock);
+    const char* p = fd_path(fd);
+    if (p)
+        snprintf(out, size, "%s", p);
+    pthread_mutex_unlock(&g_lock);
+    return p ? out : NULL;
+}
+
+/* Where the next plain write on `fd` lands: its position, or its end when it appends. */
+static off_t write_position(int fd) {
+    const int saved = errno;
+    off_t at;
+    const int fl = fcntl(fd, F_GETFL);
+    struct stat st;
+    if (fl >= 0 && (fl & O_APPEND) && fstat(fd, &st) == 0)
+        at = st.st_size;
+    else
+        at = real_lseek(fd, 0, SEEK_CUR);
+    errno = saved;
+    return at;
+}
+
+/* Records `len` bytes written at `offset` of the file at `path`; their copy goes to the side
+ * file. */
+static void record_write(const char* path, off_t offset, const void* buf, size_t len) {
+    const int saved = errno;
+    pthread_mutex_lock(&g_lock);
+    const off_t at = g_rec_data_len;
+    write_all(g_rec_data_fd, buf, len);
+    g_rec_data_len += (off_t)len;
+    record_line("write", path, NULL, 3, (long long)offset, (long long)len, (long long)at);
+    pthread_mutex_unlock(&g_lock);
+    errno = saved;
+}
+
+/* Records the `len` bytes that a copy moved from `in` (at `in_at`) to `path` at `out_at`: they
+ * are read back from the source. */
+static void record_copy(const char* path, off_t out_at, int in, off_t in_at, size_t len) {
+    const int saved = errno;
+    char* buf = malloc(len ? len : 1);
+    size_t done = 0;
+    while (buf && done < len) {
+        ssize_t n = real_pread(in, buf + done, len - done, in_at + (off_t)done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    if (buf && done == len) {
+        record_write(path, out_at, buf, len);
+    } else {
+        /* A source that cannot be read back makes the record useless: say so in it. */
+        record("unreadable-copy", path, NULL, 2, (long long)out_at, (long long)len, 0);
+    }
+    free(buf);
+    errno = saved;
+}
+
+/* After a rename while recording, descriptors open on the old name follow the file. */
+static void retarget(const char* from, const char* to) {
+    pthread_mutex_lock(&g_lock);
+    for (int fd = 0; fd < MAX_FDS; ++fd) {
+        if (g_fd_path[fd] && strcmp(g_fd_path[fd], from) == 0) {
+            free(g_fd_path[fd]);
+            g_fd_path[fd] = strdup(to);
+        }
+    }
+    pthread_mutex_unlock(&g_lock);
+}
+
 static void kill_now(void) {
     raise(SIGKILL);
 }
@@ -339,6 +498,10 @@ static int do_openat(const char* call, int dirfd, const char* path, int flags, m
         errno = g_errno;
         return -1;
     }
+    int existed = 1;
+    struct stat st;
+    if (recording() && (flags & O_CREAT))
+        existed = fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
     int fd = real_openat(dirfd, path, flags, mode);
     if (v == RUN_THEN_EIO && fd >= 0) {
         real_close(fd);
@@ -347,6 +510,12 @@ static int do_openat(const char* call, int dirfd, const char* path, int flags, m
     }
     if (fd >= 0)
         track(fd, abs, n);
+    if (fd >= 0 && recording()) {
+        if (!existed)
+            record("create", abs, NULL, 0, 0, 0, 0);
+        else if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY)
+            record("truncate", abs, NULL, 1, 0, 0, 0);
+    }
     if (v == RUN_THEN_KILL)
         kill_now();
     return fd;
@@ -424,6 +593,10 @@ static int do_renameat2(const char* call, int olddir, const char* from, int newd
     }
     int r = flags ? real_renameat2(olddir, from, newdir, to, flags)
                   : real_renameat(olddir, from, newdir, to);
+    if (r == 0 && watched && recording()) {
+        record("rename", a2, a1, 0, 0, 0, 0);
+        retarget(a1, a2);
+    }
     if (v == RUN_THEN_EIO && r == 0) {
         errno = EIO;
         return -1;
@@ -454,6 +627,8 @@ static int do_unlinkat(const char* call, int dirfd, const char* path, int flags)
         return -1;
     }
     int r = real_unlinkat(dirfd, path, flags);
+    if (r == 0 && under_dir(abs) && recording())
+        record(flags & AT_REMOVEDIR ? "rmdir" : "unlink", abs, NULL, 0, 0, 0, 0);
     if (v == RUN_THEN_EIO && r == 0) {
         errno = EIO;
         return -1;
@@ -481,6 +656,8 @@ static int do_mkdirat(const char* call, int dirfd, const char* path, mode_t mode
         return -1;
     }
     int r = real_mkdirat(dirfd, path, mode);
+    if (r == 0 && under_dir(abs) && recording())
+        record("mkdir", abs, NULL, 0, 0, 0, 0);
     if (v == RUN_THEN_EIO && r == 0) {
         errno = EIO;
         return -1;
@@ -562,7 +739,13 @@ ssize_t write(int fd, const void* buf, size_t count) {
         errno = g_errno;
         return -1;
     }
-    return finish(v, real_write(fd, buf, half(v, count)));
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(fd, path, sizeof path);
+    const off_t at = rec ? write_position(fd) : -1;
+    const ssize_t r = real_write(fd, buf, half(v, count));
+    if (rec && r > 0 && at >= 0)
+        record_write(rec, at, buf, (size_t)r);
+    return finish(v, r);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
@@ -571,7 +754,12 @@ ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
         errno = g_errno;
         return -1;
     }
-    return finish(v, real_pwrite(fd, buf, half(v, count), offset));
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(fd, path, sizeof path);
+    const ssize_t r = real_pwrite(fd, buf, half(v, count), offset);
+    if (rec && r > 0)
+        record_write(rec, offset, buf, (size_t)r);
+    return finish(v, r);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
     return pwrite(fd, buf, count, offset);
@@ -589,13 +777,28 @@ off_t lseek64(int fd, off_t offset, int whence) {
     return lseek(fd, offset, whence);
 }
 
+/* Records a flush of a watched descriptor: of a file, or of a folder. */
+static void record_flush(int fd) {
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(fd, path, sizeof path);
+    struct stat st;
+    if (rec)
+        record(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "flushdir" : "flush", rec, NULL, 0, 0,
+               0, 0);
+}
+
 int fsync(int fd) {
     enum verdict v = on_fd("fsync", fd, 0);
     if (v == FAIL) {
         errno = g_errno;
         return -1;
     }
-    return (int)finish(v, real_fsync(fd));
+    if (g_no_flush && fd_path(fd))
+        return (int)finish(v, 0);
+    const int r = real_fsync(fd);
+    if (r == 0)
+        record_flush(fd);
+    return (int)finish(v, r);
 }
 
 int fdatasync(int fd) {
@@ -604,7 +807,12 @@ int fdatasync(int fd) {
         errno = g_errno;
         return -1;
     }
-    return (int)finish(v, real_fdatasync(fd));
+    if (g_no_flush && fd_path(fd))
+        return (int)finish(v, 0);
+    const int r = real_fdatasync(fd);
+    if (r == 0)
+        record_flush(fd);
+    return (int)finish(v, r);
 }
 
 int ftruncate(int fd, off_t length) {
@@ -613,7 +821,12 @@ int ftruncate(int fd, off_t length) {
         errno = g_errno;
         return -1;
     }
-    return (int)finish(v, real_ftruncate(fd, length));
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(fd, path, sizeof path);
+    const int r = real_ftruncate(fd, length);
+    if (rec && r == 0)
+        record("truncate", rec, NULL, 1, (long long)length, 0, 0);
+    return (int)finish(v, r);
 }
 int ftruncate64(int fd, off_t length) {
     return ftruncate(fd, length);
@@ -647,7 +860,14 @@ ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, size_t l
         errno = g_errno;
         return -1;
     }
-    return finish(v, real_copy_file_range(in, in_off, out, out_off, half(v, len), flags));
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(out, path, sizeof path);
+    const off_t out_at = !rec ? -1 : out_off ? *out_off : write_position(out);
+    const off_t in_at = !rec ? -1 : in_off ? *in_off : real_lseek(in, 0, SEEK_CUR);
+    const ssize_t r = real_copy_file_range(in, in_off, out, out_off, half(v, len), flags);
+    if (rec && r > 0)
+        record_copy(rec, out_at, in, in_at, (size_t)r);
+    return finish(v, r);
 }
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
@@ -656,7 +876,14 @@ ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
         errno = g_errno;
         return -1;
     }
-    return finish(v, real_sendfile(out, in, offset, half(v, count)));
+    char path[PATH_MAX + 1];
+    const char* rec = recorded_path(out, path, sizeof path);
+    const off_t out_at = rec ? write_position(out) : -1;
+    const off_t in_at = !rec ? -1 : offset ? *offset : real_lseek(in, 0, SEEK_CUR);
+    const ssize_t r = real_sendfile(out, in, offset, half(v, count));
+    if (rec && r > 0)
+        record_copy(rec, out_at, in, in_at, (size_t)r);
+    return finish(v, r);
 }
 ssize_t sendfile64(int out, int in, off_t* offset, size_t count) {
     return sendfile(out, in, offset, count);

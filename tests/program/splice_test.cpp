@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "program/locator.h"
+#include "support/fixture_bytes.h"
 #include "support/program_builders.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
@@ -17,10 +18,12 @@ namespace {
 
 using testing::Bytes;
 using testing::GetLe32;
+using testing::Header;
 using testing::Le32Bytes;
 using testing::MainImageBuilder;
 using testing::PutLe32;
 using testing::StandardMainImage;
+using testing::With;
 
 constexpr int32_t kA = testing::kStdProgramAt;
 constexpr int32_t kR = testing::kStdR;
@@ -36,35 +39,13 @@ Bytes SongProgram(size_t length) {
 }
 
 // The song program as it must stand in the main image when its first byte is at `base`.
-Bytes Moved(Bytes song, int32_t base) {
-    PutLe32(song, 1, 10 + base);
-    PutLe32(song, 21, base - 2);
-    return song;
-}
-
-// `image` with `part` over the bytes from `at` on.
-Bytes With(Bytes image, size_t at, const Bytes& part) {
-    if (image.size() < at + part.size())
-        image.resize(at + part.size(), 0);
-    std::copy(part.begin(), part.end(), image.begin() + static_cast<ptrdiff_t>(at));
-    return image;
-}
-
-Bytes Header(int32_t at, int32_t room) {
-    Bytes header{0x81};
-    PutLe32(header, 1, at + 9);
-    PutLe32(header, 5, room);
-    return header;
+Bytes Moved(const Bytes& song, int32_t base) {
+    return testing::Moved(song, base, {1, 21});
 }
 
 // What the file must hold after `song` was appended to `image`.
 Bytes Appended(const Bytes& image, const Bytes& song) {
-    const auto e = static_cast<int32_t>(image.size());
-    Bytes out = With(image, kR, Le32Bytes(e));
-    out = With(out, e, Header(e, static_cast<int32_t>(song.size()) + 256));
-    out = With(out, e + 9, Moved(song, e + 9));
-    out.resize(out.size() + 256, 0);
-    return out;
+    return testing::Appended(image, song, kR, {1, 21});
 }
 
 // A question as the decider saw it.
