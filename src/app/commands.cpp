@@ -45,6 +45,7 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
         job.count = dialog.GetDlgItemUInt(kIdSongCount);
     job.soundPath = state.soundPath;
     job.rememberIn = state.iniPath;
+    job.backupFolder = state.BesideExecutable(kBackupFolder);
     return job;
 }
 

@@ -70,7 +70,12 @@ TEST_F(CardSafety, AFailedRecordWriteKeepsTheOldRecordAndCount) {
             WriteBytes(record, oldRecord);
             WriteBytes(count, oldCount);
             app.host->script().ClearRecord();
-            FileFault fault(step, FileErrorKind::DiskFull, 1, FileNameOf(target));
+            // The write's own new file (or, for the rename, the card's own name): the copy
+            // kept first in backups/ carries the name too.
+            const std::string part = step == FileStep::Rename
+                                         ? kPathSeparator + FileNameOf(target)
+                                         : kPathSeparator + ("~" + FileNameOf(target) + ".");
+            FileFault fault(step, FileErrorKind::DiskFull, 1, part);
             ScopedFileFaults scope(fault);
             Click(kIdWrite, record);
             EXPECT_TRUE(fault.Fired());

@@ -9,6 +9,7 @@
 #include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
+#include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
 
@@ -113,6 +114,28 @@ TEST_F(CommandsTest, LoadFailuresKeepTheChosenPathButNotTheSetting) {
     EXPECT_EQ(app.state().dataPath, shortRecord);
     EXPECT_EQ(Setting("DATA_PATH"), "(none)");
     EXPECT_EQ(Setting("SOUND_PATH"), "(none)");
+}
+
+// A file of 16 bytes or more that is not a record loads as one and is then offered as the name
+// to write: the Write replaces it, as it always did, but its old bytes are kept in backups/
+// beside the program first (and so is the older sound copy), with the same messages.
+TEST_F(CommandsTest, AWrongFileTakenForTheRecordIsKeptBeforeItIsReplaced) {
+    const std::string mp3 = app.Card("song.mp3");
+    const Bytes music(2000, 0x49);
+    WriteBytes(mp3, music);
+    const Bytes oldCopy(5, 9);
+    WriteBytes(app.Card("VELM_SONG.wav"), oldCopy);
+    Load(mp3);
+    Load(Wav("music/song.wav"));
+    Write(app.state().dataPath);
+    EXPECT_EQ(app.host->script().fileRequests.back().initialPath, mp3);
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgCopyAndWriteDone}));
+    EXPECT_EQ(ReadBytes(mp3).size(), 16u);
+    const std::string folder = app.Beside("backups");
+    ASSERT_EQ(ListBackupCopies(folder, mp3).size(), 1u);
+    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, mp3)[0].path), music);
+    ASSERT_EQ(ListBackupCopies(folder, app.Card("VELM_SONG.wav")).size(), 1u);
+    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, app.Card("VELM_SONG.wav"))[0].path), oldCopy);
 }
 
 TEST_F(CommandsTest, WriteRecordAndSoundCopyInSingleSongMode) {
@@ -246,7 +269,9 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
 #endif
         {FileStep::Flush, FileErrorKind::HardIO, 1, "~VELM_SONG.wav."},
         {FileStep::Close, FileErrorKind::DiskFull, 1, "~VELM_SONG.wav."},
-        {FileStep::Rename, FileErrorKind::AccessDenied, 1, "VELM_SONG"},
+        // The card's own name: the copy kept of the old one in backups/ is renamed too.
+        {FileStep::Rename, FileErrorKind::AccessDenied, 1,
+         std::string(1, kPathSeparator) + "VELM_SONG.wav"},
     };
     for (FileFault fault : faults) {
         WriteBytes(copy, old);

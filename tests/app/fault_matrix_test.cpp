@@ -92,7 +92,13 @@ std::vector<std::string> Check(const CommandScenario& s, Scene& app, const FileS
     std::vector<std::string> problems;
     const auto& messages = app.Messages();
     const bool settingsFile = Is(failed.path, "Utaba.ini");
-    const bool backupCopy = Is(failed.path, "backups");
+    // The copy that a Write keeps of a file before it replaces it reads the file where it
+    // stands; the write itself reaches that path only by its rename and its folder's flush.
+    const bool readForCopy =
+        !s.splice && failed.step != FileStep::Rename && failed.step != FileStep::Flush &&
+        (failed.path == app.at.Card(s.record) || failed.path == app.at.Card("SONG_NO.BIN") ||
+         (!s.soundCopy.empty() && failed.path == app.at.Card(s.soundCopy)));
+    const bool backupCopy = Is(failed.path, "backups") || readForCopy;
     auto shown = [&](int id) {
         for (const auto& m : messages) {
             if (m.textId == id)
@@ -105,8 +111,10 @@ std::vector<std::string> Check(const CommandScenario& s, Scene& app, const FileS
             if (IsFileErrorText(m))
                 problems.push_back("a settings or kept-copy failure was reported: " + m.text);
         }
-        if (backupCopy && !shown(kMsgProgramWritten))
-            problems.push_back("a kept copy that failed stopped the splice");
+        const bool wentOn = s.splice ? shown(kMsgProgramWritten)
+                                     : shown(kMsgWriteDone) || shown(kMsgCopyAndWriteDone);
+        if (backupCopy && !wentOn)
+            problems.push_back("a kept copy that failed stopped the command");
     } else if (failed.step == FileStep::Open) {
         int expected = OpenMessage(s, failed.path, nthOpenOfPath);
         if (expected && !shown(expected))

@@ -175,17 +175,29 @@ void CheckMainImage(const CardCheck& check, const Snapshot& now, bool interrupte
                       ", neither the old program nor a complete new one");
 }
 
+// True when `bytes` are the whole old content of a file named `name` (in any folder).
+bool IsOldContentOf(const Snapshot& before, const std::string& name, const Bytes& bytes) {
+    for (const auto& [rel, old] : before) {
+        const size_t slash = rel.rfind('/');
+        if (rel.substr(slash == std::string::npos ? 0 : slash + 1) == name && old == bytes)
+            return true;
+    }
+    return false;
+}
+
+// Every kept copy (YYYYMMDD-HHMMSS-mmm-tag-NAME) is a whole copy of the old file it copies.
 void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
                   std::vector<std::string>& out) {
-    const Bytes* old = Find(before, kMain);
+    constexpr size_t kPrefix = 29;  // the time, the tag and their dashes
     for (const auto& [rel, bytes] : now) {
         if (rel.rfind(kBackups, 0) != 0)
             continue;
+        const std::string name = rel.substr(kBackups.size());
         if (IsTemporaryName(rel)) {
             if (!interrupted)
                 out.push_back(rel + " was left behind");
-        } else if (!old || bytes != *old) {
-            out.push_back(rel + " is not a whole copy of the old STARTUP.BIN");
+        } else if (name.size() <= kPrefix || !IsOldContentOf(before, name.substr(kPrefix), bytes)) {
+            out.push_back(rel + " is not a whole copy of the old file it names");
         }
     }
 }

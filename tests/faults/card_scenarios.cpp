@@ -64,12 +64,30 @@ Outcome InsteadOfSuccess(const std::vector<int>& reference, const Outcome& then)
     return Concat(out, then);
 }
 
+// A call of the copy that a Write keeps of a file before it replaces it: the file read where
+// it stands (not through a new file of its own, not its rename or folder), or anything in
+// backups/. A copy that cannot be kept does not stop the write.
+bool KeepsACopy(const Call& c, const Layout& at, std::initializer_list<std::string> targets) {
+    // The folder of kept copies, and its parent flushed when the folder is made.
+    if (InBackups(c, at) || c.path == at.App("") || c.path + "/" == at.App(""))
+        return true;
+    if (c.temporary || c.folder || c.call == "rename" || c.call == "renameat")
+        return false;
+    for (const std::string& target : targets) {
+        if (!target.empty() && IsFile(c, target))
+            return true;
+    }
+    return false;
+}
+
 // The song data road of the Write command: the record, in jukebox mode the count file, the
-// settings key, the sound copy.
+// settings key, the sound copy; before each file it replaces, a kept copy.
 Outcome SongDataFailure(const FailedCall& f, const std::string& record,
                         const std::string& soundCopy) {
     const Call& c = f.call;
-    if (IsSettings(c, f.at) || (c.folder && !FolderFlushFails(f)))
+    const std::string count = f.at.Card("SONG_NO.BIN");
+    if (IsSettings(c, f.at) || (c.folder && !FolderFlushFails(f)) ||
+        KeepsACopy(c, f.at, {record, count, soundCopy}))
         return Reference(f.reference);
     if (c.folder && IsFile(c, soundCopy))
         return Ids({kMsgSoundCopyFailed});
@@ -77,7 +95,6 @@ Outcome SongDataFailure(const FailedCall& f, const std::string& record,
         return {{0, c.file}};
     if (IsFile(c, record))
         return OpenOr(c, Ids({kMsgWriteFailed}), record);
-    const std::string count = f.at.Card("SONG_NO.BIN");
     if (IsFile(c, count))
         return OpenOr(c, Concat(Ids({kMsgJukeboxWriteFailed}), f.GoesOn(Ids({f.reference.back()}))),
                       count);
