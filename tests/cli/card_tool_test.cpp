@@ -12,6 +12,8 @@
 #include "res/messages.h"
 #include "run_process.h"
 #include "songdata/song_settings.h"
+#include "support/card_tool_lines.h"
+#include "support/fixture_bytes.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -23,7 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace res;
 using testing::Bytes;
+using testing::Header;
+using testing::Lines;
+using testing::MessageLineOf;
 using testing::ReadBytes;
+using testing::Record;
+using testing::With;
 using testing::WriteBytes;
 
 constexpr int32_t kA = testing::kStdProgramAt;
@@ -31,16 +38,6 @@ constexpr const char* kCountOutOfRange = "the count is not from 1 to 59";
 constexpr const char* kNotASound = "not a WAV file with a length in its header";
 constexpr const char* kOverItsOwnSound = "the record was written over the sound file itself";
 constexpr int32_t kR = testing::kStdR;
-
-// The line that utaba-card prints for message `id`: its text with its own line breaks joined.
-std::string Msg(int id, const std::string& arg1 = {}, const std::string& arg2 = {}) {
-    std::string joined;
-    for (char c : LoadText(id)) {
-        if (c != '\n')
-            joined += c;
-    }
-    return FormatText(joined, arg1, arg2);
-}
 
 // Matches a line of standard error: `expected` as it stands, or when it ends in "*", any line
 // that begins with the rest and goes on (the system's reason, in its own words).
@@ -72,24 +69,6 @@ std::vector<std::string> Usage(const std::string& command, const std::string& te
     return {"utaba-card " + command + ": " + text, "Try 'utaba-card " + command + " --help'."};
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
-Bytes Record(const SongSettings& s) {
-    auto bytes = EncodeSongSettings(s);
-    return Bytes(bytes.begin(), bytes.end());
-}
-
 // A song settings record with the window's defaults (tempo 30, eye colour 橙) and `song`.
 SongSettings Song(uint16_t song, uint16_t intro = 0, uint16_t outro = 0) {
     return {intro, song, outro, kTempoNormal, 175, 70, 0};
@@ -97,38 +76,18 @@ SongSettings Song(uint16_t song, uint16_t intro = 0, uint16_t outro = 0) {
 
 const Bytes kSingle = testing::ProgramBuilder().Jump(5).End().bytes();             // 6 bytes
 const Bytes kMulti = testing::ProgramBuilder().End().End().Jump(7).End().bytes();  // 8 bytes
-const Bytes kOneSecond = testing::WavFile(8000, 1, 16000);                         // length 10
-const Bytes kTwoSeconds = testing::WavFile(8000, 1, 32000);                        // length 20
 
-// `program` relocated so that its first byte is at `base` (its one jump moves).
-Bytes Moved(Bytes program, int32_t base) {
-    const size_t jump = program[0] == 0x81 ? 0 : 2;
-    testing::PutLe32(program, jump + 1, testing::GetLe32(program, jump + 1) + base);
-    return program;
+// The song programs as they stand with their first byte at `base` (the one jump moves).
+Bytes Moved(const Bytes& program, int32_t base) {
+    return testing::Moved(program, base, {program == kMulti ? size_t{3} : size_t{1}});
 }
 
-Bytes With(Bytes image, size_t at, const Bytes& part) {
-    if (image.size() < at + part.size())
-        image.resize(at + part.size(), 0);
-    std::copy(part.begin(), part.end(), image.begin() + static_cast<ptrdiff_t>(at));
-    return image;
-}
-
-Bytes Header(int32_t at, int32_t room) {
-    Bytes header{0x81};
-    testing::PutLe32(header, 1, at + 9);
-    testing::PutLe32(header, 5, room);
-    return header;
-}
-
+// The main image after `program` was appended for number 30.
 Bytes Appended(const Bytes& image, const Bytes& program) {
-    const auto e = static_cast<int32_t>(image.size());
-    Bytes out = With(image, kR, testing::Le32Bytes(e));
-    out = With(out, e, Header(e, static_cast<int32_t>(program.size()) + 256));
-    out = With(out, e + 9, Moved(program, e + 9));
-    out.resize(out.size() + 256, 0);
-    return out;
+    return testing::Appended(image, program, kR, {program == kMulti ? size_t{3} : size_t{1}});
 }
+const Bytes kOneSecond = testing::WavFile(8000, 1, 16000);   // length 10
+const Bytes kTwoSeconds = testing::WavFile(8000, 1, 32000);  // length 20
 
 // What a file of the card must hold after a run: these bytes, or nothing at all.
 struct FileExpect {
@@ -177,11 +136,11 @@ class CardTool : public ::testing::Test {
 
     // The line of a failure of message `id` with the file `relative` and any reason.
     std::string Failed(int id, const std::string& relative) const {
-        return Msg(id) + ": " + Path(relative) + ": *";
+        return MessageLineOf(id) + ": " + Path(relative) + ": *";
     }
     // The same with our own `reason`.
     std::string Failed(int id, const std::string& relative, const std::string& reason) const {
-        return Msg(id) + ": " + Path(relative) + ": " + reason;
+        return MessageLineOf(id) + ": " + Path(relative) + ": " + reason;
     }
     // The line after a missing robot maker's file.
     std::string MakerFilesLine() const {
@@ -266,41 +225,41 @@ TEST_F(CardTool, Record) {
             {"a record of every field, no sound",
              {"record", single, "--intro", "50", "--song", "1234", "--outro", "30"},
              0,
-             {Msg(kMsgWriteDone)},
+             {MessageLineOf(kMsgWriteDone)},
              {{single, Bytes{0x32, 0x00, 0xD2, 0x04, 0x1E, 0x00, 0x1E, 0x00, 0xAF, 0x00, 0x46, 0x00,
                              0x00, 0x00, 0x00, 0x00}},
               {"card/VELM_SONG.wav", std::nullopt}}},
             {"the sound's length and its copy",
              {"record", single, "--sound", "a.wav"},
              0,
-             {Msg(kMsgCopyAndWriteDone)},
+             {MessageLineOf(kMsgCopyAndWriteDone)},
              {{single, Record(Song(10))}, {"card/VELM_SONG.wav", kOneSecond}}},
             {"jukebox: count and copy under the record's name",
              {"record", "card/SONG05.BIN", "--sound", "b.wav", "--song", "7", "--tempo", "25",
               "--colour", "1,2,3", "--jukebox", "--count", "5"},
              0,
-             {Msg(kMsgCopyAndWriteDone)},
+             {MessageLineOf(kMsgCopyAndWriteDone)},
              {{"card/SONG05.BIN", Record({0, 7, 0, 25, 1, 2, 3})},
               {"card/SONG_NO.BIN", Bytes{0x00, 0x05}},
               {"card/SONG05.wav", kTwoSeconds}}},
             {"a palette name",
              {"record", single, "--colour", "白", "--tempo", "40"},
              0,
-             {Msg(kMsgWriteDone)},
+             {MessageLineOf(kMsgWriteDone)},
              {{single, Record({0, 0, 0, 40, 255, 255, 255})}}},
             {"count 0: 118 and 117, the record is still written",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "0"},
              1,
-             {Msg(kMsgJukeboxCountRange),
+             {MessageLineOf(kMsgJukeboxCountRange),
               Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
-              Msg(kMsgWriteDone)},
+              MessageLineOf(kMsgWriteDone)},
              {{"card/SONG01.BIN", Record(Song(0))}, {"card/SONG_NO.BIN", std::nullopt}}},
             {"count 60",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "60", "--sound", "a.wav"},
              1,
-             {Msg(kMsgJukeboxCountRange),
+             {MessageLineOf(kMsgJukeboxCountRange),
               Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
-              Msg(kMsgCopyAndWriteDone)},
+              MessageLineOf(kMsgCopyAndWriteDone)},
              {{"card/SONG01.BIN", Record(Song(10))},
               {"card/SONG_NO.BIN", std::nullopt},
               {"card/SONG01.wav", kOneSecond}}},
@@ -372,7 +331,7 @@ TEST_F(CardTool, Jukebox) {
         {"two songs",
          {"jukebox", "card", "a.wav", "b.wav"},
          0,
-         {Msg(kMsgCopyAndWriteDone), Msg(kMsgCopyAndWriteDone)},
+         {MessageLineOf(kMsgCopyAndWriteDone), MessageLineOf(kMsgCopyAndWriteDone)},
          {{"card/SONG01.BIN", Record(Song(10))},
           {"card/SONG01.wav", kOneSecond},
           {"card/SONG02.BIN", Record(Song(20))},
@@ -382,7 +341,7 @@ TEST_F(CardTool, Jukebox) {
         {"from song 3, tempo and colour",
          {"jukebox", "card", "b.wav", "--start", "3", "--tempo", "40", "--colour", "青"},
          0,
-         {Msg(kMsgCopyAndWriteDone)},
+         {MessageLineOf(kMsgCopyAndWriteDone)},
          {{"card/SONG03.BIN", Record({0, 20, 0, 40, 0, 0, 255})},
           {"card/SONG03.wav", kTwoSeconds},
           {"card/SONG01.BIN", std::nullopt},
@@ -390,13 +349,13 @@ TEST_F(CardTool, Jukebox) {
         {"60 songs are refused before anything is read or written",
          sixty,
          2,
-         {Msg(kMsgJukeboxCountRange)},
+         {MessageLineOf(kMsgJukeboxCountRange)},
          nothing,
          std::vector<std::string>{}},
         {"from song 59, two songs are 60",
          {"jukebox", "card", "a.wav", "b.wav", "--start", "59"},
          2,
-         {Msg(kMsgJukeboxCountRange)},
+         {MessageLineOf(kMsgJukeboxCountRange)},
          nothing},
         {"a sound that cannot be read: nothing is written",
          {"jukebox", "card", "a.wav", "silent.wav", "b.wav"},
@@ -407,7 +366,7 @@ TEST_F(CardTool, Jukebox) {
         {"a card folder that is not there",
          {"jukebox", "nocard", "a.wav"},
          1,
-         {Msg(kMsgFileErrorBase + 2, Path("nocard"))},
+         {MessageLineOf(kMsgFileErrorBase + 2, Path("nocard"))},
          {}},
         {"no sound",
          {"jukebox", "card"},
@@ -451,23 +410,23 @@ TEST_F(CardTool, Splice) {
              {"behind a header, by number",
               {"splice", main, "--number", "30"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kSingle, kA + 9))}},
               std::vector<std::string>{"number 30: in place at 0x2000, room 200"}},
              {"by word",
               {"splice", main, "--word", "歌って"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kSingle, kA + 9))}}},
              {"the jukebox program",
               {"splice", main, "--number", "30", "--jukebox"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kMulti, kA + 9))}}},
              {"a program of our own",
               {"splice", main, "--number", "30", "--program", "tool/VELM2/VELM_MULTI.BIN"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kMulti, kA + 9))}}},
              {"no dispatch for the number",
               {"splice", main, "--number", "31"},
@@ -477,22 +436,22 @@ TEST_F(CardTool, Splice) {
              {"number 0",
               {"splice", main, "--number", "0"},
               2,
-              {Msg(kMsgEnterIntegerRange, "1", "472")},
+              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"number 473",
               {"splice", main, "--number", "473"},
               2,
-              {Msg(kMsgEnterIntegerRange, "1", "472")},
+              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"a number that is no number",
               {"splice", main, "--number", "12abc"},
               2,
-              {Msg(kMsgEnterInteger)},
+              {MessageLineOf(kMsgEnterInteger)},
               {{main, header}}},
              {"a word whose number is 0",
               {"splice", main, "--word", "ゼロ"},
               2,
-              {Msg(kMsgEnterIntegerRange, "1", "472")},
+              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"a word not in the list",
               {"splice", main, "--word", "走って"},
@@ -555,18 +514,18 @@ TEST_F(CardTool, Splice) {
              {"the question of 111 left open",
               {"splice", main, "--number", "30"},
               3,
-              {Msg(kMsgOverwriteOrAppend)},
+              {MessageLineOf(kMsgOverwriteOrAppend)},
               {{main, measured}}},
              {"overwrite: a new header",
               {"splice", main, "--number", "30", "--overwrite"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, With(With(measured, kA, Header(kA, 50)), kA + 9, Moved(kSingle, kA + 9))}},
               std::vector<std::string>{"number 30: in place at 0x2000 with a new header, room 50"}},
              {"append",
               {"splice", main, "--number", "30", "--append"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, Appended(measured, kSingle)}}},
          }},
         {small,
@@ -574,17 +533,17 @@ TEST_F(CardTool, Splice) {
              {"the question of 112 left open",
               {"splice", main, "--number", "30"},
               3,
-              {Msg(kMsgDoesNotFit, sizeOfSingle, "3")},
+              {MessageLineOf(kMsgDoesNotFit, sizeOfSingle, "3")},
               {{main, small}}},
              {"overwrite is no answer to 112",
               {"splice", main, "--number", "30", "--overwrite"},
               3,
-              {Msg(kMsgDoesNotFit, sizeOfSingle, "3")},
+              {MessageLineOf(kMsgDoesNotFit, sizeOfSingle, "3")},
               {{main, small}}},
              {"append",
               {"splice", main, "--number", "30", "--append"},
               0,
-              {Msg(kMsgProgramWritten)},
+              {MessageLineOf(kMsgProgramWritten)},
               {{main, Appended(small, kSingle)}}},
          }},
     };
@@ -684,7 +643,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
             {"a copy that is not there",
              {"restore", main, "--from", "none"},
              1,
-             {Msg(kMsgFileErrorBase + 2, Path("tool/backups/none"))},
+             {MessageLineOf(kMsgFileErrorBase + 2, Path("tool/backups/none"))},
              {{main, before}}},
             {"list and from",
              {"restore", main, "--list", "--from", "x"},
@@ -893,7 +852,7 @@ TEST_F(InspectCard, TextAndRefusals) {
         {"nothing there",
          {"inspect", "card/none.BIN"},
          1,
-         {Msg(kMsgFileErrorBase + 2, Path("card/none.BIN"))},
+         {MessageLineOf(kMsgFileErrorBase + 2, Path("card/none.BIN"))},
          {}},
         {"no path",
          {"inspect"},

@@ -9,6 +9,7 @@
 
 #include "res/messages.h"
 #include "run_process.h"
+#include "support/card_tool_lines.h"
 #include "support/temp_dir.h"
 #include "toolkit/text.h"
 
@@ -16,16 +17,6 @@ namespace utaba {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The text of message `id` as utaba-card prints it: its own line breaks joined.
-std::string Msg(int id) {
-    std::string joined;
-    for (char c : res::LoadText(id)) {
-        if (c != '\n')
-            joined += c;
-    }
-    return joined;
-}
 
 TEST(Utf8Option, IsTakenBeforeOrAfterTheCommandAndNoCommandSeesIt) {
     testing::TempDir dir;
@@ -41,7 +32,7 @@ TEST(Utf8Option, IsTakenBeforeOrAfterTheCommandAndNoCommandSeesIt) {
     // Wherever it stands, the command does what it does without it.
     const testing::ProcessResult failed = run({"record", nowhere});
     EXPECT_EQ(failed.exit, 1);
-    EXPECT_EQ(failed.err.rfind(Msg(res::kMsgWriteFailed), 0), 0u) << failed.err;
+    EXPECT_EQ(failed.err.rfind(testing::MessageLineOf(res::kMsgWriteFailed), 0), 0u) << failed.err;
     const std::vector<std::vector<std::string>> placed = {
         {"--utf8", "record", nowhere},
         {"record", "--utf8", nowhere},

@@ -9,6 +9,7 @@
 
 #include "faults/child_process.h"
 #include "res/messages.h"
+#include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -18,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
-
-// The line of message `id` as utaba-card prints it (its own line breaks joined).
-std::string Line(int id) {
-    std::string joined;
-    for (char c : res::LoadText(id)) {
-        if (c != '\n')
-            joined += c;
-    }
-    return joined;
-}
 
 struct ReadOnlyCase {
     const char* name;
@@ -125,8 +116,8 @@ TEST_P(ReadOnlyCard, NamesTheFileAndTheReasonAndChangesNothing) {
     EXPECT_EQ(run.status, 1);
     // The whole output (standard output and error) is the one failure line: no line names a
     // song that was not written.
-    EXPECT_EQ(run.output, Line(c.message) + ": " + root + "/" + c.failedFile + ": " +
-                              std::strerror(EROFS) + "\n");
+    EXPECT_EQ(run.output, testing::MessageLineOf(c.message) + ": " + root + "/" + c.failedFile +
+                              ": " + std::strerror(EROFS) + "\n");
     EXPECT_EQ(Snapshot(), before);
 }
 

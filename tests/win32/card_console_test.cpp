@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/messages.h"
+#include "support/card_tool_lines.h"
 #include "support/temp_dir.h"
 #include "support/utf8_check.h"
 #include "toolkit/text.h"
@@ -18,6 +19,7 @@
 namespace utaba {
 namespace {
 
+using testing::Lines;
 using testing::ReadText;
 using win32::Widen;
 
@@ -110,19 +112,6 @@ std::vector<std::string> ScreenLines(HANDLE screen) {
         row.erase(row.find_last_not_of(L' ') + 1);
         if (y + 1 < rows || !row.empty())
             lines.push_back(win32::Narrow(row));
-    }
-    return lines;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
     }
     return lines;
 }
