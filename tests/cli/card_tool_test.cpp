@@ -575,6 +575,19 @@ TEST_F(CardTool, Splice) {
     EXPECT_EQ(Run({"splice", main, "--number", "30", "--append"}).exit, 0);
     ASSERT_EQ(KeptCopies().size(), 1u);
     EXPECT_EQ(ReadBytes(Path("tool/backups/" + KeptCopies()[0])), small);
+    // Where no copy can be kept (a file stands where backups/ would be), the splice goes on and
+    // says so.
+    FreshCard();
+    WriteBytes(Path(main), small);
+    testing::WriteText(Path("tool/backups"), "not a folder");
+    const testing::ProcessResult noCopy = Run({"splice", main, "--number", "30", "--append"});
+    EXPECT_EQ(noCopy.exit, 0);
+    EXPECT_EQ(Lines(noCopy.err),
+              (std::vector<std::string>{"utaba-card: warning: no copy of " + Path(main) +
+                                            " was kept in " + Path("tool/backups"),
+                                        MessageLineOf(kMsgProgramWritten)}));
+    EXPECT_EQ(ReadBytes(Path(main)), Appended(small, kSingle));
+    fs::remove(Fs("tool/backups"));
 }
 
 // A main image of 3 GiB (sparse): an appended program would start where a 32-bit operand cannot
