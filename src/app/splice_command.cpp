@@ -60,6 +60,8 @@ bool SpliceSession::Locate(CommandUi& ui, SpliceReport& report) {
 }
 
 void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& report) {
+    if (!site_)
+        return;  // nothing was located: Locate said why
     // Open for reading too: the kept copy and the bytes that a failed write puts back are read
     // through the same exclusive handle.
     CFile file;

@@ -55,8 +55,9 @@ class SpliceSession {
     // Splices `program` in place of the located program: asks where the choice is the
     // person's (112, 111), scans the relocations (116 when the table is full), keeps a copy of
     // the main image, writes and flushes (109), or puts the old image back after a failed
-    // write and throws its FileError. 110 when the image cannot be opened for writing, or
-    // when the program would start where the dispatch operand cannot name it (2 GiB on).
+    // write and throws its FileError; nothing unless Locate found the program. 110 when the
+    // image cannot be opened for writing, or when the program would start where the dispatch
+    // operand cannot name it (2 GiB on).
     void Splice(SongProgram& program, CommandUi& ui, SpliceReport& report);
 
   private:
