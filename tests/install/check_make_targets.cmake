@@ -1,0 +1,30 @@
+# make run, make demo and make run-windows build only what they start: every build that their
+# recipes would run (make -n, so nothing is built here) names its targets, and only Utaba and
+# the demo maker.
+#   -DSOURCE_DIR=<the project's root>  -DMAKE=<make>
+cmake_minimum_required(VERSION 3.25)
+set(allowed Utaba utaba_make_demo)
+foreach(goal run demo run-windows)
+    execute_process(COMMAND ${MAKE} -n -C ${SOURCE_DIR} ${goal}
+                    OUTPUT_VARIABLE recipe ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "make -n ${goal} failed: ${errors}")
+    endif()
+    string(REGEX MATCHALL "cmake --build [^\n&;]*" builds "${recipe}")
+    if(NOT builds)
+        message(FATAL_ERROR "make ${goal} builds nothing?\n${recipe}")
+    endif()
+    foreach(build IN LISTS builds)
+        if(NOT build MATCHES "--target ([A-Za-z_ ]+)")
+            message(FATAL_ERROR "make ${goal} builds everything: ${build}")
+        endif()
+        string(STRIP "${CMAKE_MATCH_1}" targets)
+        separate_arguments(targets)
+        foreach(target IN LISTS targets)
+            if(NOT target IN_LIST allowed)
+                message(FATAL_ERROR "make ${goal} builds ${target}, which it does not start")
+            endif()
+        endforeach()
+    endforeach()
+    message(STATUS "make ${goal}: ${builds}")
+endforeach()
