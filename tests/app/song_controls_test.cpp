@@ -5,6 +5,7 @@
 
 #include "app/song_data.h"
 #include "support/app_fixture.h"
+#include "support/fixture_bytes.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 
@@ -18,10 +19,10 @@ using testing::WriteBytes;
 
 using Bytes = std::vector<uint8_t>;
 
+// A record of these fields.
 Bytes Record(uint16_t intro, uint16_t song, uint16_t outro, uint16_t tempo, uint8_t r, uint8_t g,
              uint8_t b) {
-    auto a = EncodeSongSettings({intro, song, outro, tempo, r, g, b});
-    return Bytes(a.begin(), a.end());
+    return testing::Record({intro, song, outro, tempo, r, g, b});
 }
 
 // The main dialog restored from a record at DATA_PATH.

@@ -8,7 +8,6 @@
 // dialogs from a list of paths, questions from a list of answers, every other message box
 // with OK, and the picker with a typed number. The shim counts from the moment the command's
 // file is chosen, so the file dialog's own look at the folder is not counted.
-#include <dlfcn.h>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -25,17 +24,11 @@
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"
 #include "res/templates.h"
+#include "support/shim_arm.h"
 #include "toolkit/app_paths.h"
 
 namespace utaba::qt::testing {
 namespace {
-
-void Arm(bool on) {
-    using ArmFn = void (*)(int);
-    static auto arm = reinterpret_cast<ArmFn>(dlsym(RTLD_DEFAULT, "utaba_shim_arm"));
-    if (arm)
-        arm(on ? 1 : 0);
-}
 
 // What the user does in the scenarios that the sweep runs on the window.
 struct Story {
@@ -99,7 +92,7 @@ class User : public QObject {
             files_.pop_front();
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
             if (path == armAt_)
-                Arm(true);
+                utaba::testing::ArmShim(true);
             static_cast<QDialog*>(dialog)->accept();
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen_.push_back(box->text().toStdString());
@@ -153,7 +146,7 @@ TEST(UnderTheShim, RunsOneCommandOfTheSweep) {
         if (story->load)
             Click(host.Window().Control(res::kIdLoad));
         Click(host.Window().Control(res::kIdWrite));
-        Arm(false);
+        utaba::testing::ArmShim(false);
         for (std::string text : user.Seen()) {
             for (size_t at; (at = text.find('\n')) != std::string::npos;)
                 text.replace(at, 1, "\\n");
