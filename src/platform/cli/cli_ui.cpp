@@ -11,12 +11,7 @@ namespace utaba::cli {
 using namespace res;
 
 std::string MessageLine(const UiMessage& message) {
-    std::string joined;
-    for (char c : LoadText(message.id)) {
-        if (c != '\n')
-            joined += c;
-    }
-    std::string line = FormatText(joined, OneLine(message.arg1), OneLine(message.arg2));
+    std::string line = MessageText(message.id, message.arg1, message.arg2);
     if (!message.cause)
         return line;
     const Cause& cause = *message.cause;

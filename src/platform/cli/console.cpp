@@ -144,14 +144,17 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-void Message(int id, const std::string& arg1, const std::string& arg2) {
-    std::string text = res::LoadText(id);
+std::string MessageText(int id, const std::string& arg1, const std::string& arg2) {
     std::string joined;
-    for (char c : text) {
+    for (char c : res::LoadText(id)) {
         if (c != '\n')
             joined += c;
     }
-    WriteErr(res::FormatText(joined, OneLine(arg1), OneLine(arg2)) + "\n");
+    return res::FormatText(joined, OneLine(arg1), OneLine(arg2));
+}
+
+void Message(int id, const std::string& arg1, const std::string& arg2) {
+    WriteErr(MessageText(id, arg1, arg2) + "\n");
 }
 
 }  // namespace utaba::cli

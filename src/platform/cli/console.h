@@ -36,9 +36,11 @@ bool Utf8ByEnvironment();
 void WriteOut(std::string_view text);
 void WriteErr(std::string_view text);
 
-// One line on standard error: the text of message `id` with "%1" and "%2" replaced, its own
-// line breaks joined, and control characters of the arguments (a path may hold a line break)
-// shown as \xNN.
+// The text of message `id` on one line: "%1" and "%2" replaced, its own line breaks joined,
+// and control characters of the arguments (a path may hold a line break) shown as \xNN.
+std::string MessageText(int id, const std::string& arg1 = {}, const std::string& arg2 = {});
+
+// MessageText(id, arg1, arg2) as one line on standard error.
 void Message(int id, const std::string& arg1 = {}, const std::string& arg2 = {});
 
 // `text` with every control character shown as \xNN, on one line.
