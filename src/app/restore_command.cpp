@@ -41,13 +41,6 @@ int WriteFailedMessage(const std::string& path) {
     return kMsgWriteFailed;
 }
 
-// The name of the file that a kept copy copies: its name after the time and the tag.
-std::string CopiedName(const std::string& copyPath) {
-    const std::string name = FileNameOf(copyPath);
-    const size_t tag = name.find('-', 20);
-    return tag == std::string::npos ? name : name.substr(tag + 1);
-}
-
 }  // namespace
 
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
@@ -60,7 +53,8 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
                          std::nullopt});
         return false;
     }
-    if (!EqualsNoCase(CopiedName(job.copyPath), FileNameOf(job.targetPath))) {
+    const std::optional<std::string> copied = CopiedFileName(FileNameOf(job.copyPath));
+    if (!copied || !EqualsNoCase(*copied, FileNameOf(job.targetPath))) {
         ui.Fail(WriteFailedMessage(job.targetPath),
                 Cause{job.targetPath,
                       "the kept copy " + FileNameOf(job.copyPath) +

@@ -103,6 +103,12 @@ std::string NewCopyPath(const std::string& folder, const std::string& sourcePath
 
 }  // namespace
 
+std::optional<std::string> CopiedFileName(const std::string& copyName) {
+    if (!IsBackupName(copyName))
+        return std::nullopt;
+    return copyName.substr(kPrefixLength);
+}
+
 std::string BackupSourceTag(const std::string& sourcePath) {
     // FNV-1a over the path's bytes: short, stable across runs and systems.
     uint32_t hash = 2166136261u;
@@ -177,7 +183,7 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
             continue;
         BackupCopy copy;
         copy.path = JoinPath(folder, name);
-        copy.fileName = name.substr(kPrefixLength);
+        copy.fileName = *CopiedFileName(name);
         copy.time = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
                     name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2) + "." +
                     name.substr(16, 3);

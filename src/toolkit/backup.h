@@ -51,6 +51,10 @@ std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::s
 bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
                       std::vector<BackupCopy>& copies);
 
+// The name of the file that the kept copy named `copyName` copies ("STARTUP.BIN" for
+// "20261222-071502-123-1a2b3c4d-STARTUP.BIN"); nothing when the name is not a kept copy's.
+std::optional<std::string> CopiedFileName(const std::string& copyName);
+
 // The name part that tells the copies of `sourcePath` from those of other files: 8 hex digits.
 std::string BackupSourceTag(const std::string& sourcePath);
 

@@ -6,6 +6,7 @@
 
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
+#include "toolkit/backup.h"
 
 namespace utaba::faults {
 namespace {
@@ -188,7 +189,6 @@ bool IsOldContentOf(const Snapshot& before, const std::string& name, const Bytes
 // Every kept copy (YYYYMMDD-HHMMSS-mmm-tag-NAME) is a whole copy of the old file it copies.
 void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
                   std::vector<std::string>& out) {
-    constexpr size_t kPrefix = 29;  // the time, the tag and their dashes
     for (const auto& [rel, bytes] : now) {
         if (rel.rfind(kBackups, 0) != 0)
             continue;
@@ -196,7 +196,8 @@ void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
         if (IsTemporaryName(rel)) {
             if (!interrupted)
                 out.push_back(rel + " was left behind");
-        } else if (name.size() <= kPrefix || !IsOldContentOf(before, name.substr(kPrefix), bytes)) {
+        } else if (const std::optional<std::string> copied = CopiedFileName(name);
+                   !copied || !IsOldContentOf(before, *copied, bytes)) {
             out.push_back(rel + " is not a whole copy of the old file it names");
         }
     }
