@@ -19,6 +19,12 @@
 namespace utaba {
 namespace {
 
+// Why `file` could not be opened: the system's reason noted for it, else its kind of error.
+std::string OpenFailureReason(const CFile& file) {
+    const std::string& reason = LastFailureReason();
+    return reason.empty() ? std::string(FileErrorKindText(file.LastOpenError())) : reason;
+}
+
 // Whether `path` can be opened for reading: nothing when it can, "" when it is not there, else
 // the reason why it cannot be read.
 std::optional<std::string> OpenProblem(const std::string& path) {
@@ -30,8 +36,7 @@ std::optional<std::string> OpenProblem(const std::string& path) {
     }
     if (file.LastOpenError() == FileErrorKind::FileNotFound)
         return std::string();
-    const std::string& reason = LastFailureReason();
-    return reason.empty() ? std::string(FileErrorKindText(file.LastOpenError())) : reason;
+    return OpenFailureReason(file);
 }
 
 // Runs `read`; a file error on the way becomes `error`.
@@ -185,9 +190,7 @@ StartupFacts InspectStartup(const std::string& path, const WordList& words,
     CFile file;
     ClearFailureReason();
     if (!file.Open(path, CFile::Mode::Read)) {
-        const std::string& reason = LastFailureReason();
-        s.readError =
-            reason.empty() ? std::string(FileErrorKindText(file.LastOpenError())) : reason;
+        s.readError = OpenFailureReason(file);
         return s;
     }
     ReadingInto(s.readError, [&] {

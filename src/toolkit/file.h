@@ -126,7 +126,9 @@ bool RemoveFile(const std::string& path);
 // ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER on Windows) lets the caller go on without it.
 void FlushFolder(const std::string& folder, const std::string& pathForError);
 
-// What stands at a path, not following a final symbolic link.
+// What stands at a path, not following a final symbolic link. For Other the reason is noted
+// (toolkit/failure_reason.h): the system's, when the path cannot be looked at, or that it is
+// a folder or not a regular file, so that a refusal of the path can say why.
 enum class PathKind { Missing, Regular, Link, Other };
 PathKind KindOfPath(const std::string& path);
 
