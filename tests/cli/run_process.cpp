@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
+#include "support/win32_process.h"
 #include "toolkit/win32/win32_api.h"
 #else
 #include <fcntl.h>
@@ -14,28 +15,6 @@ namespace utaba::testing {
 namespace {
 
 #ifdef _WIN32
-// One argument quoted as the C runtime splits a command line: backslashes are literal unless
-// they stand before a quote.
-std::wstring Quoted(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    size_t slashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        if (c == L'"') {
-            out.append(slashes * 2 + 1, L'\\');
-        } else {
-            out.append(slashes, L'\\');
-        }
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    return out + L"\"";
-}
-
 HANDLE Inheritable(const std::wstring& path, bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     return ::CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -52,29 +31,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const std::string outPath = scratch + "/stdout";
     const std::string errPath = scratch + "/stderr";
 #ifdef _WIN32
-    std::wstring line = Quoted(win32::Widen(program));
-    for (const std::string& arg : args)
-        line += L" " + Quoted(win32::Widen(arg));
     HANDLE out = Inheritable(win32::Widen(outPath), true);
     HANDLE err = Inheritable(win32::Widen(errPath), true);
     HANDLE in = Inheritable(L"NUL", false);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    const std::wstring folder = win32::Widen(cwd);
-    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                         folder.c_str(), &si, &pi)) {
-        ::WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        result.exit = static_cast<int>(code);
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
-    }
+    result.exit = RunWithHandles(program, args, cwd, in, out, err, CREATE_NO_WINDOW);
     ::CloseHandle(out);
     ::CloseHandle(err);
     ::CloseHandle(in);

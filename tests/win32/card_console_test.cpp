@@ -13,6 +13,7 @@
 #include "support/card_tool_lines.h"
 #include "support/temp_dir.h"
 #include "support/utf8_check.h"
+#include "support/win32_process.h"
 #include "toolkit/text.h"
 #include "toolkit/win32/win32_api.h"
 
@@ -40,13 +41,6 @@ struct Output {
 
 // One argument quoted as the C runtime splits a command line (the tests' arguments hold no
 // quotes).
-std::wstring Quoted(const std::string& arg) {
-    std::wstring out = L"\"" + Widen(arg);
-    for (size_t i = out.size(); i > 1 && out[i - 1] == L'\\'; --i)
-        out += L'\\';
-    return out + L"\"";
-}
-
 HANDLE Inheritable(HANDLE handle) {
     ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     return handle;
@@ -144,32 +138,15 @@ class CardOnConsole : public ::testing::Test {
     // status. `flags`: DETACHED_PROCESS for a tool without a console, 0 for one on this
     // program's console.
     int Start(const std::vector<std::string>& args, HANDLE out, HANDLE err, DWORD flags) {
-        std::wstring line = Quoted(tool);
-        for (const std::string& arg : args)
-            line += L" " + Quoted(arg);
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                   OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out;
-        si.hStdError = err;
-        PROCESS_INFORMATION pi{};
-        const std::wstring folder = Widen(dir.path().string());
-        DWORD code = static_cast<DWORD>(-1);
-        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                             folder.c_str(), &si, &pi)) {
-            ::CloseHandle(pi.hThread);
-            ::WaitForSingleObject(pi.hProcess, INFINITE);
-            ::GetExitCodeProcess(pi.hProcess, &code);
-            ::CloseHandle(pi.hProcess);
-        } else {
+        const int code =
+            testing::RunWithHandles(tool, args, dir.path().string(), in, out, err, flags);
+        if (code == -1)
             ADD_FAILURE() << "utaba-card did not start: " << ::GetLastError();
-        }
         ::CloseHandle(in);
-        return static_cast<int>(code);
+        return code;
     }
 
     // Runs the tool with its output going to files or pipes.
