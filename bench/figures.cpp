@@ -1,14 +1,20 @@
 // The figures of `make bench` that are measured inside one process: each of Utaba's operations
-// next to its floor, the least that the same work could cost (a raw read of the bytes it must
-// examine, or the bytes it must read), measured in the same run. The two are measured in turns,
-// round after round, so that a change of the machine's load falls on both; each row gives the
-// medians and the median of the per-round ratios with its spread (the middle half of the
-// rounds). The figures are printed, never checked.
+// next to its floor, measured in the same run. A floor does the same work as its row with
+// nothing of Utaba's in it: plain open/read/close for every read, the splice's own plan of
+// writes, flushes and cut as bare system calls, a plain copy for the kept copy, after the same
+// preparation as Utaba's side. What a floor contains, and why nothing could do its row's work
+// for less, is said where it is built. The two sides are measured in turns, round after round,
+// so that a change of the machine's load falls on both; each row gives the medians and the
+// median of the per-round ratios with its spread (the middle half of the rounds). The figures
+// are printed, never checked.
 //
 // Usage: bench_figures [rounds [--no-copy]]   (default 41 rounds; --no-copy leaves out the
 // copies of 100 MB)
+#include <dirent.h>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,21 +27,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
-#include <thread>
+#include <tuple>
 #include <vector>
 
-#include "app/dialog_ui.h"
 #include "app/splice_command.h"
 #include "bench_images.h"
 #include "program/locator.h"
+#include "program/song_program.h"
 #include "program/splice.h"
 #include "recognition/word_list.h"
 #include "res/messages.h"
-#include "res/templates.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
-#include "toolkit/app_paths.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
 #include "toolkit/backup.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
@@ -130,168 +136,440 @@ void Compare(const std::string& measure, const Work& utaba, const std::string& f
              Ratio(Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75)), goal);
 }
 
-// A raw read of the first `count` bytes of each file: open, read, close.
-Work RawRead(std::vector<std::pair<std::string, size_t>> files) {
+void Complain(const char* what) {
+    std::fprintf(stderr, "bench_figures: %s\n", what);
+}
+
+// ---- Plain system calls: the floors' own reads, writes and copies ----------------------------
+
+// Reads up to `count` bytes of `fd` into `buffer` with read(2) alone; the number read.
+size_t ReadAll(int fd, uint8_t* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, buffer + done, count - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+// The first `count` bytes of `path` into `buffer`: open, read, close, nothing else. No reader
+// of those bytes can do with fewer calls.
+size_t PlainRead(const std::string& path, uint8_t* buffer, size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const size_t n = ReadAll(fd, buffer, count);
+    ::close(fd);
+    return n;
+}
+
+// The floor of a row that reads files: open, read, close of the first `count` bytes of each, in
+// one buffer that stays warm.
+Work PlainReads(std::vector<std::pair<std::string, size_t>> files) {
     size_t most = 0;
     for (const auto& file : files)
         most = std::max(most, file.second);
     auto buffer = std::make_shared<std::vector<uint8_t>>(most);
     return {[files, buffer] {
-        for (const auto& [path, count] : files) {
-            CFile file;
-            file.Open(path, CFile::Mode::Read);
-            file.Read(buffer->data(), count);
-            file.Close();
-        }
+        for (const auto& [path, count] : files)
+            PlainRead(path, buffer->data(), count);
     }};
 }
+
+// The whole of `path` read in pieces of `piece` bytes into one buffer of that size: a reader
+// that looks at every byte once, as the word list does, needs no more.
+Work PlainReadInPieces(const std::string& path, size_t piece) {
+    auto buffer = std::make_shared<std::vector<uint8_t>>(piece);
+    return {[path, piece, buffer] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (ReadAll(fd, buffer->data(), piece) == piece) {
+        }
+        ::close(fd);
+    }};
+}
+
+// Copies the data of `in` to `out` as a plain copy does: copy_file_range over each stretch of
+// data (SEEK_DATA, SEEK_HOLE), holes left holes, the length set at the end.
+void PlainCopy(int in, int out, bool sparse) {
+    struct stat st {};
+    ::fstat(in, &st);
+    if (!sparse) {
+        while (::copy_file_range(in, nullptr, out, nullptr, size_t{64} << 20, 0) > 0) {
+        }
+        return;
+    }
+    off_t at = 0;
+    while (at < st.st_size) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0)
+            break;
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        off_t from = data, to = data;
+        while (from<hole&& ::copy_file_range(in, &from, out, &to, static_cast<size_t>(hole - from),
+                                             0)> 0) {
+        }
+        at = hole;
+    }
+    ::ftruncate(out, st.st_size);
+}
+
+// A plain copy of `from` as the new file `to`, flushed: open both, copy, fdatasync, close. The
+// least that a copy which is on the storage device when it returns costs: no temporary name,
+// rename or folder flush (which the kept copy adds so that a crash never leaves half a copy
+// under a copy's name), no listing of the folder.
+void PlainFlushedCopy(const std::string& from, const std::string& to, bool sparse) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    PlainCopy(in, out, sparse);
+    ::fdatasync(out);
+    ::close(out);
+    ::close(in);
+}
+
+// Bytes that the file at `path` takes on its device.
+uint64_t DiskBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+uint64_t FileLength(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// ---- The dispatch search ---------------------------------------------------------------------
 
 using bench::FullSongImage;
 using bench::TypicalMainImage;
 
-void SearchRows(const std::string& mainPath) {
-    const Work floor = RawRead({{mainPath, kDispatchWindowSize}});
-    const auto search = [](Bytes window, int32_t number) {
-        auto held = std::make_shared<Bytes>(std::move(window));
-        return Work{[held, number] {
-            volatile int32_t r = FindDispatch(held->data(), kDispatchWindowSize, number);
+// One pass over `bytes` at memory speed: their largest value, found 64 bytes a step. Any
+// search looks at each byte of the window at least once; nothing does that faster.
+uint8_t OnePass(const uint8_t* bytes, size_t size) {
+    __m128i m[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                    _mm_setzero_si128()};
+    size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        for (int k = 0; k < 4; ++k)
+            m[k] = _mm_max_epu8(
+                m[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k)));
+    }
+    uint8_t lanes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes),
+                     _mm_max_epu8(_mm_max_epu8(m[0], m[1]), _mm_max_epu8(m[2], m[3])));
+    uint8_t most = *std::max_element(lanes, lanes + 16);
+    for (; at < size; ++at)
+        most = std::max(most, bytes[at]);
+    return most;
+}
+
+// Each window as a file. With a file: the window read by plain calls, then searched, against
+// the same read alone; the search is what the row adds to the read that it cannot do without.
+// In memory: the search against one pass over the window (OnePass).
+void SearchRows(const std::string& folder) {
+    struct Case {
+        const char* name;
+        Bytes window;
+        int32_t number;
+        const char* goal;
+    };
+    const Case cases[] = {
+        {"pattern every 7th byte", testing::NearMatchWindow(30), 30, "≤ 1.3×"},
+        {"every 7th byte and the longest failing handler chain", testing::DeadChainWindow(30), 30,
+         "≤ 1.3×"},
+        {"a window of all `E0` bytes", Bytes(kDispatchWindowSize, 0xE0), 30, "≤ 1.3×"},
+        {"typical window (found late)", TypicalMainImage(23), 23, "no slower than before"},
+    };
+    auto buffer = std::make_shared<Bytes>(kDispatchWindowSize);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = folder + "/window" + std::to_string(n++) + ".bin";
+        testing::WriteBytes(path, c.window);
+        const int32_t number = c.number;
+        const Work readAndSearch{[path, buffer, number] {
+            const size_t got = PlainRead(path, buffer->data(), kDispatchWindowSize);
+            volatile int32_t r = FindDispatch(buffer->data(), static_cast<uint32_t>(got), number);
             (void)r;
         }};
-    };
-    const std::string raw = "raw read of the 192 KiB window";
-    Compare("Dispatch search, pattern every 7th byte", search(testing::NearMatchWindow(30), 30),
-            raw, floor, 20, "≤ 1.3×");
-    Compare("Dispatch search, every 7th byte and the longest failing handler chain",
-            search(testing::DeadChainWindow(30), 30), raw, floor, 20, "≤ 1.3×");
-    Compare("Dispatch search, a window of all `E0` bytes",
-            search(Bytes(kDispatchWindowSize, 0xE0), 30), raw, floor, 20, "≤ 1.3×");
-    Compare("Dispatch search, typical window (found late)", search(TypicalMainImage(23), 23), raw,
-            floor, 20, "no slower than before");
-}
-
-// A folder on a file system where a flush costs nothing (tmpfs), for the splices; the system's
-// temporary folder when there is none.
-std::string FlushlessFolder() {
-    std::error_code ec;
-    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
-}
-
-// Constructs a T whose temporary folder lies in `folder` (the system's when empty).
-template <typename T>
-std::unique_ptr<T> MakeIn(const std::string& folder) {
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    if (!folder.empty())
-        setenv("TMPDIR", folder.c_str(), 1);
-    auto made = std::make_unique<T>();
-    if (!folder.empty()) {
-        if (old)
-            setenv("TMPDIR", saved.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        Compare(std::string("Dispatch search, ") + c.name + ", read + search", readAndSearch,
+                "plain read of the 192 KiB window", PlainReads({{path, kDispatchWindowSize}}), 20,
+                c.goal);
     }
-    return made;
+    for (const Case& c : cases) {
+        auto held = std::make_shared<Bytes>(c.window);
+        const int32_t number = c.number;
+        Compare(std::string("Dispatch search in memory, ") + c.name, {[held, number] {
+                    volatile int32_t r = FindDispatch(held->data(), kDispatchWindowSize, number);
+                    (void)r;
+                }},
+                "one pass of the window", {[held] {
+                    volatile uint8_t r = OnePass(held->data(), held->size());
+                    (void)r;
+                }},
+                20, "(memory speed; no goal)");
+    }
+    // What the file class adds to a read: the window read as the locator reads it.
+    const std::string path = folder + "/window3.bin";
+    Compare("Read of the 192 KiB window through the file class", {[path, buffer] {
+                CFile file;
+                file.Open(path, CFile::Mode::Read);
+                file.Read(buffer->data(), kDispatchWindowSize);
+                file.Close();
+            }},
+            "plain read", PlainReads({{path, kDispatchWindowSize}}), 20, "(no goal)");
 }
 
-// The dispatch of one number located in the main image file, as the Write command reads it.
-std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
-    OpenedByteFile bytes(file);
-    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
-    file.Close();
-    return site;
-}
+// ---- Whole splices ---------------------------------------------------------------------------
 
-// Whole splices as the Write command runs them on a main dialog (the picker answered by the
-// script): the song program loaded, the number picked and remembered, the questions, the
-// splice, message 109. Their files lie in `folder`. The kept copy of the main image is timed on
-// its own: for the splices a file named like its folder stands in the way, so no copy is made.
-void SpliceRows(const std::string& folder) {
-    std::unique_ptr<testing::AppFixture> app = MakeIn<testing::AppFixture>(folder);
-    app->Open();
-    const std::string mainPath = app->Card(kMainProgramName);
-    const std::string backups = app->Beside(kBackupFolder);
-    testing::WriteText(backups, "");  // no kept copies: timed apart below
-    testing::WriteBytes(app->Beside("VELM2/VELM_SONG.BIN"), FullSongImage());
-    testing::WriteText(app->Beside(kWordFileName), "header\r\n");
-    const Bytes inPlace = TypicalMainImage(23);
-    Bytes appended = inPlace;
-    testing::PutLe32(appended, testing::kStdProgramAt + 5, 10);  // the room is too small
-    auto& script = app->host->script();
-    const auto splice = [&](int answer) {
-        script.dialogs.push_back([](testing::ScriptedHost& picker, CDialog&) {
-            picker.Type(res::kIdRecognitionNumber, "23");
-            picker.Click(res::kIdOk);
-        });
+// The files of a splice in `folder`: the main image, the song program image, the settings file
+// that remembers the number already (as after the first splice), no folder of kept copies (the
+// kept copy has rows of its own).
+struct SpliceScene {
+    SpliceScene(const std::string& folder, const Bytes& image) : folder(folder), image(image) {
+        std::filesystem::create_directories(folder);
+        testing::WriteBytes(mainPath(), image);
+        testing::WriteBytes(songPath(), FullSongImage());
+        testing::WriteText(iniPath(), "[PROGRAM]\r\nBINARY_DISPATCH=23\r\n");
+    }
+    std::string mainPath() const { return folder + "/STARTUP.BIN"; }
+    std::string songPath() const { return folder + "/VELM_SONG.BIN"; }
+    std::string iniPath() const { return folder + "/Utaba.ini"; }
+
+    // One splice as `utaba-card splice` and the window run it: the song program loaded, the
+    // window read, the number chosen, the remembered number read, the question answered, the
+    // relocations scanned, the plan written and flushed. The plan written, or none.
+    std::optional<SplicePlan> Splice(std::optional<SpliceAnswer> answer) {
+        testing::RecordingUi ui;
+        ui.number = 23;
         if (answer)
-            script.answers.push_back(answer);
-        CSongData& state = app->state();
+            ui.answers.push_back(*answer);
         SpliceJob job;
-        job.mainPath = mainPath;
-        job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
-        job.rememberIn = state.iniPath;
-        job.backupFolder = state.BesideExecutable(kBackupFolder);
-        DialogCommandUi ui(*app->dlg, state.wordList);
-        SpliceIntoMainProgram(job, state.songProgram, ui);
-        // The question (when one was answered), then 109.
-        const std::vector<int> shown = script.MessageIds();
-        if (shown.empty() || shown.back() != res::kMsgProgramWritten) {
-            std::fprintf(stderr, "bench_figures: the splice failed:");
-            for (int id : shown)
-                std::fprintf(stderr, " %d", id);
-            std::fprintf(stderr, "\n");
+        job.mainPath = mainPath();
+        job.programPath = songPath();
+        job.rememberIn = iniPath();
+        SpliceReport report = SpliceIntoMainProgram(job, program, ui);
+        if (report.status != SpliceStatus::Written) {
+            Complain("the splice failed");
+            return std::nullopt;
         }
-        script.ClearRecord();
-    };
-    const Work floor =
-        RawRead({{mainPath, kDispatchWindowSize},
-                 {app->Beside("VELM2/VELM_SONG.BIN"), static_cast<size_t>(kProgramCapacity)}});
-    const std::string raw = "raw reads of window + song";
-    testing::WriteBytes(mainPath, inPlace);
-    splice(0);  // the settings file now holds the number: later writes change nothing
-    Compare("Whole splice, in place (kept copy apart)", {[&] { splice(0); }}, raw, floor, 5,
-            "≤ 3×");
-    Compare("Whole splice, appended (kept copy apart)",
-            {[&] { splice(IDOK); }, [&] { testing::WriteBytes(mainPath, appended); }}, raw, floor,
-            5, "≤ 3×");
-    // The kept copy itself, into a folder of its own (the newest 20 are kept). Two copies in one
-    // millisecond would make the later one wait for the next: each run starts in a millisecond
-    // of its own.
-    const std::string copies = app->dir.File("copies");
-    Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
-            {[&] { KeepBackupCopy(mainPath, copies); },
-             [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
-            "raw read of the file", RawRead({{mainPath, inPlace.size()}}), 5,
-            "(card safety; no goal)");
+        return std::move(report.plan);
+    }
 
-    // The bytes of STARTUP.BIN that an in-place splice over a measured room reads through the
-    // file class: the locator's, and those that the splice keeps to undo a failed write. The
-    // kept copy goes through copy_file_range and is counted apart, as its file's size.
+    // The image as it was before a splice with `plan`: the old bytes where the plan wrote
+    // within the old length, the old length, flushed. Both sides start from it.
+    void Restore(const SplicePlan& plan) const {
+        const int fd = ::open(mainPath().c_str(), O_WRONLY | O_CLOEXEC);
+        for (const SpliceWrite& write : plan.writes) {
+            if (write.offset >= image.size())
+                continue;
+            const size_t n = std::min<size_t>(write.bytes.size(), image.size() - write.offset);
+            ::pwrite(fd, image.data() + write.offset, n, static_cast<off_t>(write.offset));
+        }
+        ::ftruncate(fd, static_cast<off_t>(image.size()));
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+
+    // The floor of a splice: the bytes that it must read, read by plain calls (the song program
+    // image whole, the dispatch window), then `plan`, the very writes, flushes and cut that
+    // Utaba's splice makes, as bare pwrite, fdatasync and ftruncate calls on one descriptor.
+    // Nothing less keeps the card whole across a crash at any point; the floor has no lock, no
+    // settings file, no search, no relocation scan and no plan to make.
+    void BarePlan(const SplicePlan& plan, uint8_t* buffer) const {
+        PlainRead(songPath(), buffer, static_cast<size_t>(kProgramCapacity));
+        const int fd = ::open(mainPath().c_str(), O_RDWR | O_CLOEXEC);
+        ReadAll(fd, buffer, kDispatchWindowSize);
+        for (const SpliceWrite& write : plan.writes) {
+            ::pwrite(fd, write.bytes.data(), write.bytes.size(), static_cast<off_t>(write.offset));
+            ::fdatasync(fd);
+        }
+        if (plan.cutTo) {
+            ::ftruncate(fd, static_cast<off_t>(*plan.cutTo));
+            ::fdatasync(fd);
+        }
+        ::close(fd);
+    }
+
+    std::string folder;
+    Bytes image;
+    SongProgram program;
+};
+
+// The splice in place and appended on `image` in `folder`, against the bare crash-safe plan.
+void SpliceRows(const std::string& folder, const std::string& where, const Bytes& image,
+                const std::string& imageName, int runs, int rounds = 0) {
+    struct Way {
+        const char* name;
+        bool appended;
+    };
+    for (const Way way : {Way{"in place", false}, Way{"appended", true}}) {
+        Bytes bytes = image;
+        if (way.appended)
+            testing::PutLe32(bytes, testing::kStdProgramAt + 5, 10);  // the room is too small
+        auto scene =
+            std::make_shared<SpliceScene>(folder + (way.appended ? "/appended" : "/in"), bytes);
+        const std::optional<SpliceAnswer> answer =
+            way.appended ? std::optional(SpliceAnswer::Append) : std::nullopt;
+        std::optional<SplicePlan> plan = scene->Splice(answer);
+        if (!plan)
+            return;
+        auto shared = std::make_shared<SplicePlan>(std::move(*plan));
+        scene->Restore(*shared);
+        auto buffer = std::make_shared<Bytes>(kDispatchWindowSize);
+        const auto restore = [scene, shared] { scene->Restore(*shared); };
+        Compare("Whole splice, " + std::string(way.name) + ", " + imageName + ", " + where,
+                {[scene, answer] { scene->Splice(answer); }, restore}, "the bare crash-safe plan",
+                {[scene, shared, buffer] { scene->BarePlan(*shared, buffer->data()); }, restore},
+                runs, "≤ 1.3×", rounds);
+    }
+}
+
+// A typical main image grown to `size` bytes: pseudo-random bytes behind it, or a hole.
+std::string MakeLargeImage(const std::string& path, uint64_t size, bool sparse) {
+    Bytes image = TypicalMainImage(23);
+    if (!sparse) {
+        uint32_t seed = 99;
+        while (image.size() < size) {
+            seed = seed * 1103515245u + 12345u;
+            image.push_back(static_cast<uint8_t>(seed >> 16));
+        }
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    testing::WriteBytes(path, image);
+    if (sparse)
+        std::filesystem::resize_file(path, size);
+    return path;
+}
+
+// The bytes of STARTUP.BIN that an in-place splice over a measured room reads through the file
+// class: the locator's, and those that the splice keeps to undo a failed write.
+void ReadsRow(const std::string& folder) {
     testing::MainImageBuilder measured = testing::StandardMainImage(23, 0x2000, 0x40000);
     measured.MeasuredProgram(0x2000, 12000);
-    testing::WriteBytes(mainPath, measured.bytes());
-    std::remove(backups.c_str());
-    FileFault locate, whole;
-    {
-        ScopedFileFaults scope(locate);
-        LocateInFile(mainPath, 23);
-    }
+    SpliceScene scene(folder + "/reads", measured.bytes());
+    FileFault whole;
     {
         ScopedFileFaults scope(whole);
-        splice(IDYES);
+        scene.Splice(SpliceAnswer::Overwrite);
     }
-    const size_t byLocator = locate.BytesRead(mainPath);
-    const size_t total = whole.BytesRead(mainPath);
+    const size_t total = whole.BytesRead(scene.mainPath());
     char utaba[160], ratio[32];
-    std::snprintf(utaba, sizeof utaba,
-                  "%zu B (locator %zu B + undo record %zu B; kept copy of %zu B apart)", total,
-                  byLocator, total - byLocator, measured.bytes().size());
+    std::snprintf(utaba, sizeof utaba, "%zu B (the kept copy of %zu B apart)", total,
+                  measured.bytes().size());
     std::snprintf(ratio, sizeof ratio, "%.2f×", static_cast<double>(total) / kDispatchWindowSize);
     PrintRow("Reads of `STARTUP.BIN` by an in-place splice with a measured room", utaba,
              "the 192 KiB window 196608 B", ratio, "≤ 200 KiB (204800 B)");
 }
+
+// ---- Kept copies -----------------------------------------------------------------------------
+
+// A folder of kept copies that holds `present` copies of STARTUP.BIN before each run: older
+// than any that a run makes, hard links of one copy (each counts its full length).
+class CopiesFolder {
+  public:
+    CopiesFolder(std::string folder, const std::string& image, size_t present)
+        : folder_(std::move(folder)) {
+        std::filesystem::create_directories(folder_);
+        original_ = folder_ + ".original";
+        std::filesystem::copy_file(image, original_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string tail = "-" + BackupSourceTag(image) + "-STARTUP.BIN";
+        for (size_t i = 0; i < present; ++i) {
+            char time[32];
+            std::snprintf(time, sizeof time, "20000101-00%02zu%02zu-000", i / 60 % 60, i % 60);
+            names_.push_back(time + tail);
+        }
+        Reset();
+    }
+
+    // Back to the copies present at the start: what a run made removed, what it pruned linked
+    // again.
+    void Reset() const {
+        const std::set<std::string> keep(names_.begin(), names_.end());
+        std::set<std::string> there;
+        for (const std::string& name : testing::ListFiles(folder_)) {
+            if (keep.count(name))
+                there.insert(name);
+            else
+                ::unlink((folder_ + "/" + name).c_str());
+        }
+        for (const std::string& name : names_) {
+            if (!there.count(name))
+                ::link(original_.c_str(), (folder_ + "/" + name).c_str());
+        }
+    }
+
+    // The floor's removals: the copies present that the bound leaves no room for (the newest
+    // kMaxBackupCopies - 1 stay beside a new one).
+    void RemoveBeyondBound() const {
+        const size_t stay = kMaxBackupCopies - 1;
+        for (size_t i = 0; i + stay < names_.size(); ++i)
+            ::unlink((folder_ + "/" + names_[i]).c_str());
+    }
+
+    const std::string& path() const { return folder_; }
+    size_t present() const { return names_.size(); }
+
+  private:
+    std::string folder_;
+    std::string original_;
+    std::vector<std::string> names_;
+};
+
+// The kept copy of the image at `image` with `present` copies in the folder, against a plain
+// flushed copy of the same bytes (and, when the copies present are more than the bound allows,
+// the removal of those that must go, as bare unlink calls).
+void KeptCopyRow(const std::string& image, const std::string& name, const std::string& where,
+                 size_t present, bool sparse, int runs, int rounds = 0) {
+    auto copies =
+        std::make_shared<CopiesFolder>(image + ".copies" + std::to_string(present), image, present);
+    const std::string plain = copies->path() + "/plain-copy";
+    const auto reset = [copies] { copies->Reset(); };
+    const bool prune = present >= kMaxBackupCopies;
+    std::string floorName = "plain copy + fdatasync";
+    if (present > kMaxBackupCopies)
+        floorName += " + " + std::to_string(present - kMaxBackupCopies + 1) + " unlinks";
+    char measure[200];
+    std::snprintf(measure, sizeof measure, "Kept copy of %s, %zu copies present, %s", name.c_str(),
+                  present, where.c_str());
+    Compare(measure,
+            {[image, copies] {
+                 if (!KeepBackupCopy(image, copies->path()))
+                     Complain("no copy was kept");
+             },
+             reset},
+            floorName,
+            {[image, plain, copies, sparse, prune] {
+                 PlainFlushedCopy(image, plain, sparse);
+                 if (prune)
+                     copies->RemoveBeyondBound();
+             },
+             reset},
+            runs, "≤ 1.5×", rounds);
+}
+
+// The disk that the kept copy of a sparse image takes, against the image's own.
+void SparseDiskRow(const std::string& image, const std::string& where) {
+    const std::string folder = image + ".disk";
+    std::filesystem::remove_all(folder);
+    const std::optional<std::string> copy = KeepBackupCopy(image, folder);
+    if (!copy) {
+        Complain("no copy of the sparse image was kept");
+        return;
+    }
+    const uint64_t used = DiskBytes(*copy), own = DiskBytes(image);
+    char utaba[96], floor[96], ratio[32];
+    std::snprintf(utaba, sizeof utaba, "%.1f MiB on disk (%.0f MiB long)", used / 1048576.0,
+                  FileLength(*copy) / 1048576.0);
+    std::snprintf(floor, sizeof floor, "the image %.1f MiB on disk", own / 1048576.0);
+    std::snprintf(ratio, sizeof ratio, "%.2f×", own ? static_cast<double>(used) / own : 0.0);
+    PrintRow("Disk of the kept copy of a 1 GiB sparse `STARTUP.BIN`, " + where, utaba, floor, ratio,
+             "≤ 1.00×");
+    std::filesystem::remove_all(folder);
+}
+
+// ---- The sound copy --------------------------------------------------------------------------
 
 // Runs `argv` and waits for it; false when it cannot be run or fails.
 bool Run(const std::vector<std::string>& argv) {
@@ -338,7 +616,7 @@ void CopyRows() {
     };
     const Work utaba{[&] {
         if (CopyFileSafely(from, to) != CopyOutcome::Copied)
-            std::fprintf(stderr, "bench_figures: the copy failed\n");
+            Complain("the copy failed");
     }};
     // Utaba's copy step without the flushes: the same new file, kernel copy and rename.
     const Work unflushed{[&] {
@@ -375,11 +653,12 @@ void CopyRows() {
             "≤ 1.2×", kRounds);
 }
 
-// The word file: 1 MiB of lines that are left out (flags without bit 5, lines of 20 to 60
-// bytes in a pseudo-random order), then 324 words.
-void WordListRow() {
-    testing::TempDir dir;
-    std::string text = "flags,word,x,y,number,z,w\r\n";
+// ---- The word list ---------------------------------------------------------------------------
+
+// A word file of about `size` bytes: lines that are left out (flags without bit 5, lines of 20
+// to 60 bytes in a pseudo-random order), then the words, as many as fit a 64th of the size, at
+// most the list's 324. `fillerOnly` false: the words alone.
+std::string WordFile(size_t size, bool filler) {
     const char* const leftOut[] = {
         "1,\x82\xB1\x82\xC6\x82\xCE,a,b,23,c,d,e\r\n",
         "0,\x82\xA8\x82\xCD\x82\xE6\x82\xA4,\x83\x49\x83\x6E\x83\x88\x83\x45,ohayou,23,0,1,0\r\n",
@@ -388,28 +667,97 @@ void WordListRow() {
         "8,\x82\xA8\x82\xE0\x82\xB5\x82\xEB\x82\xA2\x82\xCB,omoshiroine,omoshiroine,300,1,1,1,"
         "x\r\n",
     };
+    const int words =
+        filler ? static_cast<int>(std::min<size_t>(kWordCapacity, size / 64)) : kWordCapacity;
+    std::string tail;
+    for (int k = 0; k < words; ++k)
+        tail += "32,\x89\xCC\x82\xA4\x82\xBD" + std::to_string(k) + ",a,b," + std::to_string(k) +
+                ",c,d,e\r\n";
+    std::string text = "flags,word,x,y,number,z,w\r\n";
     uint32_t seed = 1;
-    while (text.size() < 1024 * 1024) {
+    while (filler && text.size() + tail.size() < size) {
         seed = seed * 1103515245u + 12345u;
         text += leftOut[(seed >> 16) % std::size(leftOut)];
     }
-    for (int k = 0; k < 324; ++k)
-        text += "32,\x89\xCC" + std::to_string(k) + ",a,b," + std::to_string(k) + ",c,d,e\r\n";
-    WordList list;
-    list.wordFile = WordFilePathIn(dir.path().string());
-    testing::WriteText(list.wordFile, text);
-    const std::string& path = list.wordFile;
-    const Work load{[&list] {
-                        if (!LoadRecognitionWords(list) || list.wordCount != 324)
-                            std::fprintf(stderr, "bench_figures: the word list is wrong\n");
-                    },
-                    [&list] {
-                        list.words.reset();
-                        list.wordCount = 0;
-                    }};
-    Compare("Word list, 1 MiB of left-out lines then 324 words", load, "raw read",
-            RawRead({{path, text.size()}}), 5, "≤ 3×");
+    return text + tail;
 }
+
+// The word list loaded from files of 1 KiB to 16 MiB, against the file read whole in pieces of
+// 64 KiB by plain calls.
+void WordListRows(const std::string& folder) {
+    struct Size {
+        size_t bytes;
+        const char* name;
+        int runs;
+    };
+    for (const Size size :
+         {Size{0, "324 words alone", 20}, Size{1024, "1 KiB", 50}, Size{64 * 1024, "64 KiB", 20},
+          Size{1024 * 1024, "1 MiB", 5}, Size{16 * 1024 * 1024, "16 MiB", 1}}) {
+        const std::string text = WordFile(size.bytes, size.bytes != 0);
+        auto list = std::make_shared<WordList>();
+        list->wordFile = folder + "/words-" + std::to_string(size.bytes) + ".csv";
+        testing::WriteText(list->wordFile, text);
+        const int32_t words =
+            size.bytes ? static_cast<int32_t>(std::min<size_t>(kWordCapacity, size.bytes / 64))
+                       : kWordCapacity;
+        const Work load{[list, words] {
+                            if (!LoadRecognitionWords(*list) || list->wordCount != words)
+                                Complain("the word list is wrong");
+                        },
+                        [list] {
+                            list->words.reset();
+                            list->wordCount = 0;
+                        }};
+        char measure[160];
+        std::snprintf(measure, sizeof measure, "Word list, %s (%zu B, %d words)", size.name,
+                      text.size(), words);
+        Compare(measure, load, "plain read in 64 KiB pieces",
+                PlainReadInPieces(list->wordFile, 64 * 1024), size.runs, "≤ 3×");
+    }
+}
+
+// A folder on a file system where a flush costs nothing (tmpfs); empty when there is none.
+std::string FlushlessFolder() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
+}
+
+// The file system type of `folder` as the kernel names it.
+std::string FileSystemOf(const std::string& folder) {
+    std::string best, type;
+    FILE* mounts = std::fopen("/proc/self/mounts", "r");
+    if (!mounts)
+        return "?";
+    char dev[512], at[512], fs[64];
+    const std::string real = std::filesystem::weakly_canonical(folder).string();
+    while (std::fscanf(mounts, "%511s %511s %63s %*[^\n]", dev, at, fs) == 3) {
+        const std::string mount = at;
+        const bool under = real == mount || mount == "/" ||
+                           (real.rfind(mount, 0) == 0 && real[mount.size()] == '/');
+        if (under && mount.size() >= best.size()) {
+            best = mount;
+            type = fs;
+        }
+    }
+    std::fclose(mounts);
+    return type;
+}
+
+// A temporary folder inside `parent` (the system's temporary folder when empty), removed at
+// the end.
+struct Scratch {
+    explicit Scratch(const std::string& parent) {
+        std::string base =
+            parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+        std::string pattern = base + "/utaba-bench-XXXXXX";
+        path = ::mkdtemp(pattern.data()) ? pattern : base;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
 
 }  // namespace
 }  // namespace utaba
@@ -418,18 +766,41 @@ int main(int argc, char** argv) {
     using namespace utaba;
     if (argc > 1)
         g_rounds = std::max(3, std::atoi(argv[1]));
-    testing::TempDir dir;
-    const std::string mainPath = dir.File("STARTUP.BIN");
-    testing::WriteBytes(mainPath, TypicalMainImage(23));
-    const std::string flushless = FlushlessFolder();
-    std::printf("In-process figures, %d rounds. Files in %s; the splices' files in %s.\n\n",
-                g_rounds, std::filesystem::temp_directory_path().string().c_str(),
-                flushless.empty() ? "the same folder" : flushless.c_str());
+    const Scratch disk(""), memory(FlushlessFolder());
+    const std::string diskFs = FileSystemOf(disk.path), memoryFs = FileSystemOf(memory.path);
+    std::printf("In-process figures, %d rounds. Files on %s (%s) and %s (%s).\n\n", g_rounds,
+                disk.path.c_str(), diskFs.c_str(), memory.path.c_str(), memoryFs.c_str());
     PrintRow("Measure", "Utaba", "Floor", "Ratio (middle half)", "Goal");
     PrintRow("---", "---", "---", "---", "---");
-    SearchRows(mainPath);
-    SpliceRows(flushless);
-    WordListRow();
+    SearchRows(memory.path);
+
+    const testing::Bytes typical = TypicalMainImage(23);
+    SpliceRows(memory.path + "/splice256k", memoryFs, typical, "256 KiB", 5);
+    SpliceRows(disk.path + "/splice256k", diskFs + " with real flushes", typical, "256 KiB", 2);
+    {
+        const std::string big = MakeLargeImage(memory.path + "/big.bin", 16 << 20, false);
+        SpliceRows(memory.path + "/splice16m", memoryFs, testing::ReadBytes(big), "16 MiB", 5);
+    }
+    ReadsRow(memory.path);
+
+    // STARTUP.BIN of 256 KiB with 0, 50 and 500 copies present, of 16 MiB, and 1 GiB sparse.
+    for (const auto& [folder, fs, runs] :
+         {std::tuple{memory.path, memoryFs, 5}, std::tuple{disk.path, diskFs, 2}}) {
+        const std::string image = folder + "/STARTUP.BIN";
+        testing::WriteBytes(image, typical);
+        for (size_t present : {size_t{0}, size_t{50}, size_t{500}})
+            KeptCopyRow(image, "the 256 KiB `STARTUP.BIN`", fs, present, false, runs);
+        const std::string big = MakeLargeImage(folder + "/big/STARTUP.BIN", 16 << 20, false);
+        KeptCopyRow(big, "a 16 MiB `STARTUP.BIN`", fs, 0, false, 1, 15);
+        const std::string sparse =
+            MakeLargeImage(folder + "/sparse/STARTUP.BIN", uint64_t{1} << 30, true);
+        KeptCopyRow(sparse, "a 1 GiB sparse `STARTUP.BIN`", fs, 0, true, 1, 9);
+        SparseDiskRow(sparse, fs);
+        std::filesystem::remove_all(folder + "/sparse");
+        std::filesystem::remove_all(folder + "/big");
+    }
+
+    WordListRows(memory.path);
     if (argc <= 2 || std::string(argv[2]) != "--no-copy")
         CopyRows();
     return 0;

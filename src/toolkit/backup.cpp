@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "toolkit/atomic_file.h"
 #include "toolkit/failure_reason.h"
 #include "toolkit/text.h"
@@ -52,8 +56,14 @@ bool IsBackupName(const std::string& name) {
            IsDigits(v.substr(16, 3)) && v[kTimeLength] == '-' && v[kPrefixLength - 1] == '-';
 }
 
-// The length of the file at `path`; 0 when it cannot be opened or read.
+// The length of the file at `path`; 0 when it is not a regular file or cannot be looked at.
 uint64_t LengthOf(const std::string& path) {
+#ifndef _WIN32
+    // One stat: opening each copy to measure it cost six calls a copy.
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
+                                                                 : 0;
+#else
     CFile file;
     if (!file.Open(path, CFile::Mode::Read))
         return 0;
@@ -64,6 +74,7 @@ uint64_t LengthOf(const std::string& path) {
     } catch (const FileError&) {
         return 0;
     }
+#endif
 }
 
 }  // namespace

@@ -97,6 +97,9 @@ class CFile {
   private:
     // The copy of CopyFrom through this process: reads and writes of 1 MB pieces.
     uint64_t CopyInPieces(CFile& source);
+    // The copy of CopyFrom for a source with holes: its bytes from `from` to `end`, a stretch
+    // of data at a time, to `to` of this file, which ends there; the holes stay holes.
+    uint64_t CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t end);
     void Fail(int err);  // throws FileError for the system's error number `err`
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,21 @@ uint64_t CFile::SeekToEnd() {
 }
 
 uint64_t CFile::CopyFrom(CFile& source) {
+    // A source with holes (fewer blocks on the device than its length needs) is copied a
+    // stretch of data at a time, its holes left holes in the new file, so that the copy takes
+    // no more of the device than the source. Only into a file that ends where it is written:
+    // a hole skipped there reads as zeros, as the source's does.
+    struct stat in {
+    }, out{};
+    if (::fstat(static_cast<int>(source.fd_), &in) == 0 &&
+        static_cast<uint64_t>(in.st_blocks) * 512 < static_cast<uint64_t>(in.st_size) &&
+        ::fstat(static_cast<int>(fd_), &out) == 0) {
+        const off_t from = ::lseek(static_cast<int>(source.fd_), 0, SEEK_CUR);
+        const off_t to = ::lseek(static_cast<int>(fd_), 0, SEEK_CUR);
+        if (from >= 0 && to >= 0 && out.st_size <= to && from <= in.st_size)
+            return CopyDataOf(source, static_cast<uint64_t>(from), static_cast<uint64_t>(to),
+                              static_cast<uint64_t>(in.st_size));
+    }
     uint64_t total = 0;
     // The kernel's copy first; a file system pair that cannot do it falls back to plain reads
     // and writes from the same positions.
@@ -180,6 +196,80 @@ uint64_t CFile::CopyFrom(CFile& source) {
         Fail(errno);
     }
     return total + CopyInPieces(source);
+}
+
+uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t end) {
+    const int in = static_cast<int>(source.fd_), out = static_cast<int>(fd_);
+    uint64_t at = from;
+    uint64_t written = to;  // where the copy's data ends
+    while (at < end) {
+        source.BeginStep(FileStep::Seek);
+        const off_t data = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;  // nothing but a hole to the end
+            source.Fail(errno);
+        }
+        source.BeginStep(FileStep::Seek);
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            source.Fail(errno);
+        // The stretch [data, hole) to the same place of the copy, by the kernel's copy or,
+        // where it cannot, by reads and writes at those places.
+        off_t inAt = data, outAt = static_cast<off_t>(to + (static_cast<uint64_t>(data) - from));
+        bool kernel = true;
+        while (inAt < hole) {
+            source.BeginStep(FileStep::Read);
+            BeginStep(FileStep::Write);
+            const auto want = static_cast<size_t>(std::min<off_t>(hole - inAt, off_t{64} << 20));
+            ssize_t n = -1;
+            if (kernel) {
+                n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                              errno == EOPNOTSUPP || errno == EBADF)) {
+                    kernel = false;
+                    continue;
+                }
+                if (n < 0)
+                    Fail(errno);
+                if (n == 0)
+                    break;  // the source ended early: the length below still holds
+                continue;
+            }
+            std::vector<char> buffer(std::min<size_t>(want, size_t{1} << 20));
+            n = ::pread(in, buffer.data(), buffer.size(), inAt);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                source.Fail(errno);
+            if (n == 0)
+                break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(out, buffer.data() + done, static_cast<size_t>(n - done),
+                                           outAt + done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    Fail(errno);
+                if (w == 0)
+                    throw FileError(FileErrorKind::DiskFull, path_);
+                done += w;
+            }
+            inAt += n;
+            outAt += n;
+        }
+        at = static_cast<uint64_t>(hole);
+        written = to + (static_cast<uint64_t>(inAt) - from);
+    }
+    // The copy's length, a hole at its end included, and both files at the end of what moved.
+    const uint64_t length = to + (end - from);
+    if (written < length)
+        Truncate(length);
+    source.Seek(end);
+    Seek(length);
+    return end - from;
 }
 
 void CFile::Truncate(uint64_t length) {
