@@ -114,6 +114,10 @@ std::string Ratio(double median, double lo, double hi) {
 // round.
 void Compare(const std::string& measure, const Work& utaba, const std::string& floorName,
              const Work& floor, int runs, const std::string& goal, int rounds = 0) {
+    // UTABA_BENCH_ONLY=text: only the rows whose measure holds the text (a quicker look).
+    const char* only = std::getenv("UTABA_BENCH_ONLY");
+    if (only && measure.find(only) == std::string::npos)
+        return;
     if (rounds == 0)
         rounds = g_rounds;
     TimeRuns(utaba, runs);  // warm both up

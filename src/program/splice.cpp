@@ -1,6 +1,7 @@
 #include "program/splice.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "program/relocation.h"
 #include "program/walk.h"
@@ -104,6 +105,8 @@ class UndoableWrites {
         uint64_t end = length;
         for (const SpliceWrite& write : plan_.writes)
             end = std::max<uint64_t>(end, write.offset + write.bytes.size());
+        // The bytes past `length` are the plan's writes alone: each laid over zeros, a range
+        // at a time.
         Saved saved{length, std::vector<uint8_t>(static_cast<size_t>(end - length), 0)};
         for (const SpliceWrite& write : plan_.writes)
             Overlay(write, saved);
@@ -146,9 +149,9 @@ class UndoableWrites {
         const uint64_t from = std::max(write.offset, saved.offset);
         const uint64_t to =
             std::min(write.offset + write.bytes.size(), saved.offset + saved.bytes.size());
-        for (uint64_t k = from; k < to; ++k)
-            saved.bytes[static_cast<size_t>(k - saved.offset)] =
-                write.bytes[static_cast<size_t>(k - write.offset)];
+        if (from < to)
+            std::memcpy(saved.bytes.data() + (from - saved.offset),
+                        write.bytes.data() + (from - write.offset), static_cast<size_t>(to - from));
     }
 
     // Fills `out` with the old bytes from `offset` on when the known bytes hold all of them.
