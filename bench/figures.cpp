@@ -11,7 +11,6 @@
 // Usage: bench_figures [rounds [--no-copy]]   (default 41 rounds; --no-copy leaves out the
 // copies of 100 MB)
 #include <dirent.h>
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -248,29 +247,11 @@ uint64_t FileLength(const std::string& path) {
 using bench::FullSongImage;
 using bench::TypicalMainImage;
 
-// One pass over `bytes` at memory speed: their largest value, found 64 bytes a step. Any
-// search looks at each byte of the window at least once; nothing does that faster.
-uint8_t OnePass(const uint8_t* bytes, size_t size) {
-    __m128i m[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                    _mm_setzero_si128()};
-    size_t at = 0;
-    for (; at + 64 <= size; at += 64) {
-        for (int k = 0; k < 4; ++k)
-            m[k] = _mm_max_epu8(
-                m[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k)));
-    }
-    uint8_t lanes[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes),
-                     _mm_max_epu8(_mm_max_epu8(m[0], m[1]), _mm_max_epu8(m[2], m[3])));
-    uint8_t most = *std::max_element(lanes, lanes + 16);
-    for (; at < size; ++at)
-        most = std::max(most, bytes[at]);
-    return most;
-}
-
 // Each window as a file. With a file: the window read by plain calls, then searched, against
 // the same read alone; the search is what the row adds to the read that it cannot do without.
-// In memory: the search against one pass over the window (OnePass).
+// In memory: the search against memchr over as many bytes as the window holds, all of them zero
+// (it finds nothing): one look at every byte at the speed of memory, which no search can beat.
+// The search itself looks at the last 32 KiB of the window only, from kDispatchSearchStart.
 void SearchRows(const std::string& folder) {
     struct Case {
         const char* name;
@@ -300,6 +281,7 @@ void SearchRows(const std::string& folder) {
                 "plain read of the 192 KiB window", PlainReads({{path, kDispatchWindowSize}}), 20,
                 c.goal);
     }
+    auto zeros = std::make_shared<Bytes>(kDispatchWindowSize, 0);
     for (const Case& c : cases) {
         auto held = std::make_shared<Bytes>(c.window);
         const int32_t number = c.number;
@@ -307,8 +289,8 @@ void SearchRows(const std::string& folder) {
                     volatile int32_t r = FindDispatch(held->data(), kDispatchWindowSize, number);
                     (void)r;
                 }},
-                "one pass of the window", {[held] {
-                    volatile uint8_t r = OnePass(held->data(), held->size());
+                "memchr over 192 KiB", {[zeros] {
+                    const void* volatile r = std::memchr(zeros->data(), 1, zeros->size());
                     (void)r;
                 }},
                 20, "(memory speed; no goal)");
@@ -476,8 +458,9 @@ class CopiesFolder {
         : folder_(std::move(folder)) {
         std::filesystem::create_directories(folder_);
         original_ = folder_ + ".original";
-        std::filesystem::copy_file(image, original_,
-                                   std::filesystem::copy_options::overwrite_existing);
+        if (present > 0)
+            std::filesystem::copy_file(image, original_,
+                                       std::filesystem::copy_options::overwrite_existing);
         const std::string tail = "-" + BackupSourceTag(image) + "-STARTUP.BIN";
         for (size_t i = 0; i < present; ++i) {
             char time[32];

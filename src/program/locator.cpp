@@ -12,6 +12,13 @@
 #else
 #define UTABA_DISPATCH_SSE2 0
 #endif
+// GCC and Clang on x86-64 build a second gear for processors with AVX2, chosen at run time.
+#if UTABA_DISPATCH_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define UTABA_DISPATCH_AVX2 1
+#else
+#define UTABA_DISPATCH_AVX2 0
+#endif
 
 #include "program/walk.h"
 
@@ -229,6 +236,203 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
 }
 #endif
 
+#if UTABA_DISPATCH_AVX2
+#define UTABA_AVX2 __attribute__((target("avx2")))
+
+UTABA_AVX2 inline __m256i Splat32(uint8_t v) {
+    return _mm256_set1_epi8(static_cast<char>(v));
+}
+
+UTABA_AVX2 inline __m256i Load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The pattern bytes of one number, and the handler address that failed last, at each of 32
+// places.
+struct Avx2Pattern {
+    __m256i low, high, mark0, mark1;
+    __m256i dead[4];
+    bool anyDead = false;
+};
+
+// Positions p to p + 31 whose seven bytes in front are the pattern (their E0 marks given),
+// less those whose handler address is the dead one.
+UTABA_AVX2 inline uint32_t Avx2Matches(const uint8_t* p, __m256i marks, const Avx2Pattern& k) {
+    // Each byte compared on its own, then the results joined as a tree: no compare waits for
+    // another.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i number16 = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p - 7), k.low),
+                                              _mm256_cmpeq_epi8(Load32(p - 6), k.high));
+    const __m256i zeros = _mm256_cmpeq_epi8(_mm256_or_si256(Load32(p - 5), Load32(p - 4)), zero);
+    const __m256i mark01 = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p - 3), k.mark0),
+                                            _mm256_cmpeq_epi8(Load32(p - 2), k.mark1));
+    __m256i match =
+        _mm256_and_si256(_mm256_and_si256(marks, number16), _mm256_and_si256(zeros, mark01));
+    if (k.anyDead) {
+        const __m256i same =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(p), k.dead[0]),
+                                              _mm256_cmpeq_epi8(Load32(p + 1), k.dead[1])),
+                             _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + 2), k.dead[2]),
+                                              _mm256_cmpeq_epi8(Load32(p + 3), k.dead[3])));
+        match = _mm256_andnot_si256(same, match);
+    }
+    return static_cast<uint32_t>(_mm256_movemask_epi8(match));
+}
+
+// R of the handler at position `at`; a dead one becomes the last that failed.
+UTABA_AVX2 inline int32_t Avx2TryAt(const DispatchSearch& search, FailedHandlers& failed,
+                                    uint32_t at, Avx2Pattern& k) {
+    const int32_t r = search.TryHandler(at, failed);
+    if (r == 0) {
+        for (int b = 0; b < 4; ++b)
+            k.dead[b] = Splat32(search.bytes[at + b]);
+        k.anyDead = true;
+    }
+    return r;
+}
+
+// The SSE2 search with a step of 32 positions in one AVX2 register: the same two gears, the
+// same pattern test and the same dead handler address, half the instructions a position.
+UTABA_AVX2 int32_t FindDispatchAvx2(const uint8_t* window, uint32_t size, int32_t number) {
+    if (size < kDispatchSearchStart + 4)
+        return 0;
+    const DispatchSearch search(window, size);
+    FailedHandlers failed;
+    Avx2Pattern k;
+    k.low = Splat32(static_cast<uint8_t>(number));
+    k.high = Splat32(static_cast<uint8_t>(number >> 8));
+    k.mark0 = Splat32(kDispatchMarks[0]);
+    k.mark1 = Splat32(kDispatchMarks[1]);
+    const __m256i branch = Splat32(kOpBranch);
+    constexpr uint32_t kDenseGap = 8;
+    constexpr uint32_t kStep = 32;
+    uint32_t i = kDispatchSearchStart;
+    while (i <= search.last) {
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
+        if (!mark)
+            return 0;
+        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
+        if (PatternBefore(window, at, number)) {
+            if (int32_t r = Avx2TryAt(search, failed, at, k))
+                return r;
+        }
+        const bool dense = at - i < kDenseGap;
+        i = at + 1;
+        if (!dense)
+            continue;
+        // A step covers positions i to i + 31 and reads bytes i - 7 to i + 34, all inside the
+        // bytes read since i + 31 is at most size - 4.
+        while (i + kStep - 1 <= search.last) {
+            const uint8_t* p = window + i;
+            const __m256i marks = _mm256_cmpeq_epi8(Load32(p - 1), branch);
+            if (_mm256_movemask_epi8(marks) == 0) {
+                i += kStep;
+                break;
+            }
+            for (uint32_t bits = Avx2Matches(p, marks, k); bits != 0; bits &= bits - 1) {
+                if (int32_t r = Avx2TryAt(search, failed,
+                                          i + static_cast<uint32_t>(std::countr_zero(bits)), k))
+                    return r;
+            }
+            i += kStep;
+        }
+    }
+    return 0;
+}
+
+#define UTABA_AVX512 __attribute__((target("avx512bw")))
+
+UTABA_AVX512 inline __m512i Splat64(uint8_t v) {
+    return _mm512_set1_epi8(static_cast<char>(v));
+}
+
+UTABA_AVX512 inline __m512i Load64(const uint8_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+// The same search with steps of 64 positions, each pattern byte compared at all 64 under the
+// mask of those that still match (AVX-512BW).
+UTABA_AVX512 int32_t FindDispatchAvx512(const uint8_t* window, uint32_t size, int32_t number) {
+    if (size < kDispatchSearchStart + 4)
+        return 0;
+    const DispatchSearch search(window, size);
+    FailedHandlers failed;
+    const __m512i branch = Splat64(kOpBranch), low = Splat64(static_cast<uint8_t>(number)),
+                  high = Splat64(static_cast<uint8_t>(number >> 8)), zero = _mm512_setzero_si512(),
+                  mark0 = Splat64(kDispatchMarks[0]), mark1 = Splat64(kDispatchMarks[1]);
+    __m512i dead[4] = {zero, zero, zero, zero};
+    bool anyDead = false;
+    const auto tryAt = [&](uint32_t at) UTABA_AVX512 {
+        const int32_t r = search.TryHandler(at, failed);
+        if (r == 0) {
+            for (int b = 0; b < 4; ++b)
+                dead[b] = Splat64(window[at + b]);
+            anyDead = true;
+        }
+        return r;
+    };
+    constexpr uint32_t kDenseGap = 8;
+    constexpr uint32_t kStep = 64;
+    uint32_t i = kDispatchSearchStart;
+    while (i <= search.last) {
+        const void* mark = std::memchr(window + i - 1, kOpBranch, search.last - i + 1);
+        if (!mark)
+            return 0;
+        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
+        if (PatternBefore(window, at, number)) {
+            if (int32_t r = tryAt(at))
+                return r;
+        }
+        const bool dense = at - i < kDenseGap;
+        i = at + 1;
+        if (!dense)
+            continue;
+        // A step covers positions i to i + 63 and reads bytes i - 7 to i + 66, all inside the
+        // bytes read since i + 63 is at most size - 4.
+        while (i + kStep - 1 <= search.last) {
+            const uint8_t* p = window + i;
+            __mmask64 match = _mm512_cmpeq_epi8_mask(Load64(p - 1), branch);
+            if (match == 0) {
+                i += kStep;
+                break;
+            }
+            // Each byte compared on its own, then the masks joined: no compare waits for
+            // another.
+            const __mmask64 number16 = _mm512_cmpeq_epi8_mask(Load64(p - 7), low) &
+                                       _mm512_cmpeq_epi8_mask(Load64(p - 6), high);
+            const __mmask64 zeros =
+                _mm512_cmpeq_epi8_mask(_mm512_or_si512(Load64(p - 5), Load64(p - 4)), zero);
+            const __mmask64 marks = _mm512_cmpeq_epi8_mask(Load64(p - 3), mark0) &
+                                    _mm512_cmpeq_epi8_mask(Load64(p - 2), mark1);
+            match &= number16 & zeros & marks;
+            if (anyDead && match) {
+                const __mmask64 same = (_mm512_cmpeq_epi8_mask(Load64(p), dead[0]) &
+                                        _mm512_cmpeq_epi8_mask(Load64(p + 1), dead[1])) &
+                                       (_mm512_cmpeq_epi8_mask(Load64(p + 2), dead[2]) &
+                                        _mm512_cmpeq_epi8_mask(Load64(p + 3), dead[3]));
+                match &= ~same;
+            }
+            for (uint64_t bits = match; bits != 0; bits &= bits - 1) {
+                if (int32_t r = tryAt(i + static_cast<uint32_t>(std::countr_zero(bits))))
+                    return r;
+            }
+            i += kStep;
+        }
+    }
+    return 0;
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The room recorded in the header an earlier splice left at `a`: one is there when the four
 // bytes at a + 1 hold a + 9. An address before the file's start has no header. The eight bytes
 // come from the window when it holds them, else from the file.
@@ -337,6 +541,12 @@ void SettleRoomOver(ByteFile& file, int32_t a, LocatorBuffer& buffer, uint32_t w
 }  // namespace
 
 int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+#if UTABA_DISPATCH_AVX2
+    if (HasAvx512())
+        return FindDispatchAvx512(window, size, number);
+    if (HasAvx2())
+        return FindDispatchAvx2(window, size, number);
+#endif
 #if UTABA_DISPATCH_SSE2
     return FindDispatchSse2(window, size, number);
 #else

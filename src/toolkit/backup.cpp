@@ -89,10 +89,13 @@ void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t max
             RemoveFile(JoinPath(folder, name));
     }
     std::sort(names.begin(), names.end(), std::greater<>());
+    // A copy past the count, or past the bytes once they are over, goes whatever its length:
+    // only the copies that may stay are measured.
     uint64_t bytes = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = JoinPath(folder, names[i]);
-        bytes += LengthOf(path);
+        if (i < maxCopies && bytes <= maxBytes)
+            bytes += LengthOf(path);
         if (i > 0 && (i >= maxCopies || bytes > maxBytes))
             RemoveFile(path);
     }
