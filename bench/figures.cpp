@@ -746,6 +746,13 @@ struct Scratch {
     std::string path;
 };
 
+// False when UTABA_BENCH_ONLY names rows that the part of `part` cannot hold: its set-up is
+// then skipped too.
+bool Wanted(const char* part) {
+    const char* only = std::getenv("UTABA_BENCH_ONLY");
+    return !only || std::strstr(only, part) || std::strstr(part, only);
+}
+
 }  // namespace
 }  // namespace utaba
 
@@ -759,20 +766,24 @@ int main(int argc, char** argv) {
                 disk.path.c_str(), diskFs.c_str(), memory.path.c_str(), memoryFs.c_str());
     PrintRow("Measure", "Utaba", "Floor", "Ratio (middle half)", "Goal");
     PrintRow("---", "---", "---", "---", "---");
-    SearchRows(memory.path);
+    if (Wanted("Dispatch search") || Wanted("Read of the 192 KiB window"))
+        SearchRows(memory.path);
 
     const testing::Bytes typical = TypicalMainImage(23);
-    SpliceRows(memory.path + "/splice256k", memoryFs, typical, "256 KiB", 5);
-    SpliceRows(disk.path + "/splice256k", diskFs + " with real flushes", typical, "256 KiB", 2);
-    {
+    if (Wanted("Whole splice")) {
+        SpliceRows(memory.path + "/splice256k", memoryFs, typical, "256 KiB", 5);
+        SpliceRows(disk.path + "/splice256k", diskFs + " with real flushes", typical, "256 KiB", 2);
         const std::string big = MakeLargeImage(memory.path + "/big.bin", 16 << 20, false);
         SpliceRows(memory.path + "/splice16m", memoryFs, testing::ReadBytes(big), "16 MiB", 5);
     }
-    ReadsRow(memory.path);
+    if (Wanted("Reads of"))
+        ReadsRow(memory.path);
 
     // STARTUP.BIN of 256 KiB with 0, 50 and 500 copies present, of 16 MiB, and 1 GiB sparse.
     for (const auto& [folder, fs, runs] :
          {std::tuple{memory.path, memoryFs, 5}, std::tuple{disk.path, diskFs, 2}}) {
+        if (!Wanted("Kept copy") && !Wanted("Disk of the kept copy"))
+            break;
         const std::string image = folder + "/STARTUP.BIN";
         testing::WriteBytes(image, typical);
         for (size_t present : {size_t{0}, size_t{50}, size_t{500}})
@@ -787,8 +798,9 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(folder + "/big");
     }
 
-    WordListRows(memory.path);
-    if (argc <= 2 || std::string(argv[2]) != "--no-copy")
+    if (Wanted("Word list"))
+        WordListRows(memory.path);
+    if ((argc <= 2 || std::string(argv[2]) != "--no-copy") && Wanted("Sound copy"))
         CopyRows();
     return 0;
 }

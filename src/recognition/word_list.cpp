@@ -192,6 +192,10 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     reader.Next(piece);  // the header
     ParsedWord word;
     int32_t count = 0;
+    // The words' texts one after the other, each ended by a line feed (which no word holds),
+    // converted in one call at the end: a conversion call costs more than a short word's
+    // characters.
+    std::string texts;
     while (count < capacity && reader.Next(piece)) {
         if (PlainlyLeftOut(piece))
             continue;
@@ -200,8 +204,27 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
             break;
         if (result == WordLineResult::LeftOut)
             continue;
-        words[count] = {Cp932ToUtf8(word.text), word.number};
+        words[count].number = word.number;
+        texts += word.text;
+        texts += '\n';
         ++count;
+    }
+    const std::string converted = Cp932ToUtf8(texts);
+    if (static_cast<int32_t>(std::count(converted.begin(), converted.end(), '\n')) == count) {
+        size_t from = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            const size_t end = converted.find('\n', from);
+            words[k].text.assign(converted, from, end - from);
+            from = end + 1;
+        }
+        return count;
+    }
+    // A conversion that took a line feed into a character: each word on its own.
+    size_t from = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const size_t end = texts.find('\n', from);
+        words[k].text = Cp932ToUtf8(std::string_view(texts).substr(from, end - from));
+        from = end + 1;
     }
     return count;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "toolkit/atomic_file.h"
@@ -56,26 +58,50 @@ bool IsBackupName(const std::string& name) {
            IsDigits(v.substr(16, 3)) && v[kTimeLength] == '-' && v[kPrefixLength - 1] == '-';
 }
 
-// The length of the file at `path`; 0 when it is not a regular file or cannot be looked at.
-uint64_t LengthOf(const std::string& path) {
+// The lengths of the files in one folder; 0 for one that is not a regular file or cannot be
+// looked at.
+class LengthsIn {
+  public:
 #ifndef _WIN32
-    // One stat: opening each copy to measure it cost six calls a copy.
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
-                                                                 : 0;
+    // One stat a copy, relative to the folder opened once: opening each copy to measure it cost
+    // six calls a copy.
+    explicit LengthsIn(const std::string& folder)
+        : folder_(folder),
+          fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~LengthsIn() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    uint64_t Of(const std::string& name) const {
+        struct stat st {};
+        const int r = fd_ >= 0 ? ::fstatat(fd_, name.c_str(), &st, 0)
+                               : ::stat(JoinPath(folder_, name).c_str(), &st);
+        return r == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    }
 #else
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return 0;
-    try {
-        const uint64_t length = file.SeekToEnd();
-        file.Close();
-        return length;
-    } catch (const FileError&) {
-        return 0;
+    explicit LengthsIn(const std::string& folder) : folder_(folder) {}
+    uint64_t Of(const std::string& name) const {
+        CFile file;
+        if (!file.Open(JoinPath(folder_, name), CFile::Mode::Read))
+            return 0;
+        try {
+            const uint64_t length = file.SeekToEnd();
+            file.Close();
+            return length;
+        } catch (const FileError&) {
+            return 0;
+        }
     }
 #endif
-}
+    LengthsIn(const LengthsIn&) = delete;
+    LengthsIn& operator=(const LengthsIn&) = delete;
+
+  private:
+    std::string folder_;
+#ifndef _WIN32
+    int fd_;
+#endif
+};
 
 }  // namespace
 
@@ -91,13 +117,13 @@ void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t max
     std::sort(names.begin(), names.end(), std::greater<>());
     // A copy past the count, or past the bytes once they are over, goes whatever its length:
     // only the copies that may stay are measured.
+    const LengthsIn lengths(folder);
     uint64_t bytes = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string path = JoinPath(folder, names[i]);
         if (i < maxCopies && bytes <= maxBytes)
-            bytes += LengthOf(path);
+            bytes += lengths.Of(names[i]);
         if (i > 0 && (i >= maxCopies || bytes > maxBytes))
-            RemoveFile(path);
+            RemoveFile(JoinPath(folder, names[i]));
     }
 }
 
