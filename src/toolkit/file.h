@@ -109,6 +109,8 @@ class CFile {
     bool BeginOpen(const std::string& path);
     // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
+    // POSIX: the position of the next read or write, which pread and pwrite take.
+    uint64_t position_ = 0;
     std::string path_;
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };

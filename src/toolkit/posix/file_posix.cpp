@@ -94,6 +94,7 @@ bool CFile::Open(const std::string& path, Mode mode) {
         return refuseErrno();
     fd_ = fd;
     path_ = path;
+    position_ = 0;
     return true;
 }
 
@@ -105,8 +106,9 @@ size_t CFile::Read(void* buffer, size_t count) {
     BeginStep(FileStep::Read);
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
+    // At the file's own position: pread, so that a Seek before costs no call of its own.
     while (done < count) {
-        ssize_t n = ::read(fd_, out + done, count - done);
+        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position_ + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -116,6 +118,7 @@ size_t CFile::Read(void* buffer, size_t count) {
             break;
         done += static_cast<size_t>(n);
     }
+    position_ += done;
     detail::NoteFileRead(path_, done);
     return done;
 }
@@ -125,7 +128,7 @@ void CFile::Write(const void* buffer, size_t count) {
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(fd_, in + done, count - done);
+        ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -134,6 +137,7 @@ void CFile::Write(const void* buffer, size_t count) {
         if (n == 0)
             throw FileError(FileErrorKind::DiskFull, path_);
         done += static_cast<size_t>(n);
+        position_ += static_cast<size_t>(n);
     }
 }
 
@@ -141,10 +145,10 @@ uint64_t CFile::Seek(uint64_t offset) {
     BeginStep(FileStep::Seek);
     if (offset > static_cast<uint64_t>(INT64_MAX))
         throw FileError(FileErrorKind::BadSeek, path_);
-    off_t r = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
-    if (r < 0)
-        Fail(errno);
-    return static_cast<uint64_t>(r);
+    // Reads and writes go to the position that this holds (pread, pwrite); a regular file takes
+    // any position up to the largest offset.
+    position_ = offset;
+    return offset;
 }
 
 uint64_t CFile::SeekToEnd() {
@@ -152,7 +156,8 @@ uint64_t CFile::SeekToEnd() {
     off_t r = ::lseek(fd_, 0, SEEK_END);
     if (r < 0)
         Fail(errno);
-    return static_cast<uint64_t>(r);
+    position_ = static_cast<uint64_t>(r);
+    return position_;
 }
 
 uint64_t CFile::CopyFrom(CFile& source) {
@@ -165,10 +170,9 @@ uint64_t CFile::CopyFrom(CFile& source) {
     if (::fstat(static_cast<int>(source.fd_), &in) == 0 &&
         static_cast<uint64_t>(in.st_blocks) * 512 < static_cast<uint64_t>(in.st_size) &&
         ::fstat(static_cast<int>(fd_), &out) == 0) {
-        const off_t from = ::lseek(static_cast<int>(source.fd_), 0, SEEK_CUR);
-        const off_t to = ::lseek(static_cast<int>(fd_), 0, SEEK_CUR);
-        if (from >= 0 && to >= 0 && out.st_size <= to && from <= in.st_size)
-            return CopyDataOf(source, static_cast<uint64_t>(from), static_cast<uint64_t>(to),
+        if (static_cast<uint64_t>(out.st_size) <= position_ &&
+            source.position_ <= static_cast<uint64_t>(in.st_size))
+            return CopyDataOf(source, source.position_, position_,
                               static_cast<uint64_t>(in.st_size));
     }
     uint64_t total = 0;
@@ -178,12 +182,15 @@ uint64_t CFile::CopyFrom(CFile& source) {
     for (;;) {
         source.BeginStep(FileStep::Read);
         BeginStep(FileStep::Write);
-        ssize_t n = ::copy_file_range(static_cast<int>(source.fd_), nullptr, static_cast<int>(fd_),
-                                      nullptr, kPiece, 0);
+        auto from = static_cast<off_t>(source.position_), to = static_cast<off_t>(position_);
+        ssize_t n = ::copy_file_range(static_cast<int>(source.fd_), &from, static_cast<int>(fd_),
+                                      &to, kPiece, 0);
         if (n == 0)
             return total;
         if (n > 0) {
             total += static_cast<uint64_t>(n);
+            source.position_ += static_cast<uint64_t>(n);
+            position_ += static_cast<uint64_t>(n);
             continue;
         }
         if (errno == EINTR)
@@ -267,8 +274,8 @@ uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t e
     const uint64_t length = to + (end - from);
     if (written < length)
         Truncate(length);
-    source.Seek(end);
-    Seek(length);
+    source.position_ = end;
+    position_ = length;
     return end - from;
 }
 
