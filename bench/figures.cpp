@@ -103,9 +103,12 @@ void PrintRow(const std::string& measure, const std::string& utaba, const std::s
     std::fflush(stdout);
 }
 
-std::string Ratio(double median, double lo, double hi) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f× (%.2f–%.2f)", median, lo, hi);
+// The median ratio, its middle half, and the ratio of the two sides' fastest rounds (which a
+// loaded machine disturbs least).
+std::string Ratio(double median, double lo, double hi, double ofMinima) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f× (%.2f–%.2f; minima %.2f×)", median, lo, hi,
+                  ofMinima);
     return text;
 }
 
@@ -136,7 +139,9 @@ void Compare(const std::string& measure, const Work& utaba, const std::string& f
         ratios.push_back(tu / tf);
     }
     PrintRow(measure, Duration(Median(u)), floorName + " " + Duration(Median(f)),
-             Ratio(Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75)), goal);
+             Ratio(Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75),
+                   *std::min_element(u.begin(), u.end()) / *std::min_element(f.begin(), f.end())),
+             goal);
 }
 
 void Complain(const char* what) {
