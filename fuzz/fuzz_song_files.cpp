@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/song_controls.h"
-#include "app/song_data.h"
+#include "dialogs/song_controls.h"
+#include "dialogs/song_data.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"

@@ -1,7 +1,7 @@
 // utaba-card record and utaba-card jukebox: what the Write command does for a record, for one
 // record or for a whole jukebox card.
-#include "app/command_ui.h"
-#include "app/record_command.h"
+#include "commands/command_ui.h"
+#include "commands/record_command.h"
 #include "platform/cli/card_tool.h"
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"

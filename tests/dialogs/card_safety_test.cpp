@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/song_data.h"
+#include "dialogs/guard.h"
+#include "dialogs/song_data.h"
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
@@ -15,7 +16,6 @@
 #include "support/wav_builder.h"
 #include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/guard.h"
 #include "toolkit/profile.h"
 
 namespace utaba {

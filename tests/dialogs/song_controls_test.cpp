@@ -1,9 +1,9 @@
 // The song settings record and the sound probe as the main dialog shows and takes them.
-#include "app/song_controls.h"
+#include "dialogs/song_controls.h"
 
 #include <gtest/gtest.h>
 
-#include "app/song_data.h"
+#include "dialogs/song_data.h"
 #include "support/app_fixture.h"
 #include "support/fixture_bytes.h"
 #include "support/wav_builder.h"

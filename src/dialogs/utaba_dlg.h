@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "app/song_data.h"
+#include "dialogs/dialog.h"
+#include "dialogs/song_data.h"
 #include "res/templates.h"
-#include "toolkit/dialog.h"
 
 namespace utaba {
 

@@ -1,14 +1,13 @@
-#include "toolkit/guard.h"
+#include "dialogs/guard.h"
 
 #include <new>
+
+#include "commands/file_error_text.h"
 
 namespace utaba {
 
 MessageRequest FileErrorMessage(const FileError& error) {
-    int id = res::kMsgFileErrorBase + static_cast<int>(error.kind);
-    if (res::LoadText(id).empty())
-        id = res::kMsgFileErrorBase + static_cast<int>(FileErrorKind::Generic);
-    return {id, res::FormatText(res::LoadText(id), error.path), res::Buttons::Ok, res::Icon::Error};
+    return {FileErrorMessageId(error), FileErrorText(error), res::Buttons::Ok, res::Icon::Error};
 }
 
 bool RunGuarded(DialogHost& host, const std::function<void()>& command) {

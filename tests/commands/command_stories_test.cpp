@@ -3,10 +3,10 @@
 // utaba-card.
 #include <gtest/gtest.h>
 
-#include "app/card_facts.h"
-#include "app/record_command.h"
-#include "app/restore_command.h"
-#include "app/splice_command.h"
+#include "commands/card_facts.h"
+#include "commands/record_command.h"
+#include "commands/restore_command.h"
+#include "commands/splice_command.h"
 #include "program/relocation.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"

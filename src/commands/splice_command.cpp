@@ -1,7 +1,7 @@
-#include "app/splice_command.h"
+#include "commands/splice_command.h"
 
-#include "app/command_ui.h"
-#include "app/settings_keys.h"
+#include "commands/command_ui.h"
+#include "commands/settings_keys.h"
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "toolkit/backup.h"

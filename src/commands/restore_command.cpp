@@ -1,8 +1,8 @@
-#include "app/restore_command.h"
+#include "commands/restore_command.h"
 
 #include <vector>
 
-#include "app/command_ui.h"
+#include "commands/command_ui.h"
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"

@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "dialogs/settings.h"
 
-#include "app/settings_keys.h"
-#include "app/song_controls.h"
-#include "app/song_data.h"
+#include "commands/settings_keys.h"
+#include "dialogs/dialog.h"
+#include "dialogs/song_controls.h"
+#include "dialogs/song_data.h"
 #include "res/templates.h"
-#include "toolkit/dialog.h"
 #include "toolkit/profile.h"
 
 namespace utaba {

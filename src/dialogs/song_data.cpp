@@ -1,6 +1,6 @@
-#include "app/song_data.h"
+#include "dialogs/song_data.h"
 
-#include "app/settings_keys.h"
+#include "commands/settings_keys.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/text.h"
 

@@ -1,10 +1,10 @@
-#include "app/commands.h"
+#include "dialogs/main_dialog_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/song_data.h"
+#include "dialogs/song_data.h"
 #include "songdata/song_settings.h"
 #include "support/app_fixture.h"
 #include "support/program_builders.h"

@@ -1,9 +1,9 @@
-#include "app/song_controls.h"
+#include "dialogs/song_controls.h"
 
-#include "app/song_data.h"
+#include "dialogs/dialog.h"
+#include "dialogs/song_data.h"
 #include "res/templates.h"
 #include "songdata/sound_file.h"
-#include "toolkit/dialog.h"
 
 namespace utaba {
 namespace {

@@ -1,7 +1,7 @@
-#include "recognition/ninshiki_dlg.h"
+#include "dialogs/ninshiki_dlg.h"
 
+#include "dialogs/ddx.h"
 #include "res/messages.h"
-#include "toolkit/ddx.h"
 
 namespace utaba {
 

@@ -4,7 +4,7 @@
 // message table's texts.
 #pragma once
 
-#include "app/command_ui.h"
+#include "commands/command_ui.h"
 
 namespace utaba {
 

@@ -1,8 +1,8 @@
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 
-#include "app/commands.h"
-#include "app/settings.h"
-#include "app/song_controls.h"
+#include "dialogs/main_dialog_commands.h"
+#include "dialogs/settings.h"
+#include "dialogs/song_controls.h"
 #include "res/messages.h"
 
 namespace utaba {

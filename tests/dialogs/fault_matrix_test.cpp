@@ -7,13 +7,13 @@
 #include <functional>
 #include <iostream>
 
-#include "app/song_data.h"
+#include "dialogs/guard.h"
+#include "dialogs/song_data.h"
 #include "songdata/song_settings.h"
 #include "support/command_scenarios.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/guard.h"
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
 

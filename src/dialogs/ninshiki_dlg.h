@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
+#include "dialogs/dialog.h"
+#include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "res/templates.h"
-#include "toolkit/dialog.h"
 
 namespace utaba {
-
-constexpr int32_t kMinRecognitionNumber = 1;
-constexpr int32_t kMaxRecognitionNumber = 472;
 
 class CNinshikiDlg : public CDialog {
   public:

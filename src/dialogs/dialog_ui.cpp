@@ -1,7 +1,7 @@
-#include "app/dialog_ui.h"
+#include "dialogs/dialog_ui.h"
 
-#include "recognition/ninshiki_dlg.h"
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
+#include "dialogs/ninshiki_dlg.h"
 
 namespace utaba {
 

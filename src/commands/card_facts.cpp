@@ -1,4 +1,4 @@
-#include "app/card_facts.h"
+#include "commands/card_facts.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "program/song_program.h"
 #include "program/splice.h"
 #include "program/walk.h"
-#include "recognition/ninshiki_dlg.h"
+#include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"

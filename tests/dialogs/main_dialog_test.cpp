@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/song_data.h"
-#include "app/utaba_dlg.h"
+#include "dialogs/song_data.h"
+#include "dialogs/utaba_dlg.h"
 #include "songdata/song_settings.h"
 #include "support/app_fixture.h"
 #include "toolkit/file_seam.h"

@@ -1,8 +1,8 @@
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
 
 #include <stdexcept>
 
-#include "toolkit/guard.h"
+#include "dialogs/guard.h"
 #include "toolkit/numbers.h"
 
 namespace utaba {

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "app/song_data.h"
+#include "dialogs/ninshiki_dlg.h"
+#include "dialogs/song_data.h"
 #include "program/splice.h"
-#include "recognition/ninshiki_dlg.h"
 #include "songdata/song_settings.h"
 #include "support/app_fixture.h"
 #include "support/program_builders.h"

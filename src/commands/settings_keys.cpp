@@ -1,4 +1,4 @@
-#include "app/settings_keys.h"
+#include "commands/settings_keys.h"
 
 #include "toolkit/profile.h"
 #include "toolkit/profile_text.h"

@@ -1,7 +1,7 @@
-#include "app/record_command.h"
+#include "commands/record_command.h"
 
-#include "app/command_ui.h"
-#include "app/settings_keys.h"
+#include "commands/command_ui.h"
+#include "commands/settings_keys.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"

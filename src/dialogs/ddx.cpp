@@ -1,6 +1,6 @@
-#include "toolkit/ddx.h"
+#include "dialogs/ddx.h"
 
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
 #include "toolkit/numbers.h"
 #include "toolkit/text.h"
 

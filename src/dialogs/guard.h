@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
 #include "toolkit/file.h"
 
 namespace utaba {

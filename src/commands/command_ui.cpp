@@ -1,4 +1,4 @@
-#include "app/command_ui.h"
+#include "commands/command_ui.h"
 
 #include "toolkit/failure_reason.h"
 
