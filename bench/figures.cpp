@@ -31,8 +31,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/splice_command.h"
 #include "bench_images.h"
+#include "commands/splice_command.h"
 #include "program/locator.h"
 #include "program/song_program.h"
 #include "program/splice.h"
@@ -107,8 +107,7 @@ void PrintRow(const std::string& measure, const std::string& utaba, const std::s
 // loaded machine disturbs least).
 std::string Ratio(double median, double lo, double hi, double ofMinima) {
     char text[96];
-    std::snprintf(text, sizeof text, "%.2f× (%.2f–%.2f; minima %.2f×)", median, lo, hi,
-                  ofMinima);
+    std::snprintf(text, sizeof text, "%.2f× (%.2f–%.2f; minima %.2f×)", median, lo, hi, ofMinima);
     return text;
 }
 

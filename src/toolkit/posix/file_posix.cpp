@@ -33,6 +33,7 @@ bool CFile::Open(const std::string& path, Mode mode) {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
         case Mode::Read:
+        case Mode::ReadPastCache:
             flags |= O_RDONLY;
             break;
         case Mode::WriteExisting:
@@ -92,6 +93,10 @@ bool CFile::Open(const std::string& path, Mode mode) {
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
         return refuseErrno();
+    // A file system that cannot drop the pages (or has none apart from its storage) is read as
+    // it is: the check then sees what the system holds, which is all it can see there.
+    if (mode == Mode::ReadPastCache)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     fd_ = fd;
     path_ = path;
     position_ = 0;
@@ -160,7 +165,7 @@ uint64_t CFile::SeekToEnd() {
     return position_;
 }
 
-uint64_t CFile::CopyFrom(CFile& source) {
+uint64_t CFile::CopyFrom(CFile& source, uint64_t limit) {
     // A source with holes (fewer blocks on the device than its length needs) is copied a
     // stretch of data at a time, its holes left holes in the new file, so that the copy takes
     // no more of the device than the source. Only into a file that ends where it is written:
@@ -170,21 +175,22 @@ uint64_t CFile::CopyFrom(CFile& source) {
     if (::fstat(static_cast<int>(source.fd_), &in) == 0 &&
         static_cast<uint64_t>(in.st_blocks) * 512 < static_cast<uint64_t>(in.st_size) &&
         ::fstat(static_cast<int>(fd_), &out) == 0) {
-        if (static_cast<uint64_t>(out.st_size) <= position_ &&
-            source.position_ <= static_cast<uint64_t>(in.st_size))
+        const auto length = static_cast<uint64_t>(in.st_size);
+        if (static_cast<uint64_t>(out.st_size) <= position_ && source.position_ <= length)
             return CopyDataOf(source, source.position_, position_,
-                              static_cast<uint64_t>(in.st_size));
+                              source.position_ + std::min(limit, length - source.position_));
     }
     uint64_t total = 0;
     // The kernel's copy first; a file system pair that cannot do it falls back to plain reads
     // and writes from the same positions.
-    constexpr size_t kPiece = 64u << 20;
-    for (;;) {
+    constexpr uint64_t kPiece = 64u << 20;
+    while (total < limit) {
         source.BeginStep(FileStep::Read);
         BeginStep(FileStep::Write);
+        const size_t want = static_cast<size_t>(std::min(kPiece, limit - total));
         auto from = static_cast<off_t>(source.position_), to = static_cast<off_t>(position_);
         ssize_t n = ::copy_file_range(static_cast<int>(source.fd_), &from, static_cast<int>(fd_),
-                                      &to, kPiece, 0);
+                                      &to, want, 0);
         if (n == 0)
             return total;
         if (n > 0) {
@@ -202,7 +208,9 @@ uint64_t CFile::CopyFrom(CFile& source) {
         // and are reported with the copy's path, which is what a caller replaces.
         Fail(errno);
     }
-    return total + CopyInPieces(source);
+    if (total >= limit)
+        return total;
+    return total + CopyInPieces(source, limit - total);
 }
 
 uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t end) {
