@@ -2,6 +2,7 @@
 // open, and paths with Japanese names (UTF-8 inside the program, wide on Windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/text.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace utaba {
 namespace {
@@ -120,6 +125,61 @@ TEST(FileSystem, TheSafeCopyReplacesAndLeavesAPlainFile) {
     EXPECT_EQ(CopyFileSafely(to, dir.File("カード/./VELM_SONG.wav")), CopyOutcome::SameFile);
     fs::permissions(fsPath(from), fs::perms::owner_all, fs::perm_options::replace);
 }
+
+#ifndef _WIN32
+// A source with holes is copied with its holes: the copy holds the same bytes, a copy from the
+// start takes no more of the device than the source, and a copy that starts inside the file or
+// stops at a limit takes just those bytes, whether the part starts or ends in data or in a hole.
+TEST(FileSystem, ACopyOfAFileWithHolesKeepsTheHoles) {
+    TempDir dir;
+    const std::string from = dir.File("sparse.bin");
+    constexpr uint64_t kLength = 8u << 20;
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(from, CFile::Mode::Create));
+        f.Write(std::string(5000, 'a').data(), 5000);
+        f.Seek(3u << 20);
+        f.Write(std::string(70000, 'b').data(), 70000);
+        f.Truncate(kLength);
+        f.Close();
+    }
+    struct stat source {};
+    ASSERT_EQ(::stat(from.c_str(), &source), 0);
+    if (static_cast<uint64_t>(source.st_blocks) * 512 >= kLength)
+        GTEST_SKIP() << "the file system keeps no holes";
+    const std::vector<uint8_t> bytes = testing::ReadBytes(from);
+    struct Case {
+        uint64_t start, limit;
+    };
+    for (const Case c : {Case{0, UINT64_MAX}, Case{4000, UINT64_MAX}, Case{0, (3u << 20) + 10},
+                         Case{1u << 20, 1u << 20}, Case{kLength, UINT64_MAX}}) {
+        const std::string to = dir.File("copy.bin");
+        CFile in, out;
+        ASSERT_TRUE(in.Open(from, CFile::Mode::Read));
+        ASSERT_TRUE(out.Open(to, CFile::Mode::Create));
+        in.Seek(c.start);
+        const uint64_t want = std::min(c.limit, kLength - c.start);
+        EXPECT_EQ(out.CopyFrom(in, c.limit), want) << c.start;
+        // A copy from the start takes no more of the device than the source.
+        struct stat copy {};
+        ASSERT_EQ(::stat(to.c_str(), &copy), 0);
+        if (c.start == 0) {
+            EXPECT_LE(copy.st_blocks, source.st_blocks) << c.limit;
+        }
+        // Both files stand where the copy ended.
+        uint8_t next = 0;
+        EXPECT_EQ(in.Read(&next, 1), c.start + want < kLength ? 1u : 0u) << c.start;
+        out.Write("!", 1);
+        out.Close();
+        in.Close();
+        std::vector<uint8_t> expected(bytes.begin() + static_cast<ptrdiff_t>(c.start),
+                                      bytes.begin() + static_cast<ptrdiff_t>(c.start + want));
+        expected.push_back('!');
+        EXPECT_EQ(testing::ReadBytes(to), expected) << c.start;
+        RemoveFile(to);
+    }
+}
+#endif
 
 TEST(FileSystem, TheExecutablePathIsAbsoluteAndNamesThisProgram) {
     const std::string exe = ExecutablePath();

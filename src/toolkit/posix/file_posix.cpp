@@ -225,10 +225,13 @@ uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t e
                 break;  // nothing but a hole to the end
             source.Fail(errno);
         }
+        if (static_cast<uint64_t>(data) >= end)
+            break;  // the rest up to `end` is a hole
         source.BeginStep(FileStep::Seek);
-        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0)
             source.Fail(errno);
+        hole = std::min(hole, static_cast<off_t>(end));
         // The stretch [data, hole) to the same place of the copy, by the kernel's copy or,
         // where it cannot, by reads and writes at those places.
         off_t inAt = data, outAt = static_cast<off_t>(to + (static_cast<uint64_t>(data) - from));
