@@ -141,18 +141,15 @@ size_t NextComma(std::string_view line, size_t from) {
 // this costs a few compares where the full parse costs more than reading the line. Every other
 // line is parsed in full.
 bool PlainlyLeftOut(std::string_view line) {
-    const auto digit = [&](size_t at) {
-        return at < line.size() && line[at] >= '0' && line[at] <= '9';
-    };
-    if (!digit(0))
-        return false;
-    int value = line[0] - '0';
-    size_t comma = 1;
-    if (digit(1)) {
-        value = value * 10 + (line[1] - '0');
-        comma = 2;
-    }
-    return comma < line.size() && line[comma] == ',' && (value & 32) == 0;
+    // Without branches on the bytes: the lines of a word file come in no order that a branch
+    // predictor could learn, and a wrong guess costs more than the compares.
+    const size_t n = line.size();
+    const auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(line[k]) : 0u; };
+    const unsigned d0 = at(0) - '0', d1 = at(1) - '0';
+    const bool first = d0 < 10;
+    const bool oneDigit = first & (at(1) == ',');  // a value below 10 has bit 5 clear
+    const bool twoDigits = first & (d1 < 10) & (at(2) == ',') & (((d0 * 10 + d1) & 32) == 0);
+    return oneDigit | twoDigits;
 }
 
 }  // namespace
