@@ -584,10 +584,34 @@ void FlushFile(const std::string& path) {
     }
 }
 
+// Whether `copy` holds the bytes of `from`, the copy read past the system's cache (its pages
+// dropped first, as a flushed file's clean pages go) in 1 MiB pieces by plain calls, the source
+// as the cache has it: the least that a read-back of the copy from the storage device costs.
+bool PlainReadBack(const std::string& copy, const std::string& from) {
+    const int a = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    ::posix_fadvise(a, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<uint8_t> x(1 << 20), y(1 << 20);
+    bool same = true;
+    for (;;) {
+        const size_t n = ReadAll(a, x.data(), x.size()), m = ReadAll(b, y.data(), y.size());
+        if (n != m || std::memcmp(x.data(), y.data(), n) != 0) {
+            same = false;
+            break;
+        }
+        if (n < x.size())
+            break;
+    }
+    ::close(b);
+    ::close(a);
+    return same;
+}
+
 // The sound copy of 100 MB on the system's temporary folder (a disk file system here, where a
 // flush writes the whole file out), over an old copy and to a new file, next to `cp` run as its
-// own process. With the flush as Utaba copies (new file, flush, rename, folder flushed), and the
-// same copy without the flushes next to `cp` alone.
+// own process. With the flush as Utaba copies (new file, flush, read back, rename, folder
+// flushed) next to `cp` and a flush, and next to `cp`, a flush and the read-back; and the same
+// copy without the flushes (nor the read-back) next to `cp` alone.
 void CopyRows() {
     testing::TempDir dir;
     const std::string from = dir.File("song.wav"), to = dir.File("VELM_SONG.wav");
@@ -625,6 +649,13 @@ void CopyRows() {
         Run({"cp", from, to});
         FlushFile(to);
     }};
+    // The flushed copy is read back from the device before it counts: the same with `cp`.
+    const Work cpReadBack{[&] {
+        Run({"cp", from, to});
+        FlushFile(to);
+        if (!PlainReadBack(to, from))
+            Complain("the copy differs");
+    }};
     const auto over = [&](Work w) {
         w.prepare = keepCopy;
         return w;
@@ -634,10 +665,15 @@ void CopyRows() {
         return w;
     };
     constexpr int kRounds = 9;
+    // The floor of the two rows below holds no read-back: they show what the read-back costs.
     Compare("Sound copy, 100 MB, over an old copy, flushed", over(utaba), "`cp` + fdatasync",
-            over(cpFlushed), 1, "≤ 1.2×", kRounds);
+            over(cpFlushed), 1, "(the floor reads nothing back)", kRounds);
     Compare("Sound copy, 100 MB, new, flushed", fresh(utaba), "`cp` + fdatasync", fresh(cpFlushed),
-            1, "≤ 1.2×", kRounds);
+            1, "(the floor reads nothing back)", kRounds);
+    Compare("Sound copy, 100 MB, over an old copy, flushed and read back", over(utaba),
+            "`cp` + fdatasync + read back past the cache", over(cpReadBack), 1, "≤ 1.2×", kRounds);
+    Compare("Sound copy, 100 MB, new, flushed and read back", fresh(utaba),
+            "`cp` + fdatasync + read back past the cache", fresh(cpReadBack), 1, "≤ 1.2×", kRounds);
     Compare("Sound copy, 100 MB, over an old copy, without the flush", over(unflushed), "`cp`",
             over(cp), 1, "≤ 1.2×", kRounds);
     Compare("Sound copy, 100 MB, new, without the flush", fresh(unflushed), "`cp`", fresh(cp), 1,
