@@ -11,7 +11,6 @@
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -19,24 +18,23 @@
 namespace utaba {
 namespace {
 
-// Why `file` could not be opened: the system's reason noted for it, else its kind of error.
-std::string OpenFailureReason(const CFile& file) {
-    const std::string& reason = LastFailureReason();
-    return reason.empty() ? std::string(FileErrorKindText(file.LastOpenError())) : reason;
+// Why an open failed: the system's reason, else its kind of error.
+std::string OpenFailureReason(const FileResult& failed) {
+    return failed.reason.empty() ? std::string(FileErrorKindText(failed.kind)) : failed.reason;
 }
 
 // Whether `path` can be opened for reading: nothing when it can, "" when it is not there, else
 // the reason why it cannot be read.
 std::optional<std::string> OpenProblem(const std::string& path) {
     CFile file;
-    ClearFailureReason();
-    if (file.Open(path, CFile::Mode::Read)) {
+    const FileResult opened = file.Open(path, CFile::Mode::Read);
+    if (opened) {
         file.Close();
         return std::nullopt;
     }
-    if (file.LastOpenError() == FileErrorKind::FileNotFound)
+    if (opened.kind == FileErrorKind::FileNotFound)
         return std::string();
-    return OpenFailureReason(file);
+    return OpenFailureReason(opened);
 }
 
 // Runs `read`; a file error on the way becomes `error`.
@@ -188,9 +186,8 @@ StartupFacts InspectStartup(const std::string& path, const WordList& words,
     StartupFacts s;
     s.path = path;
     CFile file;
-    ClearFailureReason();
-    if (!file.Open(path, CFile::Mode::Read)) {
-        s.readError = OpenFailureReason(file);
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        s.readError = OpenFailureReason(opened);
         return s;
     }
     ReadingInto(s.readError, [&] {
@@ -259,10 +256,10 @@ CardFacts InspectCard(const InspectJob& job) {
         WordList words;
         words.wordFile = job.wordFile;
         card.wordFile = job.wordFile;
-        ClearFailureReason();
         try {
-            card.wordsMissing = !LoadRecognitionWords(words);
-            card.wordsError = LastFailureReason();
+            const FileResult loaded = LoadRecognitionWords(words);
+            card.wordsMissing = !loaded;
+            card.wordsError = loaded.reason;
         } catch (const FileError& e) {
             card.wordsMissing = true;
             card.wordsError = FileErrorKindText(e.kind);

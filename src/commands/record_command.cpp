@@ -6,7 +6,6 @@
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"
 #include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/text.h"
@@ -22,7 +21,7 @@ void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& u
     if (folder.empty() || KindOfPath(path) == PathKind::Missing)
         return;
     if (!KeepBackupCopy(path, folder))
-        ui.Warn("no copy of " + path + " was kept in " + folder);
+        ui.Warn(NoCopyKept(path, folder));
 }
 
 // Copies the sound file beside the record under `copyPath`, as a step with progress. 104 when
@@ -32,14 +31,16 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
     CopyOutcome outcome = CopyOutcome::Failed;
     if (!IsSameFile(soundPath, copyPath))
         KeepCopyOf(copyPath, folder, ui);
-    ClearFailureReason();
+    std::string reason;
     ui.RunWithProgress(FileNameOf(soundPath),
-                       [&] { outcome = CopyFileSafely(soundPath, copyPath); });
+                       [&] { outcome = CopyFileSafely(soundPath, copyPath, &reason); });
     if (outcome == CopyOutcome::Failed) {
         // The reason is the sound file's own when it is gone, else the copy's.
         const std::string& about =
             KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
-        ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
+        ui.Fail(
+            kMsgSoundCopyFailed,
+            Cause{about, reason.empty() ? "the sound file could not be copied" : reason, false});
         return false;
     }
     ui.Say(kMsgCopyAndWriteDone);
@@ -49,11 +50,10 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
 // Writes the record of `job`; 105 when it cannot be written.
 bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
     KeepCopyOf(job.recordPath, job.backupFolder, ui);
-    ClearFailureReason();
-    if (WriteSongSettings(job.recordPath, job.record))
-        return true;
-    ui.Fail(kMsgWriteFailed, CauseOf(job.recordPath));
-    return false;
+    const FileResult written = WriteSongSettings(job.recordPath, job.record);
+    if (!written)
+        ui.Fail(kMsgWriteFailed, Cause{job.recordPath, written.reason, false});
+    return static_cast<bool>(written);
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
 bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
+    std::string reason;
     if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
         KeepCopyOf(path, backupFolder, ui);
-        ClearFailureReason();
-        result = WriteSongCount(count, path);
+        result = WriteSongCount(count, path, &reason);
     }
     switch (result) {
         case SongCountResult::Written:
@@ -76,7 +76,7 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
         case SongCountResult::OpenFailed:
             break;
     }
-    ui.Fail(kMsgJukeboxWriteFailed, CauseOf(path));
+    ui.Fail(kMsgJukeboxWriteFailed, Cause{path, reason, false});
     return false;
 }
 
@@ -118,10 +118,10 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     // Every length first, so that nothing is written when one sound cannot be read.
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
-        ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(sound);
+        std::string reason = kNotASoundReason;
+        std::optional<uint64_t> length = ProbeSoundFile(sound, &reason);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, kNotASoundReason));
+            ui.Fail(kMsgSoundReadFailed, Cause{sound, reason, false});
             outcome.failed = true;
             return outcome;
         }

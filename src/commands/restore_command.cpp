@@ -8,7 +8,6 @@
 #include "songdata/card_files.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/text.h"
 
@@ -44,7 +43,6 @@ int WriteFailedMessage(const std::string& path) {
 }  // namespace
 
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
-    ClearFailureReason();
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
     if (!bytes) {
         ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
@@ -64,10 +62,9 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
     }
     if (!job.backupFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
         !KeepBackupCopy(job.targetPath, job.backupFolder))
-        ui.Warn("no copy of " + job.targetPath + " was kept in " + job.backupFolder);
-    ClearFailureReason();
-    if (!ReplaceFileContents(job.targetPath, *bytes)) {
-        ui.Fail(WriteFailedMessage(job.targetPath), CauseOf(job.targetPath));
+        ui.Warn(NoCopyKept(job.targetPath, job.backupFolder));
+    if (FileResult replaced = ReplaceFileContents(job.targetPath, *bytes); !replaced) {
+        ui.Fail(WriteFailedMessage(job.targetPath), Cause{job.targetPath, replaced.reason, false});
         return false;
     }
     return true;

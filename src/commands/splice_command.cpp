@@ -5,7 +5,6 @@
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/profile_text.h"
 
 namespace utaba {
@@ -23,9 +22,8 @@ std::string StoredNumber(const std::string& iniPath) {
 }  // namespace
 
 bool SpliceSession::Open(CommandUi& ui) {
-    ClearFailureReason();
-    if (!reading_.Open(job_.mainPath, CFile::Mode::Read)) {
-        ui.Fail(kMsgBinaryReadFailed, CauseOf(job_.mainPath));
+    if (FileResult opened = reading_.Open(job_.mainPath, CFile::Mode::Read); !opened) {
+        ui.Fail(kMsgBinaryReadFailed, Cause{job_.mainPath, opened.reason, false});
         return false;
     }
     OpenedByteFile image(reading_);
@@ -37,7 +35,7 @@ bool SpliceSession::Locate(CommandUi& ui, SpliceReport& report) {
     const std::string stored = StoredNumber(job_.rememberIn);
     const int32_t initial =
         ProfileValueToInt(stored.empty() ? kKeyBinaryDispatch.defaultText : stored);
-    std::optional<int32_t> number = ui.ChooseNumber(initial);
+    std::optional<int32_t> number = ui.ChooseRecognitionNumber(initial);
     if (!number) {
         reading_.Close();
         report.status = SpliceStatus::Cancelled;
@@ -65,14 +63,13 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     // Open for reading too: the kept copy and the bytes that a failed write puts back are read
     // through the same exclusive handle.
     CFile file;
-    ClearFailureReason();
-    if (!file.Open(job_.mainPath, CFile::Mode::Update)) {
-        ui.Fail(kMsgProgramOpenFailed, CauseOf(job_.mainPath));
+    if (FileResult opened = file.Open(job_.mainPath, CFile::Mode::Update); !opened) {
+        ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, opened.reason, false});
         return;
     }
     bool unanswered = false;
     auto decide = [&](SpliceQuestion question, int32_t length, int32_t room) {
-        std::optional<SpliceAnswer> answer = ui.Ask(question, length, room);
+        std::optional<SpliceAnswer> answer = ui.AskWhereToSplice(question, length, room);
         unanswered = !answer;
         return answer.value_or(SpliceAnswer::Cancel);
     };
@@ -81,7 +78,7 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             return;
         report.copyKept = KeepBackupCopy(file, job_.mainPath, job_.backupFolder).has_value();
         if (!report.copyKept)
-            ui.Warn("no copy of " + job_.mainPath + " was kept in " + job_.backupFolder);
+            ui.Warn(NoCopyKept(job_.mainPath, job_.backupFolder));
     };
     OpenedByteFile main(file);
     const SpliceOutcome outcome =
@@ -114,11 +111,8 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
 
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui) {
     SpliceReport report;
-    ClearFailureReason();
-    if (!LoadSongProgram(job.programPath, program)) {
-        Cause cause = CauseOf(job.programPath, "empty");
-        cause.makerFile = job.programIsMakers;
-        ui.Fail(kMsgBinaryReadFailed, cause);
+    if (FileResult loaded = LoadSongProgram(job.programPath, program); !loaded) {
+        ui.Fail(kMsgBinaryReadFailed, Cause{job.programPath, loaded.reason, job.programIsMakers});
         return report;
     }
     SpliceSession session(job);

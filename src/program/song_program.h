@@ -7,6 +7,7 @@
 #include <string>
 
 #include "program/reloc_entry.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 
@@ -35,9 +36,9 @@ struct SongProgram {
 };
 
 // Reads the first kProgramCapacity bytes (or the whole file when shorter) of the song program
-// image at `path` into program.programImage (made on first use) and sets programLength. False
-// when the file cannot be opened or is empty; the program's length is then unchanged. A file
-// error after opening throws FileError.
-bool LoadSongProgram(const std::string& path, SongProgram& program);
+// image at `path` into program.programImage (made on first use) and sets programLength. A
+// failure with its reason when the file cannot be opened or is empty ("empty"); the program's
+// length is then unchanged. A file error after opening throws FileError.
+FileResult LoadSongProgram(const std::string& path, SongProgram& program);
 
 }  // namespace utaba

@@ -12,6 +12,7 @@
 
 #include "program/locator.h"
 #include "program/song_program.h"
+#include "program/splice_question.h"
 #include "toolkit/byte_file.h"
 
 namespace utaba {
@@ -30,16 +31,6 @@ struct ProgramHeader {
     int32_t room;
 };
 
-// The questions whose answer is the user's.
-enum class SpliceQuestion {
-    // The program is longer than the old program's room: it can only be appended (or the
-    // splice cancelled).
-    DoesNotFit,
-    // The program fits the measured room of an old program without header: it may go over it
-    // with a new header, or be appended (or the splice cancelled).
-    OverwriteOrAppend,
-};
-enum class SpliceAnswer { Overwrite, Append, Cancel };
 // Answers `question` for a program of `programLength` bytes and an old room of `room` bytes.
 using SpliceDecider =
     std::function<SpliceAnswer(SpliceQuestion question, int32_t programLength, int32_t room)>;

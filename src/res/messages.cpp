@@ -42,6 +42,7 @@ constexpr std::array kTable{
     Entry{117, "ジュークボックスデータの書込みに失敗しました。", Buttons::Ok, Icon::Error},
     Entry{118, "ジュークボックスの曲数は1～59の範囲で指定してください。", Buttons::Ok, Icon::Error},
     Entry{201, "%1 をコピーしています…", Buttons::Ok, Icon::None},
+    Entry{202, "no copy of %1 was kept in %2", Buttons::Ok, Icon::Warning},
     Entry{61444, "メモリが不足しています。", Buttons::Ok, Icon::Error},
     Entry{61712, "整数を入力してください。", Buttons::Ok, Icon::Warning},
     Entry{61714, "%1 から %2 までの整数を入力してください。", Buttons::Ok, Icon::Warning},

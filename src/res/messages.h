@@ -32,9 +32,10 @@ enum Msg : int {
     kMsgJukeboxCountRange = 118,   // the jukebox count is outside 1 to 59
 };
 
-// Texts of the front ends' own windows.
+// Texts of our own: of the front ends' own windows, and the commands' warnings.
 enum Text : int {
-    kTextCopying = 201,  // the progress window of a slow copy; %1 is the file's name
+    kTextCopying = 201,     // the progress window of a slow copy; %1 is the file's name
+    kTextNoCopyKept = 202,  // warning: no copy of %1 could be kept in the folder %2
 };
 
 // Text numbers of the toolkit's own table.

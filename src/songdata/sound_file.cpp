@@ -9,12 +9,17 @@
 namespace utaba {
 namespace {
 
-// Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened.
+// Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened,
+// and then `openFailure` (when given) gets the reason.
 template <size_t N>
-std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>& buffer) {
+std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>& buffer,
+                                std::string* openFailure = nullptr) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        if (openFailure)
+            *openFailure = opened.reason;
         return std::nullopt;
+    }
     size_t n = file.Read(buffer.data(), buffer.size());
     file.Close();
     return n;
@@ -30,20 +35,24 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
     return chunkSize * 10 / bytesPerSecond;  // cannot overflow: at most (2^32 - 1) × 10
 }
 
-std::optional<uint64_t> ProbeSoundFile(const std::string& path) {
+std::optional<uint64_t> ProbeSoundFile(const std::string& path, std::string* openFailure) {
     std::array<uint8_t, kWavHeaderSize> header{};
-    std::optional<size_t> n = ReadStart(path, header);
+    std::optional<size_t> n = ReadStart(path, header, openFailure);
     if (!n || *n < header.size())
         return std::nullopt;
     return SoundLengthFromHeader(header);
 }
 
-SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
+SongCountResult WriteSongCount(uint32_t count, const std::string& path, std::string* reason) {
     if (count > kMaxSongCount)
         return SongCountResult::OutOfRange;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    return ReplaceFileContents(path, bytes) ? SongCountResult::Written
-                                            : SongCountResult::OpenFailed;
+    if (FileResult replaced = ReplaceFileContents(path, bytes); !replaced) {
+        if (reason)
+            *reason = replaced.reason;
+        return SongCountResult::OpenFailed;
+    }
+    return SongCountResult::Written;
 }
 
 std::optional<uint16_t> ReadSongCount(const std::string& path) {

@@ -18,9 +18,9 @@ constexpr size_t kWavHeaderSize = 32;
 std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeaderSize> header);
 
 // The playing time of the sound file at `path`, from its header. Nothing when the file cannot
-// be opened, holds fewer than 32 bytes or has 0 bytes per second. A file error after opening
-// throws FileError.
-std::optional<uint64_t> ProbeSoundFile(const std::string& path);
+// be opened (then `openFailure`, when given, gets the reason), holds fewer than 32 bytes or has
+// 0 bytes per second. A file error after opening throws FileError.
+std::optional<uint64_t> ProbeSoundFile(const std::string& path, std::string* openFailure = nullptr);
 
 // The largest jukebox song count.
 constexpr uint32_t kMaxSongCount = 59;
@@ -33,8 +33,10 @@ enum class SongCountResult {
 
 // Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
 // (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
-// bound. A failure after the new file was made throws FileError with `path`.
-SongCountResult WriteSongCount(uint32_t count, const std::string& path);
+// bound. On OpenFailed, `reason` (when given) gets why. A failure after the new file was made
+// throws FileError with `path`.
+SongCountResult WriteSongCount(uint32_t count, const std::string& path,
+                               std::string* reason = nullptr);
 
 // The count of the count file at `path`: its first two bytes as one big-endian number. Nothing
 // when the file cannot be opened or holds fewer than two bytes.

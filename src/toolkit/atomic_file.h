@@ -24,10 +24,9 @@ class CReplacement {
     // Prepares to replace `target`. A symbolic link at `target` is followed to the file that it
     // names (a dangling or looping one is refused); anything else that is not a regular file is
     // refused. New files of ours that a killed run left beside the target are removed, and a
-    // new file is created beside it exclusively (never through a link). Returns false when any
-    // of this fails, with nothing changed; then LastOpenError() tells why.
-    bool Begin(const std::string& target);
-    FileErrorKind LastOpenError() const { return lastOpenError_; }
+    // new file is created beside it exclusively (never through a link). A failure, with its
+    // reason, when any of this fails, with nothing changed.
+    FileResult Begin(const std::string& target);
 
     // The new file, open for writing. A caller may close it and let the system write the
     // file under NewPath(); Commit opens it again to flush it.
@@ -53,13 +52,13 @@ class CReplacement {
     std::string target_;
     std::string newPath_;
     bool committed_ = false;
-    FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };
 
-// Replaces the whole content of `path` with `bytes` through a CReplacement. Returns false when
-// the new file cannot be made (the outcome of a file that cannot be opened; nothing changed).
-// Throws FileError with `path` when a later step fails; `path` then keeps its old content.
-bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
+// Replaces the whole content of `path` with `bytes` through a CReplacement. A failure, with its
+// reason, when the new file cannot be made (the outcome of a file that cannot be opened;
+// nothing changed). Throws FileError with `path` when a later step fails; `path` then keeps its
+// old content.
+FileResult ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 // True when `name` is a new file that a CReplacement of a file called `targetName` makes.
 bool IsReplacementOf(const std::string& name, const std::string& targetName);

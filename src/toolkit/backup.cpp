@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "toolkit/atomic_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -170,14 +169,14 @@ std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::s
     return copies;
 }
 
-bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
-                      std::vector<BackupCopy>& copies) {
+FileResult ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
+                            std::vector<BackupCopy>& copies) {
     const std::string tag = sourcePath.empty() ? "" : BackupSourceTag(sourcePath);
     copies.clear();
-    ClearFailureReason();
-    const std::vector<std::string> names = ListFolder(folder);
-    if (names.empty() && !LastFailureReason().empty() && KindOfPath(folder) != PathKind::Missing)
-        return false;
+    std::string failure;
+    const std::vector<std::string> names = ListFolder(folder, &failure);
+    if (names.empty() && !failure.empty() && KindOfPath(folder) != PathKind::Missing)
+        return FileFailed(FileErrorKind::Generic, failure);
     for (const std::string& name : names) {
         if (!IsBackupName(name) || (!tag.empty() && name.compare(kTimeLength + 1, 8, tag) != 0))
             continue;
@@ -191,7 +190,7 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
     }
     std::sort(copies.begin(), copies.end(),
               [](const BackupCopy& a, const BackupCopy& b) { return a.path > b.path; });
-    return true;
+    return {};
 }
 
 }  // namespace utaba

@@ -46,10 +46,10 @@ void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t max
 std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath);
 
 // The copies in `folder` of the file at `sourcePath` (of every file when it is empty), newest
-// first, into `copies`. False when the folder is there but cannot be read; the reason is then
-// noted (toolkit/failure_reason.h). A folder that is not there holds no copies.
-bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
-                      std::vector<BackupCopy>& copies);
+// first, into `copies`. A failure, with the system's reason, when the folder is there but
+// cannot be read. A folder that is not there holds no copies.
+FileResult ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
+                            std::vector<BackupCopy>& copies);
 
 // The name of the file that the kept copy named `copyName` copies ("STARTUP.BIN" for
 // "20261222-071502-123-1a2b3c4d-STARTUP.BIN"); nothing when the name is not a kept copy's.

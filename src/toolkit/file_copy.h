@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "toolkit/file.h"
+
 namespace utaba {
 
 enum class CopyOutcome {
@@ -15,8 +17,10 @@ enum class CopyOutcome {
 // folder (a CReplacement), which is flushed and renamed over `to` only once it is complete, so
 // a failure or an interruption never leaves a half-written file under `to`'s name. When `from`
 // and `to` are the same file (also through another spelling or a link) nothing is done, so a
-// file is never cut while it is its own source. `from` must be a regular file.
-CopyOutcome CopyFileSafely(const std::string& from, const std::string& to);
+// file is never cut while it is its own source. `from` must be a regular file. On Failed,
+// `reason` (when given) gets why: the system's words or ours.
+CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
+                           std::string* reason = nullptr);
 
 // True when both paths exist and name the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
@@ -25,8 +29,8 @@ class CReplacement;
 
 namespace detail {
 // The system's step of CopyFileSafely: copies all of `from` into the new file of `out`.
-// Returns false (or throws FileError) when the copy could not be made.
-bool CopyInto(const std::string& from, CReplacement& out);
+// A failure (or a thrown FileError) when the copy could not be made.
+FileResult CopyInto(const std::string& from, CReplacement& out);
 }  // namespace detail
 
 }  // namespace utaba

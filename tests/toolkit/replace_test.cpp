@@ -10,7 +10,6 @@
 #include "support/temp_dir.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/profile.h"
@@ -261,8 +260,9 @@ TEST(Backups, AFolderThatCannotBeReadIsNotAnEmptyOne) {
     EXPECT_TRUE(ReadBackupCopies(dir.File("none"), "", copies));
     EXPECT_TRUE(copies.empty());
     testing::WriteText(dir.File("plain"), "not a folder");
-    EXPECT_FALSE(ReadBackupCopies(dir.File("plain"), "", copies));
-    EXPECT_FALSE(LastFailureReason().empty());
+    const FileResult read = ReadBackupCopies(dir.File("plain"), "", copies);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.reason.empty());
 }
 
 // A folder that cannot be opened for its flush is an error of the file named, as a failed

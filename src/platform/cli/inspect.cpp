@@ -228,8 +228,8 @@ int Inspect(const std::vector<std::string>& args) {
 
     if (!IsFolder(path)) {
         CFile file;
-        if (!file.Open(path, CFile::Mode::Read)) {
-            Message(kMsgFileErrorBase + static_cast<int>(file.LastOpenError()), path);
+        if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+            Message(kMsgFileErrorBase + static_cast<int>(opened.kind), path);
             return kExitFailed;
         }
         file.Close();

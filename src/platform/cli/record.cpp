@@ -12,7 +12,6 @@
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -99,10 +98,10 @@ int Record(const std::vector<std::string>& args) {
     job.backupFolder = BesideTool(kBackupFolder);
     CliCommandUi ui;
     if (!job.soundPath.empty() && !options->Has("song")) {
-        ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath);
+        std::string reason = kNotASoundReason;
+        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath, &reason);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, kNotASoundReason));
+            ui.Fail(kMsgSoundReadFailed, Cause{job.soundPath, reason, false});
             return kExitFailed;
         }
         job.record.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits

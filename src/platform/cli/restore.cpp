@@ -8,7 +8,6 @@
 #include "program/splice.h"
 #include "res/messages.h"
 #include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -40,9 +39,8 @@ int Restore(const std::vector<std::string>& args) {
 
     if (!options->Has("from")) {
         std::vector<BackupCopy> copies;
-        if (!ReadBackupCopies(folder, path, copies)) {
-            WriteErr("utaba-card restore: " + OneLine(folder) + ": " +
-                     OneLine(LastFailureReason()) + "\n");
+        if (FileResult read = ReadBackupCopies(folder, path, copies); !read) {
+            WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(read.reason) + "\n");
             return kExitFailed;
         }
         if (copies.empty()) {

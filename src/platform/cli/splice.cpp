@@ -8,7 +8,6 @@
 #include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "res/messages.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/full_path.h"
 #include "toolkit/numbers.h"
 
@@ -34,11 +33,9 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
     WordList list;
     list.wordFile =
         options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
-    ClearFailureReason();
-    if (!LoadRecognitionWords(list)) {
-        Cause cause = CauseOf(list.wordFile);
-        cause.makerFile = !options.Has("words");
-        CliCommandUi().Fail(kMsgWordFileFailed, cause);
+    if (FileResult loaded = LoadRecognitionWords(list); !loaded) {
+        CliCommandUi().Fail(kMsgWordFileFailed,
+                            Cause{list.wordFile, loaded.reason, !options.Has("words")});
         exit = kExitFailed;
         return std::nullopt;
     }

@@ -7,13 +7,13 @@
 
 namespace utaba::detail {
 
-bool CopyInto(const std::string& from, CReplacement& out) {
+FileResult CopyInto(const std::string& from, CReplacement& out) {
     CFile in;
-    if (!in.Open(from, CFile::Mode::Read))
-        return false;
+    if (FileResult opened = in.Open(from, CFile::Mode::Read); !opened)
+        return opened;
     out.File().CopyFrom(in);
     in.Close();
-    return true;
+    return {};
 }
 
 }  // namespace utaba::detail

@@ -7,17 +7,19 @@
 
 namespace utaba::detail {
 
-bool CopyInto(const std::string& from, CReplacement& out) {
+FileResult CopyInto(const std::string& from, CReplacement& out) {
     const std::string& temp = out.NewPath();
     // The system's copy opens the source and the new file; the fault seam sees those two
     // opens, so a test can fail the copy here too.
-    if (CheckFileStep(FileStep::Open, from) || CheckFileStep(FileStep::Open, temp))
-        return false;
+    for (const std::string* path : {&from, &temp}) {
+        if (auto fault = CheckFileStep(FileStep::Open, *path))
+            return FileFailed(*fault, FileErrorKindText(*fault));
+    }
     out.File().Close();
     const std::wstring source = win32::Widen(from);
     const std::wstring target = win32::Widen(temp);
     if (!::CopyFileW(source.c_str(), target.c_str(), FALSE))
-        return false;
+        return SystemFailure(static_cast<int>(::GetLastError()));
     // The copy takes the source's attributes. A read-only copy could not be replaced by the
     // next write, and a hidden or system one would not be seen on the card: the copy is a
     // plain file, as a newly written one is.
@@ -25,8 +27,8 @@ bool CopyInto(const std::string& from, CReplacement& out) {
     const DWORD unwanted = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & unwanted) &&
         !::SetFileAttributesW(target.c_str(), attributes & ~unwanted))
-        return false;
-    return true;
+        return SystemFailure(static_cast<int>(::GetLastError()));
+    return {};
 }
 
 }  // namespace utaba::detail
