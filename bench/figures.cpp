@@ -36,11 +36,11 @@
 #include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/backup.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba {
 namespace {
@@ -212,7 +212,7 @@ void SpliceRows(const std::string& folder) {
     std::unique_ptr<testing::AppFixture> app = MakeIn<testing::AppFixture>(folder);
     app->Open();
     const std::string mainPath = app->Card(kMainProgramName);
-    const std::string backups = app->Beside(kBackupFolder);
+    const std::string backups = app->Beside(kKeptCopiesFolder);
     testing::WriteText(backups, "");  // no kept copies: timed apart below
     testing::WriteBytes(app->Beside("VELM2/VELM_SONG.BIN"), FullSongImage());
     testing::WriteText(app->Beside(kWordFileName), "header\r\n");
@@ -232,7 +232,7 @@ void SpliceRows(const std::string& folder) {
         job.mainPath = mainPath;
         job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
         job.rememberIn = state.iniPath;
-        job.backupFolder = state.BesideExecutable(kBackupFolder);
+        job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
         DialogCommandUi ui(*app->dlg, state.wordList);
         SpliceIntoMainProgram(job, state.songProgram, ui);
         // The question (when one was answered), then 109.
@@ -261,7 +261,7 @@ void SpliceRows(const std::string& folder) {
     // of its own.
     const std::string copies = app->dir.File("copies");
     Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
-            {[&] { KeepBackupCopy(mainPath, copies); },
+            {[&] { KeepCopy(mainPath, copies); },
              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
             "raw read of the file", RawRead({{mainPath, inPlace.size()}}), 5,
             "(card safety; no goal)");

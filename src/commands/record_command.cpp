@@ -5,9 +5,9 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -20,7 +20,7 @@ using namespace res;
 void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& ui) {
     if (folder.empty() || KindOfPath(path) == PathKind::Missing)
         return;
-    if (!KeepBackupCopy(path, folder))
+    if (!KeepCopy(path, folder))
         ui.Warn(NoCopyKept(path, folder));
 }
 
@@ -49,7 +49,7 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
 
 // Writes the record of `job`; 105 when it cannot be written.
 bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
-    KeepCopyOf(job.recordPath, job.backupFolder, ui);
+    KeepCopyOf(job.recordPath, job.keptCopiesFolder, ui);
     const FileResult written = WriteSongSettings(job.recordPath, job.record);
     if (!written)
         ui.Fail(kMsgWriteFailed, Cause{job.recordPath, written.reason, false});
@@ -58,12 +58,12 @@ bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
 
 }  // namespace
 
-bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& keptCopiesFolder,
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
     std::string reason;
     if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
-        KeepCopyOf(path, backupFolder, ui);
+        KeepCopyOf(path, keptCopiesFolder, ui);
         result = WriteSongCount(count, path, &reason);
     }
     switch (result) {
@@ -92,7 +92,7 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
     outcome.recordWritten = true;
     if (job.count) {
         outcome.countWritten = WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath),
-                                                 job.backupFolder, ui);
+                                                 job.keptCopiesFolder, ui);
         outcome.failed = !outcome.countWritten;
     }
     if (!job.rememberIn.empty())
@@ -108,7 +108,7 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
         outcome.failed = true;
         return outcome;
     }
-    outcome.soundCopied = CopySound(job.soundPath, copyPath, job.backupFolder, ui);
+    outcome.soundCopied = CopySound(job.soundPath, copyPath, job.keptCopiesFolder, ui);
     outcome.failed = outcome.failed || !outcome.soundCopied;
     return outcome;
 }
@@ -134,7 +134,7 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
         song.record.songLength = static_cast<uint16_t>(lengths[k]);  // the low 16 bits
         song.jukebox = true;
         song.soundPath = job.sounds[k];
-        song.backupFolder = job.backupFolder;
+        song.keptCopiesFolder = job.keptCopiesFolder;
         const RecordOutcome written = WriteRecord(song, ui);
         if (written.failed) {
             outcome.failed = true;
@@ -144,7 +144,7 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     }
     const uint32_t last = static_cast<uint32_t>(job.first) + job.sounds.size() - 1;
     outcome.countWritten =
-        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.backupFolder, ui);
+        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.keptCopiesFolder, ui);
     outcome.failed = !outcome.countWritten;
     return outcome;
 }

@@ -28,7 +28,7 @@ struct RecordJob {
     std::string rememberIn;  // settings file whose DATA_PATH remembers the record; empty: none
     // Where a file that the write replaces (the record, the count, the sound copy) is kept
     // first; empty: no copies are kept.
-    std::string backupFolder;
+    std::string keptCopiesFolder;
 };
 
 // What a WriteRecord left on the card.
@@ -39,7 +39,7 @@ struct RecordOutcome {
     bool failed = false;        // a step failed and said so
 };
 
-// Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy that cannot
+// Before each file that it replaces, keeps a copy of it in job.keptCopiesFolder (a copy that cannot
 // be made only warns). Writes `job`'s record (105 when it cannot be), then the count (118 and 117
 // for a count outside 1 to 59, 117 when the count file cannot be written; the command goes on),
 // remembers the record's path, then copies the sound file beside the record with a progress step
@@ -48,9 +48,9 @@ struct RecordOutcome {
 RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
 
 // Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
-// `backupFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
+// `keptCopiesFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
 // the file cannot be written. True when written.
-bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& keptCopiesFolder,
                        CommandUi& ui);
 
 // A whole jukebox card: songs `first`, `first` + 1, ... from the sound files `sounds`, each
@@ -60,8 +60,8 @@ struct JukeboxJob {
     std::string folder;
     std::vector<std::string> sounds;  // full paths
     int first = 1;
-    SongSettings record;       // the tempo and eye colour of every song; the lengths are probed
-    std::string backupFolder;  // as RecordJob's
+    SongSettings record;           // the tempo and eye colour of every song; the lengths are probed
+    std::string keptCopiesFolder;  // as RecordJob's
 };
 
 // One song of a jukebox card as written.

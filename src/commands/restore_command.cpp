@@ -7,8 +7,8 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -60,9 +60,9 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
                       false});
         return false;
     }
-    if (!job.backupFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
-        !KeepBackupCopy(job.targetPath, job.backupFolder))
-        ui.Warn(NoCopyKept(job.targetPath, job.backupFolder));
+    if (!job.keptCopiesFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
+        !KeepCopy(job.targetPath, job.keptCopiesFolder))
+        ui.Warn(NoCopyKept(job.targetPath, job.keptCopiesFolder));
     if (FileResult replaced = ReplaceFileContents(job.targetPath, *bytes); !replaced) {
         ui.Fail(WriteFailedMessage(job.targetPath), Cause{job.targetPath, replaced.reason, false});
         return false;

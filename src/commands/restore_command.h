@@ -9,9 +9,9 @@ namespace utaba {
 class CommandUi;
 
 struct RestoreJob {
-    std::string targetPath;    // the file to put back, a full path
-    std::string copyPath;      // the kept copy, a full path
-    std::string backupFolder;  // where the file that is replaced is kept first
+    std::string targetPath;        // the file to put back, a full path
+    std::string copyPath;          // the kept copy, a full path
+    std::string keptCopiesFolder;  // where the file that is replaced is kept first
 };
 
 // Replaces the whole of job.targetPath by the kept copy, after keeping the file it replaces (so

@@ -4,7 +4,7 @@
 #include "commands/settings_keys.h"
 #include "program/song_program.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/profile_text.h"
 
 namespace utaba {
@@ -74,11 +74,11 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
         return answer.value_or(SpliceAnswer::Cancel);
     };
     auto keepCopy = [&] {
-        if (job_.backupFolder.empty())
+        if (job_.keptCopiesFolder.empty())
             return;
-        report.copyKept = KeepBackupCopy(file, job_.mainPath, job_.backupFolder).has_value();
+        report.copyKept = KeepCopy(file, job_.mainPath, job_.keptCopiesFolder).has_value();
         if (!report.copyKept)
-            ui.Warn(NoCopyKept(job_.mainPath, job_.backupFolder));
+            ui.Warn(NoCopyKept(job_.mainPath, job_.keptCopiesFolder));
     };
     OpenedByteFile main(file);
     const SpliceOutcome outcome =

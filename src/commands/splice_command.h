@@ -23,7 +23,7 @@ struct SpliceJob {
     // remembers the number found; empty: the number is offered from 23 and not remembered.
     std::string rememberIn;
     // Where the main image is kept before the first write; empty: no copy is kept.
-    std::string backupFolder;
+    std::string keptCopiesFolder;
 };
 
 enum class SpliceStatus {

@@ -11,6 +11,7 @@
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/sound_file.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -45,7 +46,7 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
         job.count = dialog.GetDlgItemUInt(kIdSongCount);
     job.soundPath = state.soundPath;
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
 
@@ -56,7 +57,7 @@ SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     job.mainPath = path;
     job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
 

@@ -17,9 +17,6 @@
 
 namespace utaba {
 
-// The folder beside the executable where a copy of the main image is kept before a splice.
-constexpr const char* kBackupFolder = "backups";
-
 // Zero bytes written behind an appended program; they are counted in its header's room.
 constexpr int32_t kAppendPadding = 256;
 

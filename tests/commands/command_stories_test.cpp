@@ -14,8 +14,8 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/profile.h"
 
 namespace utaba {
@@ -163,7 +163,7 @@ TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
     job.count = 3;
     job.soundPath = dir.File("new.wav");
     WriteBytes(job.soundPath, kOneSecond);
-    job.backupFolder = folder;
+    job.keptCopiesFolder = folder;
     EXPECT_FALSE(WriteRecord(job, ui).failed);
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
     EXPECT_TRUE(ui.warnings.empty());
@@ -175,13 +175,13 @@ TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
     for (const Kept& k : {Kept{job.recordPath, mp3}, Kept{Card("SONG_NO.BIN"), oldCount},
                           Kept{Card("song.wav"), oldSound}}) {
         SCOPED_TRACE(k.path);
-        const std::vector<BackupCopy> copies = ListBackupCopies(folder, k.path);
+        const std::vector<KeptCopy> copies = ListKeptCopies(folder, k.path);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(ReadBytes(copies[0].path), k.bytes);
     }
     // A folder of copies that cannot be made: the write goes on, with a warning.
     testing::WriteText(dir.File("app/plain"), "");
-    job.backupFolder = dir.File("app/plain") + "/backups";
+    job.keptCopiesFolder = dir.File("app/plain") + "/backups";
     RecordingUi second;
     EXPECT_FALSE(WriteRecord(job, second).failed);
     EXPECT_EQ(second.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
@@ -242,7 +242,7 @@ class SpliceStories : public CommandStories {
         job.mainPath = main;
         job.programPath = dir.File("VELM_SONG.BIN");
         job.rememberIn = dir.File("Utaba.ini");
-        job.backupFolder = dir.File("backups");
+        job.keptCopiesFolder = dir.File("backups");
         before = ReadBytes(main);
     }
 
@@ -261,7 +261,7 @@ TEST_F(SpliceStories, BehindAHeaderTheNumberIsRememberedAndACopyKept) {
     EXPECT_TRUE(ui.asked.empty());
     EXPECT_EQ(ui.offered, std::vector<int32_t>{23});
     EXPECT_TRUE(report.copyKept);
-    const std::vector<BackupCopy> kept = ListBackupCopies(job.backupFolder, main);
+    const std::vector<KeptCopy> kept = ListKeptCopies(job.keptCopiesFolder, main);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadBytes(kept[0].path), before);
     ASSERT_TRUE(ScanRelocations(program));
@@ -329,20 +329,20 @@ TEST_F(SpliceStories, StopsWithNothingWrittenWhereAStepFailsOrNoAnswerComes) {
             EXPECT_EQ(ui.said[0].cause->makerFile, c.makerFile);
         }
         EXPECT_EQ(ReadBytes(main), before);
-        EXPECT_TRUE(ListBackupCopies(job.backupFolder, main).empty());
+        EXPECT_TRUE(ListKeptCopies(job.keptCopiesFolder, main).empty());
     }
 }
 
 TEST_F(CommandStories, ARestorePutsTheCopyBackAndKeepsWhatItReplaced) {
     const std::string record = Card("SONG_DATA.BIN"), folder = dir.File("backups");
     WriteBytes(record, Bytes(16, 1));
-    const std::string copy = KeepBackupCopy(record, folder).value();
+    const std::string copy = KeepCopy(record, folder).value();
     WriteBytes(record, Bytes(16, 2));
     EXPECT_TRUE(RestoreKeptCopy({record, copy, folder}, ui));
     EXPECT_TRUE(ui.said.empty());
     EXPECT_EQ(ReadBytes(record), Bytes(16, 1));
-    ASSERT_EQ(ListBackupCopies(folder, record).size(), 2u);
-    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, record)[0].path), Bytes(16, 2));
+    ASSERT_EQ(ListKeptCopies(folder, record).size(), 2u);
+    EXPECT_EQ(ReadBytes(ListKeptCopies(folder, record)[0].path), Bytes(16, 2));
     // A copy of a file of another name is not put in its place.
     const std::string count = Card("SONG_NO.BIN");
     WriteBytes(count, {0, 2});

@@ -14,8 +14,8 @@
 #include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/profile.h"
 
 namespace utaba {
@@ -51,7 +51,7 @@ class CardSafety : public ::testing::Test {
             app.host->script().answers.push_back(a);
         Click(kIdWrite, mainPath);
     }
-    std::vector<BackupCopy> Kept() { return ListBackupCopies(app.Beside("backups"), mainPath); }
+    std::vector<KeptCopy> Kept() { return ListKeptCopies(app.Beside("backups"), mainPath); }
 
     AppFixture app;
     std::string mainPath = app.Card("STARTUP.BIN");
@@ -179,9 +179,9 @@ TEST_F(CardSafety, ASpliceKeepsACopyAndFlushesBeforeItReports) {
     EXPECT_EQ(main[main.size() - 2], FileStep::Flush);
     EXPECT_EQ(main.back(), FileStep::Close);
 
-    for (size_t i = 0; i < kMaxBackupCopies + 3; ++i)
+    for (size_t i = 0; i < kMaxKeptCopies + 3; ++i)
         Splice();
-    EXPECT_EQ(Kept().size(), kMaxBackupCopies);
+    EXPECT_EQ(Kept().size(), kMaxKeptCopies);
 }
 
 // When a write or flush of a splice fails, the old bytes are written back before the error is

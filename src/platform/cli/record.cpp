@@ -7,13 +7,13 @@
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
 #include "program/song_program.h"
-#include "program/splice.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -95,7 +95,7 @@ int Record(const std::vector<std::string>& args) {
     job.jukebox = jukebox;
     job.count = count;
     job.soundPath = options->Has("sound") ? FullPathOf(options->Value("sound")) : "";
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui;
     if (!job.soundPath.empty() && !options->Has("song")) {
         std::string reason = kNotASoundReason;
@@ -150,7 +150,7 @@ int Jukebox(const std::vector<std::string>& args) {
     job.sounds = sounds;
     job.first = static_cast<int>(start);
     job.record = s;
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui;
     const JukeboxOutcome outcome = WriteJukeboxCard(job, ui);
     // A line for each song whose record and sound copy are on the card, and for no other.

@@ -5,11 +5,10 @@
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
-#include "program/splice.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -35,11 +34,11 @@ int Restore(const std::vector<std::string>& args) {
     if (files > 1 || (files == 0 && !options->Has("list")))
         return UsageError(kCommand, "give the file to put back (STARTUP.BIN, a record, ...)");
     const std::string path = files ? FullPathOf(options->Positional()[0]) : "";
-    const std::string folder = BesideTool(kBackupFolder);
+    const std::string folder = BesideTool(kKeptCopiesFolder);
 
     if (!options->Has("from")) {
-        std::vector<BackupCopy> copies;
-        if (FileResult read = ReadBackupCopies(folder, path, copies); !read) {
+        std::vector<KeptCopy> copies;
+        if (FileResult read = ReadKeptCopies(folder, path, copies); !read) {
             WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(read.reason) + "\n");
             return kExitFailed;
         }
@@ -50,7 +49,7 @@ int Restore(const std::vector<std::string>& args) {
             return kExitOk;
         }
         std::string lines;
-        for (const BackupCopy& copy : copies)
+        for (const KeptCopy& copy : copies)
             lines += copy.time + "\t" + (path.empty() ? copy.fileName + "\t" : "") +
                      OneLine(copy.path) + "\n";
         WriteOut(lines);

@@ -9,6 +9,7 @@
 #include "recognition/word_list.h"
 #include "res/messages.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/numbers.h"
 
 namespace utaba::cli {
@@ -106,7 +107,7 @@ int Splice(const std::vector<std::string>& args) {
     job.programPath = options->Has("program") ? FullPathOf(options->Value("program"))
                                               : SongProgramBesideTool(options->Has("jukebox"));
     job.programIsMakers = !options->Has("program");
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui(*number, {options->Has("overwrite"), options->Has("append")});
     SongProgram program;
     const SpliceReport report = SpliceIntoMainProgram(job, program, ui);
