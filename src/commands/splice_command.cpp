@@ -81,29 +81,29 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             ui.Warn(NoCopyKept(job_.mainPath, job_.keptCopiesFolder));
     };
     OpenedByteFile main(file);
-    const SpliceOutcome outcome =
+    const SpliceWriteResult written =
         SpliceSongProgram(main, program, *site_, decide, keepCopy, &report.plan,
                           KnownBytes{buffer_.HeldOffset(), buffer_.Held()});
-    if (outcome == SpliceOutcome::TableFull)
+    if (written == SpliceWriteResult::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
-    if (outcome == SpliceOutcome::OutOfReach)
+    if (written == SpliceWriteResult::OutOfReach)
         ui.Fail(kMsgProgramOpenFailed,
                 Cause{job_.mainPath,
                       "the program would start 2 GiB or more into the file, beyond what the "
                       "dispatch operand can name; nothing was written",
                       false});
     file.Close();
-    switch (outcome) {
-        case SpliceOutcome::Written:
+    switch (written) {
+        case SpliceWriteResult::Written:
             report.status = SpliceStatus::Written;
             ui.Say(kMsgProgramWritten);
             return;
-        case SpliceOutcome::Cancelled:
+        case SpliceWriteResult::Cancelled:
             report.status = unanswered ? SpliceStatus::Unanswered : SpliceStatus::Cancelled;
             return;
-        case SpliceOutcome::TableFull:
-        case SpliceOutcome::OutOfReach:
+        case SpliceWriteResult::TableFull:
+        case SpliceWriteResult::OutOfReach:
             report.status = SpliceStatus::Failed;
             return;
     }

@@ -26,6 +26,7 @@ struct SpliceJob {
     std::string keptCopiesFolder;
 };
 
+// How the splice command ended; the writer's part of it is a SpliceWriteResult.
 enum class SpliceStatus {
     Written,     // the song program is in the main image, flushed; 109 was said
     Cancelled,   // the person cancelled the picker or a question: nothing was written

@@ -252,24 +252,24 @@ void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& k
     }
 }
 
-SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide,
-                                const std::function<void()>& beforeWriting, SplicePlan* planOut,
-                                const KnownBytes& known) {
+SpliceWriteResult SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                    const SpliceDecider& decide,
+                                    const std::function<void()>& beforeWriting, SplicePlan* planOut,
+                                    const KnownBytes& known) {
     std::optional<Placement> placement = DecidePlacement(program.programLength, site, decide);
     if (!placement)
-        return SpliceOutcome::Cancelled;
+        return SpliceWriteResult::Cancelled;
     if (!ScanRelocations(program))
-        return SpliceOutcome::TableFull;
+        return SpliceWriteResult::TableFull;
     std::optional<SplicePlan> plan = PlanSplice(program, site, *placement, main.SeekToEnd());
     if (!plan)
-        return SpliceOutcome::OutOfReach;
+        return SpliceWriteResult::OutOfReach;
     if (beforeWriting)
         beforeWriting();
     ApplySplicePlan(main, *plan, known);
     if (planOut)
         *planOut = std::move(*plan);
-    return SpliceOutcome::Written;
+    return SpliceWriteResult::Written;
 }
 
 }  // namespace utaba

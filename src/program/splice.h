@@ -104,7 +104,8 @@ struct KnownBytes {
 // old length, flushed; as far as the file still lets it. The FileError then goes on.
 void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
 
-enum class SpliceOutcome {
+// What the splice writer (SpliceSongProgram) did.
+enum class SpliceWriteResult {
     Written,    // the song program is in the main image
     Cancelled,  // the answer was Cancel: nothing was written
     TableFull,  // the relocation table overflowed: nothing was written
@@ -119,9 +120,9 @@ enum class SpliceOutcome {
 // written on any outcome but Written. `plan`, when given, receives what was written; `known`
 // are bytes of `main` that need not be read again. A file error throws FileError, after the
 // file was put back as ApplySplicePlan does.
-SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide,
-                                const std::function<void()>& beforeWriting = {},
-                                SplicePlan* plan = nullptr, const KnownBytes& known = {});
+SpliceWriteResult SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                    const SpliceDecider& decide,
+                                    const std::function<void()>& beforeWriting = {},
+                                    SplicePlan* plan = nullptr, const KnownBytes& known = {});
 
 }  // namespace utaba

@@ -61,8 +61,8 @@ class Splice : public ::testing::Test {
     // Loads `song` and splices it over `image` (in memory) at number 23 with `answers` to the
     // questions. The outcome; `after` holds the bytes, `asked` the questions. The program
     // image is checked to be back as loaded.
-    SpliceOutcome Run(const Bytes& image, const Bytes& song,
-                      std::vector<SpliceAnswer> answers = {}) {
+    SpliceWriteResult Run(const Bytes& image, const Bytes& song,
+                          std::vector<SpliceAnswer> answers = {}) {
         scene.Load(song);
         MemoryByteFile main(image);
         std::optional<DispatchSite> site = LocateDispatch(main, 23);
@@ -77,7 +77,8 @@ class Splice : public ::testing::Test {
                 queue.pop_front();
             return a;
         };
-        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
+        SpliceWriteResult outcome =
+            SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
         EXPECT_TRUE(queue.empty()) << "a question was not asked";
         EXPECT_EQ(scene.Loaded(), song) << "the program image is kept as loaded";
         after = main.bytes();
@@ -206,7 +207,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
 TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
     const Bytes image = StandardMainImage(23).Header(kA, 200).Fill(kA + 9, 300, 0xEE).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(image, kA + 9, Moved(song, kA + 9)));
     EXPECT_EQ(plan.placement, Placement::InPlace);
@@ -215,11 +216,11 @@ TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
 TEST_F(Splice, DoesNotFitAppendsAfterOkAndChangesNothingAfterCancel) {
     const Bytes image = StandardMainImage(23).Header(kA, 99).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 100, 99}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, Appended(image, song));
     EXPECT_EQ(plan.room, 356);
 }
@@ -228,7 +229,7 @@ TEST_F(Splice, AppendedProgramBytesAndTheirOrder) {
     const Bytes image = StandardMainImage(23).bytes();  // zero bytes: measured to the end
     const auto e = static_cast<int32_t>(image.size());
     EXPECT_EQ(Run(image, {0x81, 0x05, 0, 0, 0, 0x83}, {SpliceAnswer::Append}),
-              SpliceOutcome::Written);
+              SpliceWriteResult::Written);
     EXPECT_EQ(asked.size(), 1u);
     Bytes expected = With(image, kR, Le32Bytes(e));
     Bytes tail{0x81};
@@ -255,18 +256,18 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
     const Bytes image = builder.bytes();
     const Bytes song = testing::ProgramBuilder().Jump(4).bytes();  // 5 bytes
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::OverwriteOrAppend, 5, 7}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceWriteResult::Written);
     Bytes moved = song;
     PutLe32(moved, 1, 1009 + 4);
     EXPECT_EQ(after, With(With(image, 1000, Header(1000, 7)), 1009, moved));
     EXPECT_EQ(after[1014], 0x00);  // the two bytes after the program are the old ones
     EXPECT_EQ(after[1015], 0x00);
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const auto e = static_cast<int32_t>(image.size());
     PutLe32(moved, 1, e + 9 + 4);
     Bytes expected = With(With(image, kR, Le32Bytes(e)), e, Header(e, 261));
@@ -277,18 +278,18 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
 
 TEST_F(Splice, AppendedProgramIsLaterOverwrittenInPlace) {
     const Bytes image = StandardMainImage(23).Header(kA, 10).bytes();
-    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceOutcome::Written);
+    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const Bytes once = after;
     const auto e = static_cast<int32_t>(image.size());
     const Bytes song = SongProgram(40 + 256);
-    EXPECT_EQ(Run(once, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(once, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(once, e + 9, Moved(song, e + 9)));
 }
 
 TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
     const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 7).bytes();
-    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, image);
     EXPECT_TRUE(plan.writes.empty());
 }
@@ -299,7 +300,7 @@ TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     testing::ProgramBuilder many;
     for (int k = 0; k <= kRelocCapacity; ++k)
         many.Jump(0);
-    EXPECT_EQ(Run(image, many.bytes()), SpliceOutcome::TableFull);
+    EXPECT_EQ(Run(image, many.bytes()), SpliceWriteResult::TableFull);
     EXPECT_EQ(after, image);
 }
 
@@ -498,8 +499,8 @@ class SpliceOnAFile : public ::testing::Test {
   protected:
     // Locates number 23 in the main image file and splices the loaded program into it,
     // answering every question with `answer`.
-    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append,
-                      const std::function<void()>& beforeWriting = {}) {
+    SpliceWriteResult Run(SpliceAnswer answer = SpliceAnswer::Append,
+                          const std::function<void()>& beforeWriting = {}) {
         asked.clear();
         std::optional<DispatchSite> site;
         {
@@ -512,7 +513,7 @@ class SpliceOnAFile : public ::testing::Test {
         CFile file;
         EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
         OpenedByteFile main(file);
-        SpliceOutcome outcome = SpliceSongProgram(
+        SpliceWriteResult outcome = SpliceSongProgram(
             main, scene.program, *site,
             [&](SpliceQuestion q, int32_t length, int32_t room) {
                 asked.push_back({q, length, room});
@@ -532,11 +533,11 @@ TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
     const Bytes song = SongProgram(100);
     scene.WriteMain(image);
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(scene.Main(), Appended(image, song));
     const Bytes once = scene.Main();
     const auto e = static_cast<int32_t>(image.size());
-    ASSERT_EQ(Run(), SpliceOutcome::Written);  // now it fits behind the appended header
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);  // now it fits behind the appended header
     EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
 }
 
@@ -595,7 +596,7 @@ TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
         SCOPED_TRACE(a);
         const Bytes image = StandardMainImage(23, a).bytes();
         scene.WriteMain(image);
-        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceOutcome::Written);
+        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceWriteResult::Written);
         EXPECT_EQ(scene.Main(), Appended(image, song));
         EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 30, -9}}));
     }
@@ -610,7 +611,7 @@ TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
     WriteAt(scene.mainPath, e - 1, {0});
     const Bytes song = testing::ProgramBuilder().Jump(10).Jump(-1).End().bytes();
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), Le32Bytes(e));
     Bytes expected = song;
     PutLe32(expected, 1, static_cast<int32_t>(0x7FFFFFF9u + 10u));
@@ -647,7 +648,7 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         const Bytes operand = ReadAt(scene.mainPath, kR, 4);
         const Bytes tail = ReadAt(scene.mainPath, c.headerAt, 9 + song.size());
         bool copied = false;
-        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceOutcome::OutOfReach);
+        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceWriteResult::OutOfReach);
         EXPECT_FALSE(copied) << "no copy is kept for a splice that cannot be made";
         EXPECT_EQ(std::filesystem::file_size(scene.mainPath), c.end);
         EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), operand);
