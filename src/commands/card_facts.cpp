@@ -10,6 +10,7 @@
 #include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/sound_file.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"

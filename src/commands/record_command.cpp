@@ -4,6 +4,7 @@
 #include "commands/settings_keys.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/sound_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "toolkit/atomic_file.h"
 #include "toolkit/bytes.h"
 #include "toolkit/file.h"
 
@@ -41,26 +40,6 @@ std::optional<uint64_t> ProbeSoundFile(const std::string& path, std::string* ope
     if (!n || *n < header.size())
         return std::nullopt;
     return SoundLengthFromHeader(header);
-}
-
-SongCountResult WriteSongCount(uint32_t count, const std::string& path, std::string* reason) {
-    if (count > kMaxSongCount)
-        return SongCountResult::OutOfRange;
-    const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    if (FileResult replaced = ReplaceFileContents(path, bytes); !replaced) {
-        if (reason)
-            *reason = replaced.reason;
-        return SongCountResult::OpenFailed;
-    }
-    return SongCountResult::Written;
-}
-
-std::optional<uint16_t> ReadSongCount(const std::string& path) {
-    std::array<uint8_t, 2> bytes{};
-    std::optional<size_t> n = ReadStart(path, bytes);
-    if (!n || *n < bytes.size())
-        return std::nullopt;
-    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
 }  // namespace utaba

@@ -9,6 +9,7 @@
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
 #include "toolkit/file.h"
