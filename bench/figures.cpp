@@ -230,7 +230,7 @@ void SpliceRows(const std::string& folder) {
         CSongData& state = app->state();
         SpliceJob job;
         job.mainPath = mainPath;
-        job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
+        job.programPath = SongProgramPathIn(ExecutableFolder(), false);
         job.rememberIn = state.iniPath;
         job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
         DialogCommandUi ui(*app->dlg, state.wordList);

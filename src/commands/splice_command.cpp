@@ -5,7 +5,7 @@
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "toolkit/kept_copies.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store_text.h"
 
 namespace utaba {
 namespace {

@@ -11,6 +11,7 @@
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/sound_file.h"
+#include "toolkit/app_paths.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
@@ -55,7 +56,7 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
 SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     SpliceJob job;
     job.mainPath = path;
-    job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
+    job.programPath = SongProgramPathIn(ExecutableFolder(), state.jukebox != 0);
     job.rememberIn = state.iniPath;
     job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;

@@ -18,7 +18,7 @@
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {

@@ -11,7 +11,7 @@
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {

@@ -12,7 +12,7 @@
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 #ifndef _WIN32

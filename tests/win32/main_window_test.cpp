@@ -21,7 +21,7 @@
 #include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 #include "win32_driver.h"
 

@@ -23,7 +23,7 @@ std::string MessageLine(const UiMessage& message) {
         line +=
             "\nutaba-card: the robot maker's files (VELM2/VELM_SONG.BIN, VELM2/VELM_MULTI.BIN, " +
             std::string("Ninshiki.csv) belong in the folder of utaba-card: ") +
-            OneLine(FolderOf(ExecutablePath()));
+            OneLine(ExecutableFolder());
     return line;
 }
 

@@ -236,7 +236,7 @@ int Inspect(const std::vector<std::string>& args) {
     }
     InspectJob job;
     job.path = path;
-    job.programFolder = FolderOf(ExecutablePath());
+    job.programFolder = ExecutableFolder();
     job.wordFile =
         options->Has("words") ? FullPathOf(options->Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);

@@ -30,8 +30,8 @@
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba {

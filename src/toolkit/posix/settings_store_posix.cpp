@@ -9,8 +9,8 @@
 
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 
 namespace utaba {
 namespace {
