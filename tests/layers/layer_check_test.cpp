@@ -80,7 +80,7 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
         {"platform/qt/planted.cpp",
          "#include \"dialogs/utaba_dlg.h\"\n#include \"platform/cli/options.h\"\n",
          {2}},
-        {"platform/cli/planted.cpp", "#include \"platform/win32/host.h\"\n", {1}},
+        {"platform/cli/planted.cpp", "#include \"platform/win32/win32_dialog_host.h\"\n", {1}},
         {"platform/win32/figures/planted.cpp", "#include \"platform/qt/qt_app.h\"\n", {1}},
         // The system folders are the toolkit's.
         {"toolkit/posix/planted.cpp",
