@@ -25,8 +25,8 @@ void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& u
         ui.Warn(NoCopyKept(path, folder));
 }
 
-// Copies the sound file beside the record under `copyPath`, as a step with progress. 104 when
-// copied, else 103. True when copied.
+// Copies the sound file beside the record under `copyPath`, as a step with progress:
+// kMsgCopyAndWriteDone when copied, else kMsgSoundCopyFailed. True when copied.
 bool CopySound(const std::string& soundPath, const std::string& copyPath, const std::string& folder,
                CommandUi& ui) {
     CopyOutcome outcome = CopyOutcome::Failed;
@@ -48,7 +48,7 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
     return true;
 }
 
-// Writes the record of `job`; 105 when it cannot be written.
+// Writes the record of `job`; kMsgWriteFailed when it cannot be written.
 bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
     KeepCopyOf(job.recordPath, job.keptCopiesFolder, ui);
     const FileResult written = WriteSongSettings(job.recordPath, job.record);

@@ -40,16 +40,19 @@ struct RecordOutcome {
 };
 
 // Before each file that it replaces, keeps a copy of it in job.keptCopiesFolder (a copy that cannot
-// be made only warns). Writes `job`'s record (105 when it cannot be), then the count (118 and 117
-// for a count outside 1 to 59, 117 when the count file cannot be written; the command goes on),
-// remembers the record's path, then copies the sound file beside the record with a progress step
-// (103 when the copy fails or the record was written over the sound file itself, else 104; 106 when
-// there is no sound). A file error after a file was opened throws FileError.
+// be made only warns). Writes `job`'s record (kMsgWriteFailed when it cannot be), then the count
+// (kMsgJukeboxCountRange and kMsgJukeboxWriteFailed for a count outside 1 to 59,
+// kMsgJukeboxWriteFailed when the count file cannot be written; the command goes on), remembers
+// the record's path, then copies the sound file beside the record with a progress step
+// (kMsgSoundCopyFailed when the copy fails or the record was written over the sound file itself,
+// else kMsgCopyAndWriteDone; kMsgWriteDone when there is no sound). A file error after a file
+// was opened throws FileError.
 RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
 
 // Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
-// `keptCopiesFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
-// the file cannot be written. True when written.
+// `keptCopiesFolder` (none when empty): kMsgJukeboxCountRange and kMsgJukeboxWriteFailed when
+// the count is outside 1 to 59, kMsgJukeboxWriteFailed when the file cannot be written. True
+// when written.
 bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& keptCopiesFolder,
                        CommandUi& ui);
 
@@ -77,8 +80,8 @@ struct JukeboxOutcome {
     bool failed = false;
 };
 
-// Probes every sound first (108 and nothing written when one has no length), then writes the
-// songs in turn, stopping at the first that fails, then the count.
+// Probes every sound first (kMsgSoundReadFailed and nothing written when one has no length),
+// then writes the songs in turn, stopping at the first that fails, then the count.
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui);
 
 }  // namespace utaba

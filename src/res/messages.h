@@ -49,8 +49,8 @@ enum ToolkitMsg : int {
 // The text with number `id`; an empty text when the number is not in the tables.
 std::string LoadText(int id);
 
-// The buttons and icon with which message `id` is shown. Texts that are not messages (101, or a
-// number outside the tables) give an OK box without a named icon.
+// The buttons and icon with which message `id` is shown. Texts that are not messages
+// (kMsgAboutEntry, or a number outside the tables) give an OK box without a named icon.
 struct MessageStyle {
     Buttons buttons;
     Icon icon;

@@ -12,8 +12,8 @@ namespace utaba::cli {
 
 class CliCommandUi : public CommandUi {
   public:
-    // The answers that the flags give: --overwrite answers 111 with Yes, --append answers 111
-    // with No and 112 with OK.
+    // The answers that the flags give: --overwrite answers kMsgOverwriteOrAppend with Yes,
+    // --append answers kMsgOverwriteOrAppend with No and kMsgDoesNotFit with OK.
     struct Answers {
         bool overwrite = false;
         bool append = false;
