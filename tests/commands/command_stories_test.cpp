@@ -185,7 +185,11 @@ TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
     RecordingUi second;
     EXPECT_FALSE(WriteRecord(job, second).failed);
     EXPECT_EQ(second.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
-    EXPECT_EQ(second.warnings.size(), 3u);
+    ASSERT_EQ(second.warnings.size(), 3u);
+    // Each warning is a text of ours that names the file and the folder, as a message does.
+    EXPECT_EQ(second.warnings[0].id, kTextNoCopyKept);
+    EXPECT_EQ(second.warnings[0].arg1, job.recordPath);
+    EXPECT_EQ(second.warnings[0].arg2, job.keptCopiesFolder);
 }
 
 TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
