@@ -34,7 +34,7 @@ bool CopySound(const std::string& soundPath, const std::string& copyPath, const 
         KeepCopyOf(copyPath, folder, ui);
     std::string reason;
     ui.RunWithProgress(FileNameOf(soundPath),
-                       [&] { outcome = CopyFileSafely(soundPath, copyPath, &reason); });
+                       [&] { outcome = CopyFileSafely(soundPath, copyPath, nullptr, &reason); });
     if (outcome == CopyOutcome::Failed) {
         // The reason is the sound file's own when it is gone, else the copy's.
         const std::string& about =
@@ -119,8 +119,8 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     // Every length first, so that nothing is written when one sound cannot be read.
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
-        std::string reason = kNotASoundReason;
-        std::optional<uint64_t> length = ProbeSoundFile(sound, &reason);
+        std::string reason;
+        std::optional<uint64_t> length = ProbeSoundFile(sound, nullptr, &reason);
         if (!length) {
             ui.Fail(kMsgSoundReadFailed, Cause{sound, reason, false});
             outcome.failed = true;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
 #ifdef _WIN32
@@ -115,7 +116,9 @@ void CReplacement::Fail(const FileError& error) {
     throw FileError(error.kind, target_, error.reason);
 }
 
-void CReplacement::Commit() {
+FileResult CReplacement::Prepare() {
+    if (prepared_)
+        return {};
     try {
         if (!file_.IsOpen()) {
             if (FileResult opened = file_.Open(newPath_, CFile::Mode::WriteExisting); !opened)
@@ -123,14 +126,26 @@ void CReplacement::Commit() {
         }
         file_.Flush();
         file_.Close();
+        if (readBack_ && !readBack_(newPath_)) {
+            Discard();
+            return FileFailed(FileErrorKind::HardIO, kNotKeptReason);
+        }
     } catch (const FileError& e) {
         Fail(e);
     }
+    prepared_ = true;
+    return {};
+}
+
+FileResult CReplacement::Commit() {
+    if (FileResult prepared = Prepare(); !prepared)
+        return prepared;
     if (FileResult renamed = RenameFile(newPath_, target_); !renamed)
         Fail(FileError(renamed, target_));
     committed_ = true;
     newPath_.clear();
     FlushFolder(FolderOf(target_), target_);
+    return {};
 }
 
 FileResult ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
@@ -142,8 +157,8 @@ FileResult ReplaceFileContents(const std::string& path, std::span<const uint8_t>
     } catch (const FileError& e) {
         replacement.Fail(e);
     }
-    replacement.Commit();
-    return {};
+    replacement.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
+    return replacement.Commit();
 }
 
 }  // namespace utaba

@@ -1,6 +1,8 @@
 #include "toolkit/file_copy.h"
 
 #include "toolkit/atomic_file.h"
+#include "toolkit/file.h"
+#include "toolkit/read_back.h"
 
 namespace utaba {
 namespace {
@@ -13,16 +15,38 @@ CopyOutcome Failed(const std::string& why, std::string* reason) {
 
 }  // namespace
 
-CopyOutcome CopyFileSafely(const std::string& from, const std::string& to, std::string* reason) {
+CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplacement& out,
+                        const CopyProgress& progress, std::string* reason) {
     if (IsSameFile(from, to))
         return CopyOutcome::SameFile;
     try {
-        CReplacement replacement;
-        if (FileResult begun = replacement.Begin(to); !begun)
+        if (FileResult begun = out.Begin(to); !begun)
             return Failed(begun.reason, reason);
-        if (FileResult copied = detail::CopyInto(from, replacement); !copied)
-            return Failed(copied.reason, reason);
-        replacement.Commit();
+        const CopyOutcome copied = detail::CopyInto(from, out, progress, reason);
+        if (copied != CopyOutcome::Copied) {
+            out.Discard();
+            return copied;
+        }
+        out.SetReadBack(
+            [from](const std::string& written) { return FileHoldsCopyOf(written, from); });
+        if (FileResult prepared = out.Prepare(); !prepared)
+            return Failed(prepared.reason, reason);
+        return CopyOutcome::Copied;
+    } catch (const FileError& e) {
+        out.Discard();
+        return Failed(e.reason, reason);
+    }
+}
+
+CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
+                           const CopyProgress& progress, std::string* reason) {
+    CReplacement replacement;
+    const CopyOutcome prepared = PrepareCopy(from, to, replacement, progress, reason);
+    if (prepared != CopyOutcome::Copied)
+        return prepared;
+    try {
+        if (FileResult committed = replacement.Commit(); !committed)
+            return Failed(committed.reason, reason);
         return CopyOutcome::Copied;
     } catch (const FileError& e) {
         return Failed(e.reason, reason);

@@ -254,6 +254,31 @@ TEST(KeptCopies, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
 }
 
+// Copies of different files made within one millisecond must still list, and be pruned, in
+// the order they were made: their names are the only record of it.
+TEST(KeptCopies, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
+    TempDir dir;
+    const std::string folder = dir.File("app/backups");
+    const std::vector<std::string> cards = {
+        dir.File("card/SONG03.BIN"), dir.File("card/SONG_NO.BIN"), dir.File("card/SONG03.wav")};
+    for (const std::string& card : cards)
+        testing::WriteText(card, card);
+    std::vector<std::string> made;
+    for (int round = 0; round < 15; ++round) {  // fewer than kMaxKeptCopies
+        for (const std::string& card : cards)
+            made.push_back(KeepCopy(card, folder).value());
+    }
+    std::vector<KeptCopy> copies;
+    ASSERT_TRUE(ReadKeptCopies(folder, "", copies));
+    std::vector<std::string> listed;
+    for (const KeptCopy& copy : copies)
+        listed.push_back(copy.path);
+    EXPECT_EQ(listed, std::vector<std::string>(made.rbegin(), made.rend()));
+    // The one copy kept is the one made last.
+    PruneKeptCopies(folder, 1, kMaxKeptCopyBytes);
+    EXPECT_EQ(testing::ListFiles(folder), std::vector<std::string>{FileNameOf(made.back())});
+}
+
 TEST(KeptCopies, AFolderThatCannotBeReadIsNotAnEmptyOne) {
     TempDir dir;
     std::vector<KeptCopy> copies;

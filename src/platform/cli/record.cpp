@@ -99,8 +99,8 @@ int Record(const std::vector<std::string>& args) {
     job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui;
     if (!job.soundPath.empty() && !options->Has("song")) {
-        std::string reason = kNotASoundReason;
-        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath, &reason);
+        std::string reason;
+        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath, nullptr, &reason);
         if (!length) {
             ui.Fail(kMsgSoundReadFailed, Cause{job.soundPath, reason, false});
             return kExitFailed;
