@@ -105,7 +105,7 @@ CountFacts InspectCount(const std::string& path, const std::optional<std::vector
             file.Close();
         }
     });
-    c.valid = c.value && size == 2 && *c.value >= 1 && *c.value <= kMaxSongCount;
+    c.valid = c.value && size == 2 && IsSongCount(*c.value);
     if (!numbers)
         return c;
     const int count = c.value ? *c.value : 0;

@@ -198,6 +198,63 @@ TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
     EXPECT_FALSE(Exists(Card("VELM_SONG.wav")));
 }
 
+TEST_F(CommandStories, ARecordCanTakeItsSongLengthFromItsSound) {
+    RecordJob job = Job("SONG_DATA.BIN");
+    job.soundPath = dir.File("song.wav");
+    job.songLengthFromSound = true;
+    WriteBytes(job.soundPath, kOneSecond);
+    EXPECT_FALSE(WriteRecord(job, ui).failed);
+    SongSettings probed = kSong;
+    probed.songLength = 10;
+    EXPECT_EQ(ReadBytes(job.recordPath), Encoded(probed));
+    // A sound without a length: 108 with its reason, and nothing on the card.
+    WriteBytes(job.soundPath, testing::WavHeader(16036, 0));
+    std::remove(job.recordPath.c_str());
+    RecordingUi second;
+    EXPECT_TRUE(WriteRecord(job, second).failed);
+    ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
+    EXPECT_FALSE(Exists(job.recordPath));
+}
+
+TEST_F(CommandStories, AJukeboxCardOutsideSongs1To59OrWithoutItsFolderIsRefused) {
+    const std::string sound = dir.File("a.wav");
+    WriteBytes(sound, kOneSecond);
+    struct Case {
+        const char* name;
+        int first;
+        size_t songs;
+        const char* folder;
+        JukeboxRefusal refusal;
+        std::vector<int> said;
+    };
+    const Case cases[] = {
+        {"first song 0", 0, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"first song 60", 60, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"songs 59 and 60", 59, 2, "card", JukeboxRefusal::TooManySongs, {kMsgJukeboxCountRange}},
+        {"no folder",
+         1,
+         1,
+         "none",
+         JukeboxRefusal::NoFolder,
+         {kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound)}},
+    };
+    MakeFolder(dir.File("card"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JukeboxJob job;
+        job.folder = dir.File(c.folder);
+        job.sounds.assign(c.songs, sound);
+        job.first = c.first;
+        RecordingUi refused;
+        const JukeboxOutcome outcome = WriteJukeboxCard(job, refused);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(refused.Ids(), c.said);
+        EXPECT_TRUE(testing::ListFiles(dir.File("card")).empty());
+    }
+}
+
 TEST_F(CommandStories, AJukeboxCardIsItsSongsThenItsCount) {
     JukeboxJob job;
     job.folder = dir.File("card");

@@ -12,8 +12,6 @@
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
-#include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
@@ -96,18 +94,9 @@ int Record(const std::vector<std::string>& args) {
     job.jukebox = jukebox;
     job.count = count;
     job.soundPath = options->Has("sound") ? FullPathOf(options->Value("sound")) : "";
+    job.songLengthFromSound = !options->Has("song");
     job.backupFolder = BesideTool(kBackupFolder);
     CliCommandUi ui;
-    if (!job.soundPath.empty() && !options->Has("song")) {
-        ClearFailureReason();
-        SoundHeaderProblem problem = SoundHeaderProblem::None;
-        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath, &problem);
-        if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, SoundHeaderProblemText(problem)));
-            return kExitFailed;
-        }
-        job.record.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits
-    }
     return WriteRecord(job, ui).failed ? kExitFailed : kExitOk;
 }
 
@@ -124,11 +113,15 @@ int Jukebox(const std::vector<std::string>& args) {
     SongSettings s;
     if (!TakeTempoAndColour(command, *options, s))
         return kExitUsage;
-    uint32_t start = 1;
+    // The range of --start is the command's to check; a text that is no number gets its words.
+    const std::string startRange = "--start takes a song number from " +
+                                   std::to_string(kMinSongCount) + " to " +
+                                   std::to_string(kMaxSongCount);
+    uint32_t start = kMinSongCount;
     if (options->Has("start")) {
-        std::optional<uint32_t> value = ParseNumber(options->Value("start"), 1, kMaxSongCount);
+        std::optional<uint32_t> value = ParseNumber(options->Value("start"), 0, INT32_MAX);
         if (!value)
-            return UsageError(command, "--start takes a song number from 1 to 59");
+            return UsageError(command, startRange);
         start = *value;
     }
     const std::string card = FullPathOf(options->Positional()[0]);
@@ -137,15 +130,6 @@ int Jukebox(const std::vector<std::string>& args) {
     std::vector<std::string> sounds;
     for (const std::string& sound : given)
         sounds.push_back(FullPathOf(sound));
-    const uint64_t last = start + sounds.size() - 1;
-    if (last > kMaxSongCount) {
-        Message(kMsgJukeboxCountRange);
-        return kExitUsage;
-    }
-    if (!IsFolder(card)) {
-        Message(kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound), card);
-        return kExitFailed;
-    }
 
     JukeboxJob job;
     job.folder = card;
@@ -155,6 +139,16 @@ int Jukebox(const std::vector<std::string>& args) {
     job.backupFolder = BesideTool(kBackupFolder);
     CliCommandUi ui;
     const JukeboxOutcome outcome = WriteJukeboxCard(job, ui);
+    switch (outcome.refusal) {
+        case JukeboxRefusal::None:
+            break;
+        case JukeboxRefusal::FirstOutOfRange:
+            return UsageError(command, startRange);
+        case JukeboxRefusal::TooManySongs:
+            return kExitUsage;
+        case JukeboxRefusal::NoFolder:
+            return kExitFailed;
+    }
     // A line for each song whose record and sound copy are on the card, and for no other.
     std::string lines;
     for (size_t k = 0; k < outcome.written.size(); ++k)
