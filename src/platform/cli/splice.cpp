@@ -43,11 +43,7 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
         return std::nullopt;
     }
     const std::string word = options.Value("word");
-    std::optional<int32_t> number;
-    for (int32_t i = 0; i < list.wordCount; ++i) {
-        if (list.words[i].text == word)
-            number = list.words[i].number;
-    }
+    std::optional<int32_t> number = NumberOfWord(list, word);
     if (!number)
         UsageError(kCommand, "the word list " + list.wordFile + " has no word " + word);
     return number;
@@ -57,7 +53,7 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
 std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
     exit = kExitUsage;
     std::optional<int32_t> number = NumberGiven(options, exit);
-    if (number && (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber)) {
+    if (number && !IsRecognitionNumber(*number)) {
         Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
                 std::to_string(kMaxRecognitionNumber));
         return std::nullopt;
