@@ -406,6 +406,13 @@ TEST_F(CommandStories, ARestorePutsTheCopyBackAndKeepsWhatItReplaced) {
     EXPECT_FALSE(RestoreKeptCopy({count, copy, folder}, ui));
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgJukeboxWriteFailed});
     EXPECT_EQ(ReadBytes(count), (Bytes{0, 2}));
+    // The list it chooses from: the copies of one file, or of all; a folder that cannot be read
+    // says why instead of holding none.
+    ASSERT_TRUE(KeepBackupCopy(count, folder));
+    EXPECT_EQ(ListKeptCopies(folder, record).copies.size(), 2u);
+    EXPECT_EQ(ListKeptCopies(folder, "").copies.size(), 3u);
+    EXPECT_FALSE(ListKeptCopies(dir.File("none"), "").unreadable);
+    EXPECT_TRUE(ListKeptCopies(record, "").unreadable);
 }
 
 TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
@@ -428,6 +435,11 @@ TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
     const CardFacts broken = InspectCard({dir.File("card"), dir.File("app"), dir.File("none.csv")});
     EXPECT_TRUE(broken.AnyReadError());
     EXPECT_TRUE(broken.records[2].readError.has_value());
+    // A file that does not open is looked at no further.
+    const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
+    EXPECT_EQ(missing.openError, FileErrorKind::FileNotFound);
+    EXPECT_TRUE(missing.records.empty());
+    EXPECT_TRUE(missing.AnyReadError());
 }
 
 }  // namespace

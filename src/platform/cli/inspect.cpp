@@ -226,20 +226,16 @@ int Inspect(const std::vector<std::string>& args) {
         return UsageError(kCommand, "give a card's folder or one of its files");
     const std::string path = FullPathOf(options->Positional()[0]);
 
-    if (!IsFolder(path)) {
-        CFile file;
-        if (!file.Open(path, CFile::Mode::Read)) {
-            Message(kMsgFileErrorBase + static_cast<int>(file.LastOpenError()), path);
-            return kExitFailed;
-        }
-        file.Close();
-    }
     InspectJob job;
     job.path = path;
     job.programFolder = FolderOf(ExecutablePath());
     job.wordFile =
         options->Has("words") ? FullPathOf(options->Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);
+    if (card.openError) {
+        Message(kMsgFileErrorBase + static_cast<int>(*card.openError), path);
+        return kExitFailed;
+    }
     CliCommandUi ui;
     if (card.startup && card.wordsMissing) {
         Cause cause{card.wordFile, card.wordsError, !options->Has("words")};

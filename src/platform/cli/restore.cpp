@@ -7,8 +7,6 @@
 #include "platform/cli/options.h"
 #include "program/splice.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -39,20 +37,20 @@ int Restore(const std::vector<std::string>& args) {
     const std::string folder = BesideTool(kBackupFolder);
 
     if (!options->Has("from")) {
-        std::vector<BackupCopy> copies;
-        if (!ReadBackupCopies(folder, path, copies)) {
-            WriteErr("utaba-card restore: " + OneLine(folder) + ": " +
-                     OneLine(LastFailureReason()) + "\n");
+        const KeptCopyList list = ListKeptCopies(folder, path);
+        if (list.unreadable) {
+            WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
+                     "\n");
             return kExitFailed;
         }
-        if (copies.empty()) {
+        if (list.copies.empty()) {
             WriteErr("utaba-card restore: no kept copies " +
                      (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
                      OneLine(folder) + "\n");
             return kExitOk;
         }
         std::string lines;
-        for (const BackupCopy& copy : copies)
+        for (const BackupCopy& copy : list.copies)
             lines += copy.time + "\t" + (path.empty() ? copy.fileName + "\t" : "") +
                      OneLine(copy.path) + "\n";
         WriteOut(lines);
