@@ -21,8 +21,6 @@ namespace {
 
 using namespace res;
 
-const std::string kCommand = "inspect";
-
 // A file of the card that could not be read, on standard error.
 void ReadFailure(const std::string& path, const std::string& reason) {
     WriteErr("utaba-card inspect: " + OneLine(path) + ": " + OneLine(reason) + "\n");
@@ -215,22 +213,16 @@ void PrintJson(const CardFacts& card) {
 
 }  // namespace
 
-int Inspect(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"json", false}, {"words", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Positional().size() != 1)
-        return UsageError(kCommand, "give a card's folder or one of its files");
-    const std::string path = FullPathOf(options->Positional()[0]);
+int Inspect(const Options& options) {
+    if (options.Positional().size() != 1)
+        return UsageError(options, "give a card's folder or one of its files");
+    const std::string path = FullPathOf(options.Positional()[0]);
 
     InspectJob job;
     job.path = path;
     job.programFolder = FolderOf(ExecutablePath());
     job.wordFile =
-        options->Has("words") ? FullPathOf(options->Value("words")) : BesideTool(kWordFileName);
+        options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);
     if (card.openError) {
         Message(kMsgFileErrorBase + static_cast<int>(*card.openError), path);
@@ -238,7 +230,7 @@ int Inspect(const std::vector<std::string>& args) {
     }
     CliCommandUi ui;
     if (card.startup && card.wordsMissing) {
-        Cause cause{card.wordFile, card.wordsError, !options->Has("words")};
+        Cause cause{card.wordFile, card.wordsError, !options.Has("words")};
         ui.Fail(kMsgWordFileFailed, cause);
     }
     if (card.startup && card.startup->readError) {
@@ -256,7 +248,7 @@ int Inspect(const std::vector<std::string>& args) {
     if (card.records.empty() && !card.count && !card.startup)
         WriteErr("utaba-card inspect: " + OneLine(path) +
                  " holds no card files (SONG_DATA.BIN, SONGnn.BIN, SONG_NO.BIN, STARTUP.BIN)\n");
-    if (options->Has("json")) {
+    if (options.Has("json")) {
         WriteOutAsUtf8();
         PrintJson(card);
     } else {

@@ -12,31 +12,20 @@
 #include "toolkit/text.h"
 
 namespace utaba::cli {
-namespace {
 
 using namespace res;
 
-const std::string kCommand = "restore";
-
-}  // namespace
-
-int Restore(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Has("list") && options->Has("from"))
-        return UsageError(kCommand, "give either --list or --from COPY");
+int Restore(const Options& options) {
+    if (options.Has("list") && options.Has("from"))
+        return UsageError(options, "give either --list or --from COPY");
     // Without a file, --list lists the copies of every file.
-    const size_t files = options->Positional().size();
-    if (files > 1 || (files == 0 && !options->Has("list")))
-        return UsageError(kCommand, "give the file to put back (STARTUP.BIN, a record, ...)");
-    const std::string path = files ? FullPathOf(options->Positional()[0]) : "";
+    const size_t files = options.Positional().size();
+    if (files > 1 || (files == 0 && !options.Has("list")))
+        return UsageError(options, "give the file to put back (STARTUP.BIN, a record, ...)");
+    const std::string path = files ? FullPathOf(options.Positional()[0]) : "";
     const std::string folder = BesideTool(kBackupFolder);
 
-    if (!options->Has("from")) {
+    if (!options.Has("from")) {
         const KeptCopyList list = ListKeptCopies(folder, path);
         if (list.unreadable) {
             WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
@@ -57,7 +46,7 @@ int Restore(const std::vector<std::string>& args) {
         return kExitOk;
     }
     // A copy is named by its path, or by its name in the folder of kept copies.
-    std::string from = options->Value("from");
+    std::string from = options.Value("from");
     from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     CliCommandUi ui;
     if (!RestoreKeptCopy({path, from, folder}, ui))
