@@ -9,7 +9,6 @@
 #include <span>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "platform/cli/command_table.h"
 #include "support/temp_dir.h"
@@ -95,15 +94,16 @@ ManualPage Read(const std::string& text) {
 }
 
 // What the page says wrongly of the table, one line for each fault; empty when it agrees.
-std::vector<std::string> Disagreements(const ManualPage& page) {
-    std::vector<std::string> faults;
+std::string Disagreements(const ManualPage& page) {
+    std::string faults;
+    const auto fault = [&](const std::string& text) { faults += text + "\n"; };
     FlagSet known = FlagsOf(Tool().flags);
     for (const CommandSpec& command : Commands()) {
         const FlagSet table = FlagsOf(command.flags);
         known.insert(table.begin(), table.end());
         const auto synopsis = page.synopsis.find(command.name);
         if (synopsis == page.synopsis.end()) {
-            faults.push_back(std::string("no synopsis of ") + command.name);
+            fault(std::string("no synopsis of ") + command.name);
             continue;
         }
         const FlagSet named = FlagsNamedIn(synopsis->second);
@@ -115,14 +115,12 @@ std::vector<std::string> Disagreements(const ManualPage& page) {
             if (!table.count(flag))
                 extra.insert(flag);
         if (!lacks.empty())
-            faults.push_back(std::string("the synopsis of ") + command.name + " lacks" +
-                             Listed(lacks));
+            fault(std::string("the synopsis of ") + command.name + " lacks" + Listed(lacks));
         if (!extra.empty())
-            faults.push_back(std::string("the synopsis of ") + command.name + " has" +
-                             Listed(extra));
+            fault(std::string("the synopsis of ") + command.name + " has" + Listed(extra));
         const auto entry = page.entry.find(command.name);
         if (entry == page.entry.end()) {
-            faults.push_back(std::string("no entry for ") + command.name + " under COMMANDS");
+            fault(std::string("no entry for ") + command.name + " under COMMANDS");
             continue;
         }
         FlagSet foreign;
@@ -130,35 +128,27 @@ std::vector<std::string> Disagreements(const ManualPage& page) {
             if (!table.count(flag))
                 foreign.insert(flag);
         if (!foreign.empty())
-            faults.push_back(std::string("the entry of ") + command.name + " names" +
-                             Listed(foreign));
+            fault(std::string("the entry of ") + command.name + " names" + Listed(foreign));
     }
     for (const auto& [name, text] : page.synopsis)
         if (!FindCommand(name))
-            faults.push_back("a synopsis of " + name + ", which is no command");
+            fault("a synopsis of " + name + ", which is no command");
     if (FlagsNamedIn(page.options) != FlagsOf(Tool().flags))
-        faults.push_back("OPTIONS names" + Listed(FlagsNamedIn(page.options)) +
-                         ", the tool's flags are" + Listed(FlagsOf(Tool().flags)));
+        fault("OPTIONS names" + Listed(FlagsNamedIn(page.options)) + ", the tool's flags are" +
+              Listed(FlagsOf(Tool().flags)));
     FlagSet unknown;
     for (const std::string& flag : FlagsNamedIn(page.whole))
         if (!known.count(flag))
             unknown.insert(flag);
     if (!unknown.empty())
-        faults.push_back("the page names" + Listed(unknown) + ", which no command has");
+        fault("the page names" + Listed(unknown) + ", which no command has");
     return faults;
-}
-
-std::string Joined(const std::vector<std::string>& faults) {
-    std::string out;
-    for (const std::string& fault : faults)
-        out += fault + "\n";
-    return out;
 }
 
 TEST(ManualPage, NamesTheFlagsOfTheCommandTableAndNoOther) {
     const std::string text = testing::ReadText(UTABA_CARD_MANUAL);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(Joined(Disagreements(Read(text))), "");
+    EXPECT_EQ(Disagreements(Read(text)), "");
 }
 
 // The check bites: a flag taken out of a synopsis, one put into it, one named in an entry that
@@ -171,7 +161,7 @@ TEST(ManualPage, ACheckThatSaysWhereThePageAndTheTableDiffer) {
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos)
             changed.replace(at, from.size(), to);
-        return Joined(Disagreements(Read(changed)));
+        return Disagreements(Read(changed));
     };
     EXPECT_EQ(planted(".RB [ \\-\\-json ]\n", ""), "the synopsis of inspect lacks --json\n");
     EXPECT_EQ(planted(".RB [ \\-\\-start\n", ".RB [ \\-\\-first\n"),
