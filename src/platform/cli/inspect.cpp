@@ -12,7 +12,6 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
