@@ -9,6 +9,7 @@
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
+#include "toolkit/full_path.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/read_back.h"
 #include "toolkit/text.h"
@@ -25,6 +26,16 @@ void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& u
         return;
     if (!KeepCopy(path, folder))
         ui.Warn(NoCopyKept(path, folder));
+}
+
+// The length of the sound at `path`; nothing after kMsgSoundReadFailed with the reason when
+// its header gives none.
+std::optional<uint64_t> ProbeSound(const std::string& path, CommandUi& ui) {
+    std::string reason;
+    std::optional<uint64_t> length = ProbeSoundFile(path, nullptr, &reason);
+    if (!length)
+        ui.Fail(kMsgSoundReadFailed, Cause{path, reason, false});
+    return length;
 }
 
 // Says that the sound copy failed (kMsgSoundCopyFailed) for `reason`: the path is the sound
@@ -155,7 +166,7 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
     std::string reason;
-    if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
+    if (IsSongCount(count)) {
         KeepCopyOf(path, keptCopiesFolder, ui);
         result = WriteSongCount(count, path, &reason);
     }
@@ -173,8 +184,17 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
     return false;
 }
 
-RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
+RecordOutcome WriteRecord(const RecordJob& original, CommandUi& ui) {
     RecordOutcome outcome;
+    RecordJob job = original;
+    if (job.songLengthFromSound && !job.soundPath.empty()) {
+        std::optional<uint64_t> length = ProbeSound(job.soundPath, ui);
+        if (!length) {
+            outcome.failed = true;
+            return outcome;
+        }
+        job.record.songLength = static_cast<uint16_t>(*length);  // the low 16 bits
+    }
     // A record written over the sound file destroys it: there is no sound left to copy.
     const bool overwritesSound =
         !job.soundPath.empty() && IsSameFile(job.recordPath, job.soundPath);
@@ -236,15 +256,40 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
     return outcome;
 }
 
+namespace {
+
+// Why `job` cannot be written, said (but for the first number), before anything is read.
+JukeboxRefusal JukeboxRefusalOf(const JukeboxJob& job, CommandUi& ui) {
+    if (!IsSongCount(job.first))
+        return JukeboxRefusal::FirstOutOfRange;
+    if (!IsSongCount(job.first + static_cast<int64_t>(job.sounds.size()) - 1)) {
+        ui.Say(kMsgJukeboxCountRange);
+        return JukeboxRefusal::TooManySongs;
+    }
+    if (!IsFolder(job.folder)) {
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
+                         job.folder,
+                         {},
+                         std::nullopt});
+        return JukeboxRefusal::NoFolder;
+    }
+    return JukeboxRefusal::None;
+}
+
+}  // namespace
+
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     JukeboxOutcome outcome;
+    outcome.refusal = JukeboxRefusalOf(job, ui);
+    if (outcome.refusal != JukeboxRefusal::None) {
+        outcome.failed = true;
+        return outcome;
+    }
     // Every length first, so that nothing is written when one sound cannot be read.
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
-        std::string reason;
-        std::optional<uint64_t> length = ProbeSoundFile(sound, nullptr, &reason);
+        std::optional<uint64_t> length = ProbeSound(sound, ui);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, Cause{sound, reason, false});
             outcome.failed = true;
             return outcome;
         }

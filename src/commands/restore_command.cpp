@@ -42,6 +42,13 @@ int WriteFailedMessage(const std::string& path) {
 
 }  // namespace
 
+KeptCopyList ListKeptCopies(const std::string& keptCopiesFolder, const std::string& targetPath) {
+    KeptCopyList list;
+    if (FileResult read = ReadKeptCopies(keptCopiesFolder, targetPath, list.copies); !read)
+        list.unreadable = read.reason;
+    return list;
+}
+
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
     if (!bytes) {

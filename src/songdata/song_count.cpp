@@ -6,7 +6,7 @@
 namespace utaba {
 
 SongCountResult WriteSongCount(uint32_t count, const std::string& path, std::string* reason) {
-    if (count > kMaxSongCount)
+    if (!IsSongCount(count))
         return SongCountResult::OutOfRange;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
     if (FileResult replaced = ReplaceFileContents(path, bytes); !replaced) {

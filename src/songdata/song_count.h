@@ -8,19 +8,25 @@
 
 namespace utaba {
 
-// The largest jukebox song count.
+// A jukebox card holds songs 1 to 59: the count file names the last, and no song number or count
+// outside this range is written.
+constexpr uint32_t kMinSongCount = 1;
 constexpr uint32_t kMaxSongCount = 59;
+
+// Whether `n` is a jukebox song number or count, 1 to 59.
+constexpr bool IsSongCount(int64_t n) {
+    return n >= kMinSongCount && n <= kMaxSongCount;
+}
 
 enum class SongCountResult {
     Written,     // the file holds 00 and the count
-    OutOfRange,  // the count is above kMaxSongCount: nothing was written
+    OutOfRange,  // the count is not from 1 to 59: nothing was written
     OpenFailed,  // the new file could not be made: nothing was written
 };
 
 // Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
-// (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
-// bound. On OpenFailed, `reason` (when given) gets why. A failure after the new file was made
-// throws FileError with `path`.
+// (ReplaceFileContents), when IsSongCount(count). On OpenFailed, `reason` (when given) gets why.
+// A failure after the new file was made throws FileError with `path`.
 SongCountResult WriteSongCount(uint32_t count, const std::string& path,
                                std::string* reason = nullptr);
 

@@ -177,7 +177,7 @@ std::optional<std::string> KeepCopy(const std::string& sourcePath, const std::st
     }
 }
 
-std::vector<KeptCopy> ListKeptCopies(const std::string& folder, const std::string& sourcePath) {
+std::vector<KeptCopy> KeptCopiesOf(const std::string& folder, const std::string& sourcePath) {
     std::vector<KeptCopy> copies;
     ReadKeptCopies(folder, sourcePath, copies);
     return copies;

@@ -47,7 +47,7 @@ std::optional<std::string> KeepCopy(const std::string& sourcePath, const std::st
 void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes);
 
 // The copies in `folder` of the file at `sourcePath`, newest first.
-std::vector<KeptCopy> ListKeptCopies(const std::string& folder, const std::string& sourcePath);
+std::vector<KeptCopy> KeptCopiesOf(const std::string& folder, const std::string& sourcePath);
 
 // The copies in `folder` of the file at `sourcePath` (of every file when it is empty), newest
 // first, into `copies`. A failure, with the system's reason, when the folder is there but

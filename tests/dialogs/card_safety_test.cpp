@@ -51,7 +51,7 @@ class CardSafety : public ::testing::Test {
             app.host->script().answers.push_back(a);
         Click(kIdWrite, mainPath);
     }
-    std::vector<KeptCopy> Kept() { return ListKeptCopies(app.Beside("backups"), mainPath); }
+    std::vector<KeptCopy> Kept() { return KeptCopiesOf(app.Beside("backups"), mainPath); }
 
     AppFixture app;
     std::string mainPath = app.Card("STARTUP.BIN");

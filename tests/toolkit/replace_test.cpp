@@ -249,12 +249,12 @@ TEST(KeptCopies, KeepsTheNewestCopiesOfEachFileApart) {
         testing::WriteText(card, "card " + std::to_string(i));
         ASSERT_TRUE(KeepCopy(card, folder));
     }
-    const auto copies = ListKeptCopies(folder, card);
+    const auto copies = KeptCopiesOf(folder, card);
     ASSERT_EQ(copies.size(), kMaxKeptCopies);  // the oldest, the other file's among them, went
     EXPECT_EQ(testing::ReadText(copies.front().path), "card " + std::to_string(made - 1));
     EXPECT_EQ(testing::ReadText(copies.back().path), "card 5");
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
-    EXPECT_TRUE(ListKeptCopies(folder, other).empty());
+    EXPECT_TRUE(KeptCopiesOf(folder, other).empty());
     EXPECT_EQ(testing::ListFiles(folder).size(), kMaxKeptCopies);
 }
 
