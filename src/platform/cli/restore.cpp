@@ -30,7 +30,7 @@ int Restore(const std::vector<std::string>& args) {
     if (!options)
         return kExitUsage;
     if (options->Has("list") && options->Has("from"))
-        return UsageError(kCommand, "give either --list or --from COPY");
+        return UsageError(kCommand, "give --list or --from COPY, not both");
     // Without a file, --list lists the copies of every file.
     const size_t files = options->Positional().size();
     if (files > 1 || (files == 0 && !options->Has("list")))

@@ -92,12 +92,14 @@ int Splice(const std::vector<std::string>& args) {
     const std::string path = FullPathOf(options->Positional()[0]);
     if (!IsNamed(path, kMainProgramName))
         return UsageError(kCommand, "the robot's main program is a file named STARTUP.BIN");
-    if (options->Has("number") == options->Has("word"))
-        return UsageError(kCommand, "give either --number N or --word TEXT");
+    if (!options->Has("number") && !options->Has("word"))
+        return UsageError(kCommand, "give --number N or --word TEXT");
+    if (options->Has("number") && options->Has("word"))
+        return UsageError(kCommand, "give --number N or --word TEXT, not both");
     if (options->Has("jukebox") && options->Has("program"))
-        return UsageError(kCommand, "give either --jukebox or --program FILE");
+        return UsageError(kCommand, "give --jukebox or --program FILE, not both");
     if (options->Has("overwrite") && options->Has("append"))
-        return UsageError(kCommand, "give either --overwrite or --append");
+        return UsageError(kCommand, "give --overwrite or --append, not both");
 
     int exit = kExitOk;
     std::optional<int32_t> number = NumberToSplice(*options, exit);
