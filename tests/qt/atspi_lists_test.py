@@ -38,12 +38,12 @@ def in_session_bus():
 class Session:
     """Xvfb and the accessibility bus, and the programs started in them; stopped by close()."""
 
-    def __init__(self):
+    def __init__(self, xvfb_options=()):
         self.processes = []
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+             "tcp"] + list(xvfb_options), pass_fds=[write_fd], stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -307,9 +307,16 @@ def main():
     return 0
 
 
-if __name__ == "__main__":
-    in_session_bus()
+def import_atspi():
+    """Debian's AT-SPI bindings, imported once the session bus is there (the other AT-SPI
+    tests use this script's helpers)."""
+    global Atspi, GLib
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi, GLib
+
+
+if __name__ == "__main__":
+    in_session_bus()
+    import_atspi()
     sys.exit(main())
