@@ -29,10 +29,18 @@ def in_session_bus():
     """Runs this script again inside a session bus of its own, unless it is already there."""
     if os.environ.get("UTABA_ATSPI_SESSION") == "1":
         return
-    env = dict(os.environ, UTABA_ATSPI_SESSION="1")
+    # A runtime folder of its own: the accessibility bus launcher puts its socket there (else
+    # in ~/.cache/at-spi, where two sessions at once, two tests or two checkouts, take each
+    # other's bus).
+    runtime = tempfile.mkdtemp(prefix="utaba-atspi-run-")
+    env = dict(os.environ, UTABA_ATSPI_SESSION="1", XDG_RUNTIME_DIR=runtime)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env.pop("AT_SPI_BUS_ADDRESS", None)
-    sys.exit(subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env))
+    try:
+        status = subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
 
 
 class Session:
