@@ -201,8 +201,6 @@ QAccessibleInterface* TemplateInterfaces(const QString& className, QObject* obje
     auto* widget = static_cast<QWidget*>(object);
     if (qobject_cast<TemplateWindow*>(widget))
         return new DialogAccessible(widget);
-    if (qobject_cast<QMessageBox*>(widget))
-        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
     if (!qobject_cast<TemplateWindow*>(widget->parentWidget()))
         return nullptr;  // the controls of Qt's own dialogs keep Qt's interfaces
     if (className == QLatin1String("QRadioButton"))
@@ -259,6 +257,7 @@ void NameMessageIcon(QMessageBox& box) {
         default:
             return;
     }
+    // Qt tells the box itself as an alert (its AT-SPI role), whatever its kind.
     if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
         icon->setAccessibleName(Text(kind));
     box.setAccessibleDescription(Text(kind));
