@@ -16,7 +16,7 @@ namespace utaba::qt {
 //   since the program keeps them non-exclusive to set each one on its own);
 // - its drop-down lists give the shown entry as their name and their value, since Qt's AT-SPI
 //   bridge reads a combo box's name as its value; their label is the label whose buddy they are
-//   (a labelled-by relation), or the name that the window sets on the list.
+//   (a labelled-by relation), or the name that the window sets on the list;
 // - a radio button is labelled by the group box around it too, as radio groups are named;
 // - a template window's context menu is its child while it is open.
 // Edits are named by the window itself (setAccessibleName).
