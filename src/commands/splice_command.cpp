@@ -20,6 +20,27 @@ std::string StoredNumber(const std::string& iniPath) {
     return ReadSetting(kKeyBinaryDispatch, iniPath, "");
 }
 
+// Why the main image was not written (or its writes were taken back), for an outcome that is
+// the program-write failure.
+std::optional<std::string> WriteRefusal(SpliceOutcome outcome) {
+    switch (outcome) {
+        case SpliceOutcome::OutOfReach:
+            return "the program would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceOutcome::ShadowOutOfReach:
+            return "the program is written over the old one by way of a copy at the file's "
+                   "end, which would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceOutcome::CoversDispatch:
+            return "the old program's room holds the word's own dispatch code, which the "
+                   "program would write over; nothing was written";
+        case SpliceOutcome::NotKept:
+            return "the card did not keep what was written";
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool SpliceSession::Open(CommandUi& ui) {
@@ -90,12 +111,8 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     if (outcome == SpliceOutcome::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
-    if (outcome == SpliceOutcome::OutOfReach)
-        ui.Fail(kMsgProgramOpenFailed,
-                Cause{job_.mainPath,
-                      "the program would start 2 GiB or more into the file, beyond what the "
-                      "dispatch operand can name; nothing was written",
-                      false});
+    if (std::optional<std::string> reason = WriteRefusal(outcome))
+        ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, *reason, false});
     file.Close();
     switch (outcome) {
         case SpliceOutcome::Written:
@@ -107,6 +124,9 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             return;
         case SpliceOutcome::TableFull:
         case SpliceOutcome::OutOfReach:
+        case SpliceOutcome::ShadowOutOfReach:
+        case SpliceOutcome::CoversDispatch:
+        case SpliceOutcome::NotKept:
             report.status = SpliceStatus::Failed;
             return;
     }

@@ -123,11 +123,11 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
     using Q = SpliceQuestion;
     using P = Placement;
     const Case cases[] = {
-        {"fits behind a header", 100, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
-        {"fits exactly", 200, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
+        {"fits behind a header", 100, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
+        {"fits exactly", 200, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
         {"header too small, OK",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
@@ -135,7 +135,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"header too small, Cancel",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Cancel,
          Q::DoesNotFit,
          {},
@@ -143,7 +143,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"Overwrite is no answer to 112",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Overwrite,
          Q::DoesNotFit,
          {},
@@ -151,7 +151,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, Yes",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Overwrite,
          Q::OverwriteOrAppend,
          P::InPlaceNewHeader,
@@ -159,7 +159,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          true},
         {"measured, No",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::Appended,
@@ -167,22 +167,29 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, No, empty program",
          0,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::InPlace,
          0,
          false},
-        {"measured, Cancel", 5, {11, 1000, 7, true}, A::Cancel, Q::OverwriteOrAppend, {}, 7, true},
+        {"measured, Cancel",
+         5,
+         {11, 1000, 7, true, {}},
+         A::Cancel,
+         Q::OverwriteOrAppend,
+         {},
+         7,
+         true},
         {"measured too small",
          31,
-         {11, 1000, 30, true},
+         {11, 1000, 30, true, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
          30,
          true},
-        {"room -9", 0, {11, 0x7FFFFF00, -9, true}, A::Cancel, Q::DoesNotFit, {}, -9, true},
+        {"room -9", 0, {11, 0x7FFFFF00, -9, true, {}}, A::Cancel, Q::DoesNotFit, {}, -9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,14 +634,26 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         uint64_t end;  // the file's length, made sparse
         Bytes header;  // put at `headerAt` when not empty
         uint64_t headerAt;
+        SpliceOutcome outcome;
     };
     constexpr int32_t nearTop = 0x7FFFFFF0;
     const Case cases[] = {
-        {"appended at 2 GiB - 8", StandardMainImage(23).Header(kA, 5).bytes(), 0x7FFFFFF8u, {}, 0},
-        {"appended at 3 GiB", StandardMainImage(23).Header(kA, 5).bytes(), 3ull << 30, {}, 0},
+        {"appended at 2 GiB - 8",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         0x7FFFFFF8u,
+         {},
+         0,
+         SpliceOutcome::OutOfReach},
+        {"appended at 3 GiB",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         3ull << 30,
+         {},
+         0,
+         SpliceOutcome::OutOfReach},
         // The program itself would start at 2 GiB - 7, but its shadow copy past 2 GiB.
         {"in place behind a header below 2 GiB", StandardMainImage(23, nearTop).bytes(),
-         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop)},
+         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop),
+         SpliceOutcome::ShadowOutOfReach},
     };
     const Bytes song = SongProgram(30);
     scene.Load(song);
@@ -647,7 +666,7 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         const Bytes operand = ReadAt(scene.mainPath, kR, 4);
         const Bytes tail = ReadAt(scene.mainPath, c.headerAt, 9 + song.size());
         bool copied = false;
-        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceOutcome::OutOfReach);
+        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), c.outcome);
         EXPECT_FALSE(copied) << "no copy is kept for a splice that cannot be made";
         EXPECT_EQ(std::filesystem::file_size(scene.mainPath), c.end);
         EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), operand);
