@@ -135,9 +135,15 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui) {
     SpliceReport report;
     ClearFailureReason();
-    if (!LoadSongProgram(job.programPath, program)) {
-        Cause cause = CauseOf(job.programPath, "empty");
-        cause.makerFile = job.programIsMakers;
+    SongProgramProblem problem = SongProgramProblem::None;
+    if (!LoadSongProgram(job.programPath, program, &problem)) {
+        Cause cause = problem == SongProgramProblem::TooLong
+                          ? Cause{job.programPath,
+                                  "the song program is longer than " +
+                                      std::to_string(kProgramCapacity) + " bytes",
+                                  false}
+                          : CauseOf(job.programPath, "empty");
+        cause.makerFile = job.programIsMakers && problem != SongProgramProblem::TooLong;
         ui.Fail(kMsgBinaryReadFailed, cause);
         return report;
     }

@@ -90,22 +90,52 @@ class Splice : public ::testing::Test {
     SplicePlan plan;
 };
 
-TEST_F(Splice, LoadReadsAtMostTheBufferAndKeepsTheOldProgramWhenMissing) {
-    Bytes big(12000);
-    for (size_t k = 0; k < big.size(); ++k)
-        big[k] = static_cast<uint8_t>(k * 7);
-    scene.WriteSong(big);
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.Loaded(), Bytes(big.begin(), big.begin() + kProgramCapacity));
-    const uint8_t* buffer = scene.program.programImage.get();
-
-    scene.WriteSong({0x81, 0x05, 0, 0, 0, 0x83});
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.program.programImage.get(), buffer);
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
-
-    EXPECT_FALSE(LoadSongProgram(scene.dir.File("VELM2/none.BIN"), scene.program));
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+// A song program is taken whole or not at all: past the buffer's 10000 bytes only zero padding
+// may follow. A file that is not taken leaves the program as it was loaded before.
+TEST_F(Splice, LoadTakesTheWholeProgramOrNothing) {
+    auto bytes = [](size_t length, size_t nonZeroUpTo) {
+        Bytes b(length, 0);
+        for (size_t k = 0; k < std::min(length, nonZeroUpTo); ++k)
+            b[k] = static_cast<uint8_t>(k * 7 + 1);
+        return b;
+    };
+    const Bytes before{0x81, 0x05, 0, 0, 0, 0x83};
+    struct Case {
+        const char* name;
+        std::optional<Bytes> file;    // nothing: no file
+        std::optional<size_t> taken;  // the length taken; nothing: refused
+        SongProgramProblem problem;
+    };
+    using P = SongProgramProblem;
+    const Case cases[] = {
+        {"6 bytes", before, 6, P::None},
+        {"exactly the buffer", bytes(10000, 10000), 10000, P::None},
+        {"padded with zeros past the buffer", bytes(12000, 10000), 10000, P::None},
+        {"padded with 100 000 zeros", bytes(110000, 10000), 10000, P::None},
+        {"12000 bytes of program", bytes(12000, 12000), std::nullopt, P::TooLong},
+        {"one byte past the buffer", bytes(10001, 10001), std::nullopt, P::TooLong},
+        {"a byte far behind the padding", With(bytes(70000, 10000), 69999, {1}), std::nullopt,
+         P::TooLong},
+        {"empty", Bytes{}, std::nullopt, P::Empty},
+        {"missing", std::nullopt, std::nullopt, P::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.WriteSong(before);
+        ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
+        const uint8_t* buffer = scene.program.programImage.get();
+        std::filesystem::remove(scene.songPath);
+        if (c.file)
+            scene.WriteSong(*c.file);
+        SongProgramProblem problem = P::None;
+        EXPECT_EQ(LoadSongProgram(scene.songPath, scene.program, &problem), c.taken.has_value());
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(scene.program.programImage.get(), buffer) << "the buffer is reused";
+        if (c.taken)
+            EXPECT_EQ(scene.Loaded(), Bytes(c.file->begin(), c.file->begin() + *c.taken));
+        else
+            EXPECT_EQ(scene.Loaded(), before);
+    }
 }
 
 TEST(SpliceDecision, WhoseChoiceItIs) {
