@@ -330,6 +330,90 @@ TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
     EXPECT_TRUE(plan.writes.empty());
 }
 
+// A write in place never covers the dispatch code that leads to the program (the pattern, the
+// handler's stretches, R): nothing is written then, neither in memory nor on a file. A write
+// that ends or begins just beside it is made as before, byte for byte.
+TEST_F(Splice, NeverWritesOverTheDispatchCodeItFollows) {
+    constexpr int32_t t = testing::kStdHandlerAt;  // a direct handler: its code is T .. R + 3
+    constexpr int32_t r = kR;
+    constexpr int32_t before = 0xF00;  // an old program in front of the handler
+    constexpr uint32_t i = testing::kStdDispatchAt;
+    // An old program behind a header at `a` with `room`, which R names.
+    auto behindHeader = [](int32_t a, int32_t room) {
+        return StandardMainImage(23, a).Header(a, room).bytes();
+    };
+    // An old program at `a` without header whose measured room is 32: its first bytes are
+    // whatever lies there, then E0 to a + 40 and an 83 there.
+    auto measured = [](int32_t a) {
+        MainImageBuilder m = StandardMainImage(23, a);
+        m.Put(static_cast<size_t>(a) + 4, {0xE0})
+            .Put(static_cast<size_t>(a) + 5, Le32Bytes(a + 40));
+        m.Put(static_cast<size_t>(a) + 40, {0x83});
+        return m.bytes();
+    };
+    // A handler that jumps from T + 11 to 0x1800, whose 0x82 stands at 0x180A.
+    auto jumping = [](int32_t a, int32_t room) {
+        MainImageBuilder m(testing::kStdMainLength);
+        m.Dispatch(testing::kStdDispatchAt, 23, testing::kStdHandlerAt)
+            .JumpHandler(testing::kStdHandlerAt, 0x1800, a)
+            .Header(a, room);
+        return m.bytes();
+    };
+    struct Case {
+        const char* name;
+        Bytes image;
+        int32_t a;      // the old program
+        size_t length;  // of the song program
+        SpliceAnswer answer;
+        bool covers;
+    };
+    const auto yes = SpliceAnswer::Overwrite;
+    const auto none = SpliceAnswer::Cancel;  // no question is asked
+    const Case cases[] = {
+        // The example of a room of 1000 at 0xF00, the program of 300 bytes over T and R.
+        {"R in the middle of the write", behindHeader(before, 1000), before, 300, none, true},
+        {"R at the end of the write", behindHeader(before, 1000), before, r + 4 - (before + 9),
+         none, true},
+        {"R partly covered: its first byte", behindHeader(before, 1000), before,
+         r + 1 - (before + 9), none, true},
+        {"the handler's first byte only", behindHeader(before, 1000), before, t + 1 - (before + 9),
+         none, true},
+        {"bytes the handler steps over (T + 2 to T + 5)", behindHeader(t - 7, 4), t - 7, 4, none,
+         true},
+        {"a new header at R", measured(r), r, 20, yes, true},
+        {"a new header just behind T", measured(t + 1), t + 1, 20, yes, true},
+        {"the jump's stretch of a handler", jumping(before, 1000), before, 0x100, none, true},
+        {"the jump target's stretch", jumping(0x1700, 0x200), 0x1700, 0x200, none, true},
+        {"the pattern", behindHeader(0x28000, 0x200), 0x28000, 0x200, none, true},
+        {"the pattern's first byte only", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009 + 1, none, true},
+        // Beside the dispatch code: written as before.
+        {"the write ends just before T", behindHeader(before, 1000), before, t - (before + 9), none,
+         false},
+        {"the write begins just after R", behindHeader(r + 4, 100), r + 4, 50, none, false},
+        {"a new header just after R", measured(r + 4), r + 4, 20, yes, false},
+        {"the write ends just before the pattern", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009, none, false},
+        {"the write begins just after the pattern", behindHeader(i + 4, 0x200), i + 4, 0x200, none,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes song(c.length, 0x83);
+        const SpliceOutcome outcome = Run(
+            c.image, song, c.answer == none ? std::vector<SpliceAnswer>{} : std::vector{c.answer});
+        if (c.covers) {
+            EXPECT_EQ(outcome, SpliceOutcome::CoversDispatch);
+            EXPECT_EQ(after, c.image);
+            continue;
+        }
+        ASSERT_EQ(outcome, SpliceOutcome::Written);
+        const Bytes header = c.answer == yes ? Header(c.a, 32) : Bytes{};
+        EXPECT_EQ(after, With(With(c.image, static_cast<size_t>(c.a), header),
+                              static_cast<size_t>(c.a) + 9, song));
+    }
+}
+
 TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     const Bytes image = StandardMainImage(23).Header(kA, 100000).bytes();
     // More operands than any loaded image can hold: a program image made by hand.
