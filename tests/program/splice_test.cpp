@@ -476,6 +476,85 @@ class RecordingFile : public ByteFile {
     uint64_t position_ = 0;
 };
 
+// A main image in memory whose `lose`th write is reported done but kept as nothing (`zeros`
+// false) or as zero bytes.
+class LosingFile : public MemoryByteFile {
+  public:
+    LosingFile(Bytes bytes, int lose, bool zeros)
+        : MemoryByteFile(std::move(bytes)), lose_(lose), zeros_(zeros) {}
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = MemoryByteFile::Read(buffer, count);
+        position_ += n;
+        return n;
+    }
+    uint64_t Seek(uint64_t offset) override { return position_ = MemoryByteFile::Seek(offset); }
+    uint64_t SeekToEnd() override { return position_ = MemoryByteFile::SeekToEnd(); }
+    void Write(const void* buffer, size_t count) override {
+        if (++writes_ != lose_) {
+            MemoryByteFile::Write(buffer, count);
+        } else if (zeros_) {
+            MemoryByteFile::Write(Bytes(count, 0).data(), count);
+        } else {
+            MemoryByteFile::Seek(position_ + count);
+        }
+        position_ += count;
+    }
+
+  private:
+    int lose_;
+    bool zeros_;
+    int writes_ = 0;
+    uint64_t position_ = 0;
+};
+
+// What a splice leaves written is read back after its last flush: a card that did not keep any
+// one of those writes (nothing, or zeros) makes it NotKept, and the old image is put back as
+// after a failed write. An in-place splice's shadow copy and the operand that named it are
+// gone by then (cut away, written over): the file the card keeps is the new one.
+TEST_F(Splice, EveryWriteThatTheCardDidNotKeepIsFoundAndTakenBack) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+        int writes;     // of the splice
+        int firstKept;  // the first of them that the file keeps at its end
+    };
+    const Case cases[] = {
+        {"appended", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append, 2, 1},
+        {"in place behind a header", StandardMainImage(23).Header(kA, 200).bytes(),
+         SpliceAnswer::Cancel, 4, 3},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 200).bytes(),
+         SpliceAnswer::Overwrite, 4, 3},
+    };
+    const Bytes song = SongProgram(100);
+    scene.Load(song);
+    for (const Case& c : cases) {
+        for (bool zeros : {false, true}) {
+            for (int lose = 1; lose <= c.writes + 1; ++lose) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", write " << lose << (zeros ? " zeros" : " vanishes"));
+                LosingFile main(c.image, lose, zeros);
+                std::optional<DispatchSite> site = LocateDispatch(main, 23);
+                ASSERT_TRUE(site);
+                const SpliceOutcome outcome =
+                    SpliceSongProgram(main, scene.program, *site,
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                if (lose < c.firstKept || lose > c.writes) {
+                    EXPECT_EQ(outcome, SpliceOutcome::Written);
+                    LosingFile clean(c.image, 0, zeros);
+                    SpliceSongProgram(clean, scene.program, *LocateDispatch(clean, 23),
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                    EXPECT_EQ(main.bytes(), clean.bytes());
+                    continue;
+                }
+                EXPECT_EQ(outcome, SpliceOutcome::NotKept);
+                EXPECT_EQ(main.bytes(), c.image);
+                EXPECT_EQ(scene.Loaded(), song);
+            }
+        }
+    }
+}
+
 // Bytes [from, to) of `write` laid into `image` (which grows with zero bytes as needed).
 void Persist(Bytes& image, const Step& write, uint64_t from, uint64_t to) {
     if (image.size() < to)
