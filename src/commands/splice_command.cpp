@@ -108,12 +108,13 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     const SpliceOutcome outcome =
         SpliceSongProgram(main, program, *site_, decide, keepCopy, &report.plan,
                           KnownBytes{buffer_.HeldOffset(), buffer_.Held()});
+    // Closed first: a close that fails is that error, whatever came before it.
+    file.Close();
     if (outcome == SpliceOutcome::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
     if (std::optional<std::string> reason = WriteRefusal(outcome))
         ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, *reason, false});
-    file.Close();
     switch (outcome) {
         case SpliceOutcome::Written:
             report.status = SpliceStatus::Written;
