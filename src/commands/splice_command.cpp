@@ -7,6 +7,7 @@
 #include "toolkit/backup.h"
 #include "toolkit/failure_reason.h"
 #include "toolkit/profile_text.h"
+#include "toolkit/read_back.h"
 
 namespace utaba {
 namespace {
@@ -35,7 +36,7 @@ std::optional<std::string> WriteRefusal(SpliceOutcome outcome) {
             return "the old program's room holds the word's own dispatch code, which the "
                    "program would write over; nothing was written";
         case SpliceOutcome::NotKept:
-            return "the card did not keep what was written";
+            return std::string(kNotKeptReason);
         default:
             return std::nullopt;
     }
