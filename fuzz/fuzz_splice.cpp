@@ -198,6 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t to = at + 9 + static_cast<uint64_t>(len);
     Check(after.size() == std::max<uint64_t>(image.size(), (newHeader || len) ? to : 0));
     CheckUnchangedOutside(image, after, from, to);
+    // Never over the dispatch code that leads to the program: the word still starts it.
+    Check(from >= to || !found.code.Covers(from, to - from));
+    Check(Le32At(after, r) == static_cast<uint32_t>(found.oldAddress));
     if (newHeader)
         CheckHeader(after, at, base, found.oldRoom);
     CheckRelocatedProgram(after, at + 9, scene.program, base);
