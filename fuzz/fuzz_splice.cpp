@@ -105,12 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t rawAddress = in.Take(4);
     const int32_t room = static_cast<int32_t>(in.Take(4));
     const uint32_t patches = in.Take(1) % 16;
-    // Near the end of the image, where the measuring walk is short; or, raw, before the image's
-    // start or past its end.
+    // Just in front of the handler, where the old program's room can run over the dispatch
+    // code; near the end of the image, where the measuring walk is short; or, raw, before the
+    // image's start or past its end.
     const auto raw = static_cast<int32_t>(rawAddress);
-    const int32_t a = (flags & 8) && (raw < 0 || static_cast<size_t>(raw) >= length)
-                          ? raw
-                          : static_cast<int32_t>(length - 1 - rawAddress % 0x1000);
+    const int32_t a =
+        (flags & 16) ? testing::kStdHandlerAt - 0x100 + static_cast<int32_t>(rawAddress % 0x120)
+        : (flags & 8) && (raw < 0 || static_cast<size_t>(raw) >= length)
+            ? raw
+            : static_cast<int32_t>(length - 1 - rawAddress % 0x1000);
 
     testing::MainImageBuilder builder(0);
     image.assign(length, 0);
