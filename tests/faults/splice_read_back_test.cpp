@@ -4,7 +4,9 @@
 // The kept copy of the old STARTUP.BIN (beside the tool, not on the card) is whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "faults/child_process.h"
 #include "res/messages.h"
@@ -17,6 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+
+// The environment of a run whose card folder `root`/card is watched by the shim, its writes lost
+// as `lose` says (none: kept).
+std::map<std::string, std::string> CardEnv(const std::string& root, const std::string& lose) {
+    std::map<std::string, std::string> env = {{"LD_PRELOAD", UTABA_SHIM_PATH},
+                                              {"UTABA_SHIM_DIR", root + "/card"},
+                                              {"UTABA_SHIM_ARMED", "1"}};
+    if (!lose.empty())
+        env["UTABA_SHIM_LOSE_WRITES"] = lose;
+    // A sanitizer runtime that is not first in the list of libraries is fine here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return env;
+}
 
 struct LostCase {
     const char* name;
@@ -48,13 +64,7 @@ TEST(SpliceReadBack, ACardThatKeepsNothingOrZerosIsAFailedWrite) {
                                              "30"};
             if (!c.flag.empty())
                 argv.push_back(c.flag);
-            std::map<std::string, std::string> env = {{"LD_PRELOAD", UTABA_SHIM_PATH},
-                                                      {"UTABA_SHIM_DIR", root + "/card"},
-                                                      {"UTABA_SHIM_ARMED", "1"},
-                                                      {"UTABA_SHIM_LOSE_WRITES", mode}};
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
-            const ChildResult run = RunChild(argv, env);
+            const ChildResult run = RunChild(argv, CardEnv(root, mode));
             ASSERT_TRUE(run.exited) << run.output;
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.output, testing::MessageLineOf(res::kMsgProgramOpenFailed) + ": " + main +
@@ -88,8 +98,7 @@ TEST(SpliceReadBack, ACardThatKeepsItsWritesPasses) {
     const Bytes image = testing::StandardMainImage(30).Header(testing::kStdProgramAt, 200).bytes();
     testing::WriteBytes(main, image);
     const ChildResult run =
-        RunChild({root + "/tool/utaba-card", "splice", main, "--number", "30"},
-                 {{"LD_PRELOAD", UTABA_SHIM_PATH}, {"UTABA_SHIM_DIR", root + "/card"}});
+        RunChild({root + "/tool/utaba-card", "splice", main, "--number", "30"}, CardEnv(root, ""));
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(testing::ReadBytes(main), image);
