@@ -5,6 +5,7 @@
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "toolkit/kept_copies.h"
+#include "toolkit/read_back.h"
 #include "toolkit/settings_store_text.h"
 
 namespace utaba {
@@ -17,6 +18,27 @@ std::string StoredNumber(const std::string& iniPath) {
     if (iniPath.empty())
         return "";
     return ReadSetting(kKeyBinaryDispatch, iniPath, "");
+}
+
+// Why the main image was not written (or its writes were taken back), for a writer's result that
+// is the program-write failure.
+std::optional<std::string> WriteRefusal(SpliceWriteResult result) {
+    switch (result) {
+        case SpliceWriteResult::OutOfReach:
+            return "the program would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceWriteResult::ShadowOutOfReach:
+            return "the program is written over the old one by way of a copy at the file's "
+                   "end, which would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceWriteResult::CoversDispatch:
+            return "the old program's room holds the word's own dispatch code, which the "
+                   "program would write over; nothing was written";
+        case SpliceWriteResult::NotKept:
+            return std::string(kNotKeptReason);
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -84,16 +106,13 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     const SpliceWriteResult written =
         SpliceSongProgram(main, program, *site_, decide, keepCopy, &report.plan,
                           KnownBytes{buffer_.HeldOffset(), buffer_.Held()});
+    // Closed first: a close that fails is that error, whatever came before it.
+    file.Close();
     if (written == SpliceWriteResult::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
-    if (written == SpliceWriteResult::OutOfReach)
-        ui.Fail(kMsgProgramOpenFailed,
-                Cause{job_.mainPath,
-                      "the program would start 2 GiB or more into the file, beyond what the "
-                      "dispatch operand can name; nothing was written",
-                      false});
-    file.Close();
+    if (std::optional<std::string> reason = WriteRefusal(written))
+        ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, *reason, false});
     switch (written) {
         case SpliceWriteResult::Written:
             report.status = SpliceStatus::Written;
@@ -104,6 +123,9 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             return;
         case SpliceWriteResult::TableFull:
         case SpliceWriteResult::OutOfReach:
+        case SpliceWriteResult::ShadowOutOfReach:
+        case SpliceWriteResult::CoversDispatch:
+        case SpliceWriteResult::NotKept:
             report.status = SpliceStatus::Failed;
             return;
     }
@@ -111,8 +133,11 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
 
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui) {
     SpliceReport report;
-    if (FileResult loaded = LoadSongProgram(job.programPath, program); !loaded) {
-        ui.Fail(kMsgBinaryReadFailed, Cause{job.programPath, loaded.reason, job.programIsMakers});
+    SongProgramProblem problem = SongProgramProblem::None;
+    if (FileResult loaded = LoadSongProgram(job.programPath, program, &problem); !loaded) {
+        ui.Fail(kMsgBinaryReadFailed,
+                Cause{job.programPath, loaded.reason,
+                      job.programIsMakers && problem != SongProgramProblem::TooLong});
         return report;
     }
     SpliceSession session(job);

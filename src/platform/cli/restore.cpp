@@ -17,7 +17,7 @@ using namespace res;
 
 int Restore(const Options& options) {
     if (options.Has("list") && options.Has("from"))
-        return UsageError(options, "give either --list or --from COPY");
+        return UsageError(options, "give --list or --from COPY, not both");
     // Without a file, --list lists the copies of every file.
     const size_t files = options.Positional().size();
     if (files > 1 || (files == 0 && !options.Has("list")))

@@ -75,12 +75,14 @@ int Splice(const Options& options) {
     const std::string path = FullPathOf(options.Positional()[0]);
     if (!IsNamed(path, kMainProgramName))
         return UsageError(options, "the robot's main program is a file named STARTUP.BIN");
-    if (options.Has("number") == options.Has("word"))
-        return UsageError(options, "give either --number N or --word TEXT");
+    if (!options.Has("number") && !options.Has("word"))
+        return UsageError(options, "give --number N or --word TEXT");
+    if (options.Has("number") && options.Has("word"))
+        return UsageError(options, "give --number N or --word TEXT, not both");
     if (options.Has("jukebox") && options.Has("program"))
-        return UsageError(options, "give either --jukebox or --program FILE");
+        return UsageError(options, "give --jukebox or --program FILE, not both");
     if (options.Has("overwrite") && options.Has("append"))
-        return UsageError(options, "give either --overwrite or --append");
+        return UsageError(options, "give --overwrite or --append, not both");
 
     int exit = kExitOk;
     std::optional<int32_t> number = NumberToSplice(options, exit);
