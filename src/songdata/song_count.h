@@ -8,6 +8,13 @@
 
 namespace utaba {
 
+// What a write of the count file did.
+enum class SongCountResult {
+    Written,     // the file holds 00 and the count
+    OutOfRange,  // the count is not from 1 to 59 (IsSongCount): nothing was written
+    OpenFailed,  // the new file could not be made: nothing was written
+};
+
 // A jukebox card holds songs 1 to 59: the count file names the last, and no song number or count
 // outside this range is written.
 constexpr uint32_t kMinSongCount = 1;
@@ -17,12 +24,6 @@ constexpr uint32_t kMaxSongCount = 59;
 constexpr bool IsSongCount(int64_t n) {
     return n >= kMinSongCount && n <= kMaxSongCount;
 }
-
-enum class SongCountResult {
-    Written,     // the file holds 00 and the count
-    OutOfRange,  // the count is not from 1 to 59: nothing was written
-    OpenFailed,  // the new file could not be made: nothing was written
-};
 
 // Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
 // (ReplaceFileContents), when IsSongCount(count). On OpenFailed, `reason` (when given) gets why.
