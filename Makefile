@@ -8,7 +8,7 @@
 #   make build           builds everything, every header compiled on its own included
 #   make demo            Utaba in its demo folder build/demo, kept between runs
 #   make demo-reset      the demo folder made anew (what Utaba remembered is gone), then started
-#   make run-windows     Utaba.exe under Wine, in the test prefix with its font stand-ins
+#   make run-windows     Utaba.exe under Wine as a desktop window, in a prefix of its own
 #   make screenshot      the three windows of both builds under Xvfb, as build/screenshots/*.png
 #   make screenshots-docs   the same, at 100 % and at a scale of 2 (Windows: 150 %), into docs/
 #   make bench           every figure of the performance table next to its floor, in one run
@@ -196,15 +196,18 @@ figures-windows: windows
 	scripts/wine-session scripts/windows-figures $(WINBUILD)
 
 # For trying the Windows build: Utaba.exe in a folder of its own (build/windows/run, kept like the
-# demo folder, with the demo data), under Wine with the test prefix and its font stand-ins, on the
-# display that DISPLAY names (or an Xvfb of its own when none).
+# demo folder, with the demo data), under Wine on the display that DISPLAY names (or an Xvfb of
+# its own when none). Its prefix is its own (build/windows/desktop-prefix), with the font
+# stand-ins and Marlett of the tests' prefix, but managed by the desktop's window manager like
+# any other window; the tests' prefix keeps Managed=N.
 run-windows: configure windows-configure
 	cmake --build --preset windows -j $(JOBS) --target Utaba
 	@[ -d $(WINBUILD)/run ] || { \
 	    cmake --build --preset default -j $(JOBS) --target utaba_make_demo && \
 	    $(BUILD)/demo/utaba_make_demo $(WINBUILD)/run; }
 	cp $(WINBUILD)/Utaba.exe $(WINBUILD)/run/
-	cd $(WINBUILD)/run && exec $(CURDIR)/scripts/wine-run ./Utaba.exe
+	cd $(WINBUILD)/run && UTABA_WINEPREFIX=$(CURDIR)/$(WINBUILD)/desktop-prefix UTABA_WINE_MANAGED=Y \
+	    exec $(CURDIR)/scripts/wine-run ./Utaba.exe
 
 clean:
 	rm -rf build
