@@ -6,8 +6,9 @@
 #               fuzz target, and the Windows build's tests under Wine; its last line sums up
 #               every stage ("N passed, N failed")
 #   make build           builds everything, every header compiled on its own included
-#   make demo            Utaba in its demo folder build/demo, kept between runs
+#   make demo            Utaba (and utaba-card) in its demo folder build/demo, kept between runs
 #   make demo-reset      the demo folder made anew (what Utaba remembered is gone), then started
+#   make cli-demo        the README's command-line session's folder, build/cli-demo, made anew
 #   make run-windows     Utaba.exe under Wine as a desktop window, in a prefix of its own
 #   make screenshot      the three windows of both builds under Xvfb, as build/screenshots/*.png
 #   make screenshots-docs   the same, at 100 % and at a scale of 2 (Windows: 150 %), into docs/
@@ -33,7 +34,7 @@ EXE := $(BUILD)/src/platform/qt/Utaba
 FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 
-.PHONY: all deps deps-run configure configure-run build run demo demo-reset run-windows \
+.PHONY: all deps deps-run configure configure-run build run demo demo-reset cli-demo run-windows \
         screenshots-docs test format-check test-default test-sanitize fuzz fuzz-smoke \
         fuzz-build clean screenshot bench bench-startup install install-only windows \
         windows-configure test-windows figures-windows faults mutants portable-tarball \
@@ -80,6 +81,15 @@ demo: configure-run
 demo-reset: configure-run
 	rm -rf build/demo
 	$(MAKE) demo
+
+# The README's command-line session: a demo folder of its own (build/cli-demo), made anew each
+# time, with utaba-card and the demo card's folder named card. No window is started.
+cli-demo: configure-run
+	cmake --build --preset default -j $(JOBS) --target utaba-card utaba_make_demo
+	rm -rf build/cli-demo
+	$(BUILD)/demo/utaba_make_demo build/cli-demo
+	cp $(BUILD)/src/platform/cli/utaba-card build/cli-demo/
+	mv build/cli-demo/DEMO-CARD-not-for-a-real-robot build/cli-demo/card
 
 # Every stage runs, even after one fails; the last line sums up their tests.
 test:
@@ -129,7 +139,7 @@ screenshot: build windows
 screenshots-docs: build windows
 	@scripts/install-deps gui
 	scripts/screenshot --only main $(EXE) docs/linux
-	scripts/screenshot --only main --windows $(WINBUILD)/Utaba.exe docs/windows
+	scripts/screenshot --only system-menu --windows $(WINBUILD)/Utaba.exe docs/windows
 	scripts/screenshot --scale 2 $(EXE) docs/linux-scale2
 	scripts/screenshot --scale 1.5 --windows $(WINBUILD)/Utaba.exe docs/windows-150
 

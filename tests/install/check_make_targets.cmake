@@ -1,10 +1,10 @@
-# make run, make demo and make run-windows build only what they start: every build that their
-# recipes would run (make -n, so nothing is built here) names its targets, and only Utaba,
-# utaba-card (which make demo puts beside it) and the demo maker.
+# make run, make demo, make cli-demo and make run-windows build only what they start: every
+# build that their recipes would run (make -n, so nothing is built here) names its targets, and
+# only Utaba, utaba-card (which make demo puts beside Utaba) and the demo maker.
 #   -DSOURCE_DIR=<the project's root>  -DMAKE=<make>
 cmake_minimum_required(VERSION 3.25)
 set(allowed Utaba utaba-card utaba_make_demo)
-foreach(goal run demo run-windows)
+foreach(goal run demo cli-demo run-windows)
     execute_process(COMMAND ${MAKE} -n -C ${SOURCE_DIR} ${goal}
                     OUTPUT_VARIABLE recipe ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
