@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/dialog_ui.h"
-#include "app/splice_command.h"
 #include "bench_images.h"
+#include "commands/splice_command.h"
+#include "dialogs/dialog_ui.h"
 #include "program/locator.h"
 #include "program/splice.h"
 #include "recognition/word_list.h"

@@ -2,8 +2,14 @@
 # src/CMakeLists.txt builds a static library per core layer from it and links them in this
 # direction; tests/layers checks every include of src/ against it.
 #
-#     res <- toolkit <- songdata, recognition, program <- app <- platform/cli, platform/qt,
-#                                                               platform/win32
+#     res <- toolkit <- songdata, recognition, program <- commands <- dialogs <- platform/qt,
+#                                                                              platform/win32
+#                                                         commands <- platform/cli
+#
+# commands holds the user's commands over plain jobs, behind CommandUi; dialogs holds the
+# dialogs' behaviour (the dialog base, data exchange and its guard, the main dialog, the about box,
+# the picker, the working state). songdata, recognition and program reach no control and no
+# dialog, and utaba-card never reaches the dialogs.
 #
 # A layer is a folder of src/; its subfolders belong to it (toolkit/posix and toolkit/win32 are
 # toolkit). A file of src/ may include the headers of its own layer and of the layers that its
@@ -11,20 +17,21 @@
 # src/, so a header has one name.
 
 # The core, lowest first: each layer may use only layers named before it.
-set(UTABA_CORE_LAYERS res toolkit songdata recognition program app)
+set(UTABA_CORE_LAYERS res toolkit songdata recognition program commands dialogs)
 set(UTABA_LAYER_USES_res "")
 set(UTABA_LAYER_USES_toolkit res)
 set(UTABA_LAYER_USES_songdata res toolkit)
 set(UTABA_LAYER_USES_recognition res toolkit)
 set(UTABA_LAYER_USES_program res toolkit)
-set(UTABA_LAYER_USES_app res toolkit songdata recognition program)
+set(UTABA_LAYER_USES_commands res toolkit songdata recognition program)
+set(UTABA_LAYER_USES_dialogs res toolkit songdata recognition program commands)
 
-# The front ends: each may use the whole core and no other front end.
+# The front ends: the windows may use the whole core, utaba-card everything but the dialogs; none
+# uses another front end.
 set(UTABA_FRONT_ENDS platform/cli platform/qt platform/win32)
-foreach(utaba_front_end IN LISTS UTABA_FRONT_ENDS)
-    set(UTABA_LAYER_USES_${utaba_front_end} ${UTABA_CORE_LAYERS})
-endforeach()
-unset(utaba_front_end)
+set(UTABA_LAYER_USES_platform/cli res toolkit songdata recognition program commands)
+set(UTABA_LAYER_USES_platform/qt ${UTABA_CORE_LAYERS})
+set(UTABA_LAYER_USES_platform/win32 ${UTABA_CORE_LAYERS})
 
 set(UTABA_LAYERS ${UTABA_CORE_LAYERS} ${UTABA_FRONT_ENDS})
 

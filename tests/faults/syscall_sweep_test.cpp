@@ -27,12 +27,12 @@
 #include <sstream>
 #include <thread>
 
+#include "dialogs/guard.h"
 #include "faults/card_check.h"
 #include "faults/card_scenarios.h"
 #include "faults/child_process.h"
 #include "res/messages.h"
 #include "support/temp_dir.h"
-#include "toolkit/guard.h"
 
 namespace utaba::faults {
 namespace {

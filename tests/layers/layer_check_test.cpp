@@ -57,13 +57,28 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
         std::vector<int> lines;  // the lines reported
     } cases[] = {
         // Up a layer, across to a sibling, into a front end, and between front ends.
-        {"toolkit/planted.cpp", "#include \"toolkit/text.h\"\n#include \"app/commands.h\"\n", {2}},
+        {"toolkit/planted.cpp",
+         "#include \"toolkit/text.h\"\n#include \"dialogs/utaba_dlg.h\"\n",
+         {2}},
         {"res/planted.h", "#pragma once\n#include \"toolkit/text.h\"\n", {2}},
         {"songdata/planted.cpp", "#include \"program/walk.h\"\n", {1}},
         {"program/planted.cpp", "#include \"recognition/word_list.h\"\n", {1}},
-        {"app/planted.cpp", "#include \"platform/qt/qt_app.h\"\n", {1}},
+        {"dialogs/planted.cpp", "#include \"platform/qt/qt_app.h\"\n", {1}},
+        // The commands stay below the dialogs, and utaba-card never reaches them.
+        {"commands/planted.cpp",
+         "#include \"program/splice.h\"\n#include \"dialogs/dialog.h\"\n",
+         {2}},
+        {"platform/cli/planted.cpp",
+         "#include \"commands/command_ui.h\"\n#include \"dialogs/guard.h\"\n",
+         {2}},
+        // The operations reach no control and no dialog, and no command.
+        {"songdata/planted.cpp", "#include \"dialogs/ninshiki_dlg.h\"\n", {1}},
+        {"recognition/planted.cpp", "#include \"dialogs/dialog.h\"\n", {1}},
+        {"program/planted.cpp",
+         "#include \"dialogs/ddx.h\"\n#include \"commands/command_ui.h\"\n",
+         {1, 2}},
         {"platform/qt/planted.cpp",
-         "#include \"app/commands.h\"\n#include \"platform/cli/options.h\"\n",
+         "#include \"dialogs/utaba_dlg.h\"\n#include \"platform/cli/options.h\"\n",
          {2}},
         {"platform/cli/planted.cpp", "#include \"platform/win32/host.h\"\n", {1}},
         {"platform/win32/figures/planted.cpp", "#include \"platform/qt/qt_app.h\"\n", {1}},
@@ -75,28 +90,28 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
          "#include \"toolkit/win32/win32_api.h\"\n#include \"res/messages.h\"\n",
          {}},
         // Every spelling the preprocessor takes.
-        {"program/planted.cpp", "  #  include   <app/settings.h>\n", {1}},
-        {"recognition/planted.cpp", "#include \"../app/commands.h\"\n", {1}},
-        {"toolkit/planted.cpp", "#include \"app/not_written_yet.h\"\n", {1}},
-        {"toolkit/planted.cpp", "/* a */ # /* b */ include \"app/commands.h\"\n", {1}},
-        {"toolkit/planted.cpp", "int a;\n#\\\ninclude \"app/commands.h\"\n", {2}},
+        {"program/planted.cpp", "  #  include   <dialogs/settings.h>\n", {1}},
+        {"recognition/planted.cpp", "#include \"../dialogs/utaba_dlg.h\"\n", {1}},
+        {"toolkit/planted.cpp", "#include \"dialogs/not_written_yet.h\"\n", {1}},
+        {"toolkit/planted.cpp", "/* a */ # /* b */ include \"dialogs/utaba_dlg.h\"\n", {1}},
+        {"toolkit/planted.cpp", "int a;\n#\\\ninclude \"dialogs/utaba_dlg.h\"\n", {2}},
         {"toolkit/planted.cpp",
-         "/* one\ntwo\n*/\nconst char* r = R\"x(\n)x\";\n#include \"app/settings.h\"\n",
+         "/* one\ntwo\n*/\nconst char* r = R\"x(\n)x\";\n#include \"dialogs/settings.h\"\n",
          {6}},
         // Beside the file, and headers that are no layer's.
-        {"app/planted.cpp",
+        {"dialogs/planted.cpp",
          "#include \"commands.h\"\n#include <QWidget>\n#include \"gtest/gtest.h\"\n",
          {}},
         // Not includes: comments, literals, a number with separators before a real include.
         {"toolkit/planted.cpp",
-         "// #include \"app/commands.h\"\n"
-         "/* #include \"app/commands.h\"\n#include \"app/settings.h\" */\n"
-         "const char* s = \"#include \\\"app/commands.h\\\"\";\n"
-         "const char* r = R\"x(\n#include \"app/commands.h\"\n)x\";\n"
+         "// #include \"dialogs/utaba_dlg.h\"\n"
+         "/* #include \"dialogs/utaba_dlg.h\"\n#include \"dialogs/settings.h\" */\n"
+         "const char* s = \"#include \\\"dialogs/utaba_dlg.h\\\"\";\n"
+         "const char* r = R\"x(\n#include \"dialogs/utaba_dlg.h\"\n)x\";\n"
          "char c = '\"'; int n = 1'000; // \"\n"
          "#include \"toolkit/text.h\"\n",
          {}},
-        {"toolkit/planted.cpp", "int n = 1'000;\n#include \"app/commands.h\"\n", {2}},
+        {"toolkit/planted.cpp", "int n = 1'000;\n#include \"dialogs/utaba_dlg.h\"\n", {2}},
         // A source file in a folder that is no layer.
         {"platform/android/main.cpp", "int main() {}\n", {1}},
     };
@@ -125,13 +140,13 @@ TEST_F(LayerCheck, TheCheckProgramFailsOnAPlantedInclude) {
     };
     std::string output;
     EXPECT_EQ(run(&output), 0) << output;
-    WriteText(
-        (root_ / "songdata/sound_file.cpp").string(),
-        ReadText((root_ / "songdata/sound_file.cpp").string()) + "#include \"app/song_data.h\"\n");
+    WriteText((root_ / "songdata/sound_file.cpp").string(),
+              ReadText((root_ / "songdata/sound_file.cpp").string()) +
+                  "#include \"dialogs/song_data.h\"\n");
     output.clear();
     EXPECT_EQ(run(&output), 1) << output;
     EXPECT_NE(output.find("/songdata/sound_file.cpp:"), std::string::npos) << output;
-    EXPECT_NE(output.find("\"app/song_data.h\" of app"), std::string::npos) << output;
+    EXPECT_NE(output.find("\"dialogs/song_data.h\" of dialogs"), std::string::npos) << output;
 }
 
 TEST(LayerTable, IsReadOrRefusedWhole) {

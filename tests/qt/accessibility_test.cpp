@@ -4,10 +4,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/ninshiki_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"
-#include "recognition/ninshiki_dlg.h"
 
 namespace utaba::qt::testing {
 namespace {

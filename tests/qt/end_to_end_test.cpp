@@ -16,7 +16,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"
 #include "res/messages.h"

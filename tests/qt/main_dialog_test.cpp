@@ -14,7 +14,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"

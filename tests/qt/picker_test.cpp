@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/ninshiki_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"
-#include "recognition/ninshiki_dlg.h"
 #include "res/messages.h"
 
 namespace utaba::qt::testing {

@@ -20,7 +20,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_host.h"
 #include "qt_driver.h"
 #include "res/templates.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recognition/ninshiki_dlg.h"
+#include "dialogs/ninshiki_dlg.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "toolkit/text.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "toolkit/app_paths.h"

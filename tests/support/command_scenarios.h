@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "support/scripted_host.h"
 
 namespace utaba::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ui.h"
+#include "commands/command_ui.h"
 
 namespace utaba::testing {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog.h"
 #include "res/templates.h"
-#include "toolkit/dialog.h"
 
 namespace utaba::testing {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/guard.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/guard.h"
 
 namespace utaba {
 namespace {

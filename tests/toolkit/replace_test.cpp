@@ -109,6 +109,28 @@ TEST(Replace, LeftoversOfAKilledRunAreRemovedByTheNextWrite) {
               (std::vector<std::string>{"SONG01.BIN", "~SONG02.BIN.4d2-1.utaba-tmp"}));
 }
 
+// The new file of one name is never taken for that of a name it begins with: a record named
+// SONG07 beside its sound copy SONG07.wav, whose new file waits for the record to be written.
+TEST(Replace, ANewFileBelongsToItsOwnNameOnly) {
+    const struct {
+        const char* name;
+        const char* target;
+        bool ours;
+    } cases[] = {
+        {"~SONG07.4d2-1.utaba-tmp", "SONG07", true},
+        {"~SONG07.wav.4d2-1.utaba-tmp", "SONG07.wav", true},
+        {"~SONG07.wav.4d2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.BIN.4d2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.4d2-.utaba-tmp", "SONG07", false},
+        {"~SONG07.4D2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.utaba-tmp", "SONG07", false},
+        {"SONG07.4d2-1.utaba-tmp", "SONG07", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReplacementOf(c.name, c.target), c.ours) << c.name << " of " << c.target;
+}
+
 #ifndef _WIN32
 // A FIFO, a device, a directory and a socket are refused at open at once, in every mode; the
 // open never waits for a peer.
@@ -253,6 +275,31 @@ TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     PruneBackupCopies(folder, 10, 50);
     EXPECT_EQ(testing::ListFiles(folder).size(), 1u);
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
+}
+
+// Copies of different files made within one millisecond must still list, and be pruned, in
+// the order they were made: their names are the only record of it.
+TEST(Backups, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
+    TempDir dir;
+    const std::string folder = dir.File("app/backups");
+    const std::vector<std::string> cards = {
+        dir.File("card/SONG03.BIN"), dir.File("card/SONG_NO.BIN"), dir.File("card/SONG03.wav")};
+    for (const std::string& card : cards)
+        testing::WriteText(card, card);
+    std::vector<std::string> made;
+    for (int round = 0; round < 15; ++round) {  // fewer than kMaxBackupCopies
+        for (const std::string& card : cards)
+            made.push_back(KeepBackupCopy(card, folder).value());
+    }
+    std::vector<BackupCopy> copies;
+    ASSERT_TRUE(ReadBackupCopies(folder, "", copies));
+    std::vector<std::string> listed;
+    for (const BackupCopy& copy : copies)
+        listed.push_back(copy.path);
+    EXPECT_EQ(listed, std::vector<std::string>(made.rbegin(), made.rend()));
+    // The one copy kept is the one made last.
+    PruneBackupCopies(folder, 1, kMaxBackupBytes);
+    EXPECT_EQ(testing::ListFiles(folder), std::vector<std::string>{FileNameOf(made.back())});
 }
 
 TEST(Backups, AFolderThatCannotBeReadIsNotAnEmptyOne) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "app/settings_keys.h"
-#include "app/utaba_dlg.h"
+#include "commands/settings_keys.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/win32/accessibility.h"
 #include "platform/win32/host.h"
 #include "res/messages.h"

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "app/settings_keys.h"
+#include "commands/settings_keys.h"
+#include "dialogs/dialog.h"
 #include "res/messages.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/dialog.h"
 #include "toolkit/text.h"
 
 // After the toolkit's Windows header, which takes back the macros that collide with our names.

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <new>
 
+#include "commands/file_error_text.h"
 #include "platform/cli/console.h"
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/guard.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -47,7 +47,7 @@ int RunCardTool(const std::vector<std::string>& args) {
         try {
             return command.run(rest);
         } catch (const FileError& error) {
-            WriteErr(OneLine(FileErrorMessage(error).text) + "\n");
+            WriteErr(OneLine(FileErrorText(error)) + "\n");
         } catch (const std::bad_alloc&) {
             Message(res::kMsgOutOfMemory);
         }

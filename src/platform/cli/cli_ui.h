@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/command_ui.h"
+#include "commands/command_ui.h"
 
 namespace utaba::cli {
 

@@ -1,8 +1,8 @@
 // utaba-card inspect: what is on a card (or in one of its files): the records with their sound
 // copies, the jukebox count and whether it matches the records, and every recognition number
 // whose dispatch code STARTUP.BIN holds, with the program it starts.
-#include "app/card_facts.h"
-#include "app/command_ui.h"
+#include "commands/card_facts.h"
+#include "commands/command_ui.h"
 #include "platform/cli/card_tool.h"
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"

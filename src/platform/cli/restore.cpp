@@ -1,6 +1,6 @@
 // utaba-card restore: the copies that the commands keep of the files they replace, listed, and
 // one of them put back.
-#include "app/restore_command.h"
+#include "commands/restore_command.h"
 #include "platform/cli/card_tool.h"
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"

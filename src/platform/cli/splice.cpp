@@ -1,11 +1,11 @@
 // utaba-card splice: the Write command's splice into STARTUP.BIN, with the number given and the
 // questions answered by flags.
-#include "app/splice_command.h"
+#include "commands/splice_command.h"
 #include "platform/cli/card_tool.h"
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
-#include "recognition/ninshiki_dlg.h"
+#include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "res/messages.h"
 #include "toolkit/failure_reason.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/desktop_entry.h"
 #include "platform/qt/dialog_units.h"

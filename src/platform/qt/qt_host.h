@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "dialogs/dialog.h"
 #include "platform/qt/template_window.h"
-#include "toolkit/dialog.h"
 
 namespace utaba::qt {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
 
 class QWidget;
 

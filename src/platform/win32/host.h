@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "dialogs/dialog.h"
 #include "platform/win32/progress.h"
-#include "toolkit/dialog.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba::win32 {

@@ -1,5 +1,5 @@
 // Utaba.exe: the whole program is the main dialog, run modally.
-#include "app/utaba_dlg.h"
+#include "dialogs/utaba_dlg.h"
 #include "platform/win32/host.h"
 
 // The dialogs use the system's own control classes; the common controls are loaded only for

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/dialog.h"
+#include "dialogs/dialog.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba::win32 {

@@ -1,0 +1,268 @@
+#include "commands/record_command.h"
+
+#include "commands/command_ui.h"
+#include "commands/settings_keys.h"
+#include "res/messages.h"
+#include "songdata/card_files.h"
+#include "songdata/sound_file.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/backup.h"
+#include "toolkit/failure_reason.h"
+#include "toolkit/file.h"
+#include "toolkit/file_copy.h"
+#include "toolkit/read_back.h"
+#include "toolkit/text.h"
+
+namespace utaba {
+namespace {
+
+using namespace res;
+
+// Keeps a copy of `path`, when there is a file, in `folder` before it is replaced; a copy that
+// cannot be made does not stop the write.
+void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& ui) {
+    if (folder.empty() || KindOfPath(path) == PathKind::Missing)
+        return;
+    if (!KeepBackupCopy(path, folder))
+        ui.Warn("no copy of " + path + " was kept in " + folder);
+}
+
+// Says that the sound copy failed (103): the reason is the sound file's own when it is gone,
+// else the copy's.
+void SayCopyFailed(const std::string& soundPath, const std::string& copyPath, CommandUi& ui) {
+    const std::string& about = KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
+    ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
+}
+
+// Copies the sound file into a new file beside the record, flushed and read back but not yet
+// under `copyPath`, as a step with progress; `copy` then puts it in place. 103 when the copy
+// cannot be made. True when prepared (or when the sound file is the copy itself).
+bool PrepareSoundCopy(const std::string& soundPath, const std::string& copyPath,
+                      const std::string& folder, CReplacement& copy, CommandUi& ui) {
+    CopyOutcome outcome = CopyOutcome::Failed;
+    if (!IsSameFile(soundPath, copyPath))
+        KeepCopyOf(copyPath, folder, ui);
+    ClearFailureReason();
+    ui.RunWithProgress(FileNameOf(soundPath),
+                       [&] { outcome = PrepareCopy(soundPath, copyPath, copy); });
+    if (outcome == CopyOutcome::Copied || outcome == CopyOutcome::SameFile)
+        return true;
+    SayCopyFailed(soundPath, copyPath, ui);
+    return false;
+}
+
+// Puts the prepared sound copy in place; 103 when that fails.
+bool InstallSoundCopy(const std::string& soundPath, const std::string& copyPath, CReplacement& copy,
+                      CommandUi& ui) {
+    ClearFailureReason();
+    try {
+        if (copy.NewPath().empty() || copy.Commit())
+            return true;  // nothing to put in place: the sound file is the copy itself
+    } catch (const FileError&) {
+    }
+    SayCopyFailed(soundPath, copyPath, ui);
+    return false;
+}
+
+// The record's replacement. It is begun before the sound copy, so that a name that can take no
+// record is refused first, and put in place after it. It holds the old record, so that a sound
+// copy that cannot take its place after it can put the old record back.
+class RecordWrite {
+  public:
+    // Keeps a copy of the old record and makes the new file; 105 when it cannot be made.
+    bool Begin(const RecordJob& job, CommandUi& ui) {
+        path_ = job.recordPath;
+        KeepCopyOf(path_, job.backupFolder, ui);
+        existed_ = KindOfPath(path_) != PathKind::Missing;
+        if (existed_)
+            old_ = ReadSmallFile(path_);
+        ClearFailureReason();
+        if (file_.Begin(path_))
+            return true;
+        ui.Fail(kMsgWriteFailed, CauseOf(path_));
+        return false;
+    }
+
+    // Writes the record, reads it back and puts it in place; 105 when the card did not keep it.
+    // A failed step throws FileError with the record's path.
+    bool Finish(const SongSettings& record, CommandUi& ui) {
+        const auto bytes = EncodeSongSettings(record);
+        try {
+            file_.File().Write(bytes.data(), bytes.size());
+        } catch (const FileError& e) {
+            file_.Fail(e);
+        }
+        file_.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
+        ClearFailureReason();
+        if (file_.Commit())
+            return true;
+        ui.Fail(kMsgWriteFailed, CauseOf(path_));
+        return false;
+    }
+
+    // Puts the old record back, or removes the new one when there was none; an old record too
+    // large to hold stays in its kept copy. Nothing here is reported: the failure that calls
+    // for it is.
+    void Undo() {
+        try {
+            if (!existed_) {
+                if (RemoveFile(path_))
+                    FlushFolder(FolderOf(path_), path_);
+            } else if (old_) {
+                (void)ReplaceFileContents(path_, *old_);
+            }
+        } catch (const FileError&) {
+        }
+    }
+
+  private:
+    // The whole file at `path` when it is at most 64 KiB; a record is 16 bytes, and a larger
+    // file chosen as one is kept in backups/ anyway. A file that cannot be read is not held: it is
+    // in backups/ too, and the write goes on.
+    static std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
+        constexpr size_t kLimit = 64u << 10;
+        try {
+            CFile file;
+            if (!file.Open(path, CFile::Mode::Read))
+                return std::nullopt;
+            std::vector<uint8_t> bytes(kLimit + 1);
+            bytes.resize(file.Read(bytes.data(), bytes.size()));
+            file.Close();
+            if (bytes.size() > kLimit)
+                return std::nullopt;
+            return bytes;
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
+    }
+
+    CReplacement file_;
+    std::string path_;
+    bool existed_ = false;
+    std::optional<std::vector<uint8_t>> old_;
+};
+
+}  // namespace
+
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+                       CommandUi& ui) {
+    SongCountResult result = SongCountResult::OutOfRange;
+    if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
+        KeepCopyOf(path, backupFolder, ui);
+        ClearFailureReason();
+        result = WriteSongCount(count, path);
+    }
+    switch (result) {
+        case SongCountResult::Written:
+            return true;
+        case SongCountResult::OutOfRange:
+            ui.Say(kMsgJukeboxCountRange);
+            ui.Fail(kMsgJukeboxWriteFailed, Cause{path, "the count is not from 1 to 59", false});
+            return false;
+        case SongCountResult::OpenFailed:
+            break;
+    }
+    ui.Fail(kMsgJukeboxWriteFailed, CauseOf(path));
+    return false;
+}
+
+RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
+    RecordOutcome outcome;
+    // A record written over the sound file destroys it: there is no sound left to copy.
+    const bool overwritesSound =
+        !job.soundPath.empty() && IsSameFile(job.recordPath, job.soundPath);
+    const bool withSound = !job.soundPath.empty() && !overwritesSound;
+    const std::string copyPath =
+        job.soundPath.empty() ? "" : SoundCopyPathFor(job.recordPath, job.jukebox);
+    // The record and its sound copy change together: the new copy is complete on the card
+    // under its new file's name before the record is replaced, and takes its place right
+    // after, so a copy that fails leaves the old record and the old copy.
+    RecordWrite record;
+    if (!record.Begin(job, ui)) {
+        outcome.failed = true;
+        return outcome;
+    }
+    CReplacement soundCopy;
+    if (withSound && !PrepareSoundCopy(job.soundPath, copyPath, job.backupFolder, soundCopy, ui)) {
+        // The record's name stays offered for the next Write, as after any sound copy that
+        // failed.
+        if (!job.rememberIn.empty())
+            WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
+        outcome.failed = true;
+        return outcome;
+    }
+    if (!record.Finish(job.record, ui)) {
+        outcome.failed = true;
+        return outcome;
+    }
+    outcome.recordWritten = true;
+    if (withSound) {
+        outcome.soundCopied = InstallSoundCopy(job.soundPath, copyPath, soundCopy, ui);
+        if (!outcome.soundCopied) {
+            record.Undo();
+            outcome.recordWritten = false;
+            if (!job.rememberIn.empty())
+                WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
+            outcome.failed = true;
+            return outcome;
+        }
+    }
+    // The count comes last, so that it never names a song whose record and sound copy are not
+    // both whole.
+    if (job.count && !outcome.failed) {
+        outcome.countWritten = WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath),
+                                                 job.backupFolder, ui);
+        outcome.failed = !outcome.countWritten;
+    }
+    if (!job.rememberIn.empty())
+        WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
+    if (overwritesSound) {
+        ui.Fail(kMsgSoundCopyFailed,
+                Cause{job.soundPath, "the record was written over the sound file itself", false});
+        outcome.failed = true;
+    } else if (job.soundPath.empty()) {
+        ui.Say(kMsgWriteDone);
+    } else if (outcome.soundCopied) {
+        ui.Say(kMsgCopyAndWriteDone);
+    }
+    return outcome;
+}
+
+JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
+    JukeboxOutcome outcome;
+    // Every length first, so that nothing is written when one sound cannot be read.
+    std::vector<uint64_t> lengths;
+    for (const std::string& sound : job.sounds) {
+        ClearFailureReason();
+        SoundHeaderProblem problem = SoundHeaderProblem::None;
+        std::optional<uint64_t> length = ProbeSoundFile(sound, &problem);
+        if (!length) {
+            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, SoundHeaderProblemText(problem)));
+            outcome.failed = true;
+            return outcome;
+        }
+        lengths.push_back(*length);
+    }
+    for (size_t k = 0; k < job.sounds.size(); ++k) {
+        RecordJob song;
+        song.recordPath = JoinPath(job.folder, JukeboxRecordName(job.first + static_cast<int>(k)));
+        song.record = job.record;
+        song.record.songLength = static_cast<uint16_t>(lengths[k]);  // the low 16 bits
+        song.jukebox = true;
+        song.soundPath = job.sounds[k];
+        song.backupFolder = job.backupFolder;
+        const RecordOutcome written = WriteRecord(song, ui);
+        if (written.failed) {
+            outcome.failed = true;
+            return outcome;
+        }
+        outcome.written.push_back({song.recordPath, song.soundPath, lengths[k]});
+    }
+    const uint32_t last = static_cast<uint32_t>(job.first) + job.sounds.size() - 1;
+    outcome.countWritten =
+        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.backupFolder, ui);
+    outcome.failed = !outcome.countWritten;
+    return outcome;
+}
+
+}  // namespace utaba

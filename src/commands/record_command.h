@@ -1,0 +1,81 @@
+// The Write command for a record: the song settings record, in jukebox mode the song count
+// beside it, and the sound copy; and a whole jukebox card as a loop over it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "songdata/song_settings.h"
+
+namespace utaba {
+
+class CommandUi;
+
+// One record to write, as the front end read it from its controls or flags.
+struct RecordJob {
+    std::string recordPath;  // full path of the record
+    SongSettings record;
+    // Jukebox naming: the sound copy takes the record's name with ".wav" (else VELM_SONG.wav).
+    bool jukebox = false;
+    // The song count as typed, written to SONG_NO.BIN beside the record; none: no count file.
+    std::optional<uint32_t> count;
+    std::string soundPath;   // the sound file to copy beside the record; empty: none
+    std::string rememberIn;  // settings file whose DATA_PATH remembers the record; empty: none
+    // Where a file that the write replaces (the record, the count, the sound copy) is kept
+    // first; empty: no copies are kept.
+    std::string backupFolder;
+};
+
+// What a WriteRecord left on the card.
+struct RecordOutcome {
+    bool recordWritten = false;
+    bool countWritten = false;  // false also when no count was asked for
+    bool soundCopied = false;   // false also when there was no sound to copy
+    bool failed = false;        // a step failed and said so
+};
+
+// Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy that cannot
+// be made only warns). Writes `job`'s record (105 when it cannot be), then the count (118 and 117
+// for a count outside 1 to 59, 117 when the count file cannot be written; the command goes on),
+// remembers the record's path, then copies the sound file beside the record with a progress step
+// (103 when the copy fails or the record was written over the sound file itself, else 104; 106 when
+// there is no sound). A file error after a file was opened throws FileError.
+RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
+
+// Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
+// `backupFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
+// the file cannot be written. True when written.
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+                       CommandUi& ui);
+
+// A whole jukebox card: songs `first`, `first` + 1, ... from the sound files `sounds`, each
+// record SONGnn.BIN with its sound copy SONGnn.wav in `folder`, and the count last, so that it
+// never names a song that is not on the card.
+struct JukeboxJob {
+    std::string folder;
+    std::vector<std::string> sounds;  // full paths
+    int first = 1;
+    SongSettings record;       // the tempo and eye colour of every song; the lengths are probed
+    std::string backupFolder;  // as RecordJob's
+};
+
+// One song of a jukebox card as written.
+struct JukeboxSong {
+    std::string recordPath;
+    std::string soundPath;
+    uint64_t soundLength = 0;  // as probed, in tenths of a second; the record keeps 16 bits
+};
+
+struct JukeboxOutcome {
+    std::vector<JukeboxSong> written;  // songs whose record and sound copy are on the card
+    bool countWritten = false;
+    bool failed = false;
+};
+
+// Probes every sound first (108 and nothing written when one has no length), then writes the
+// songs in turn, stopping at the first that fails, then the count.
+JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui);
+
+}  // namespace utaba

@@ -1,0 +1,104 @@
+#include "dialogs/main_dialog_commands.h"
+
+#include "commands/record_command.h"
+#include "commands/settings_keys.h"
+#include "commands/splice_command.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_ui.h"
+#include "dialogs/song_controls.h"
+#include "dialogs/song_data.h"
+#include "program/song_program.h"
+#include "res/messages.h"
+#include "res/templates.h"
+#include "songdata/sound_file.h"
+#include "toolkit/text.h"
+
+namespace utaba {
+namespace {
+
+using namespace res;
+
+constexpr const char* kLoadFilterSingle =
+    "音声ファイル(.wav)|*.WAV|歌唱データファイル|SONG_DATA.BIN|";
+constexpr const char* kLoadFilterJukebox = "音声ファイル(.wav)|*.WAV|歌唱データファイル|*.BIN|";
+constexpr const char* kWriteFilterSingle =
+    "ベルム歌唱データ|SONG_DATA.BIN|ベルムプログラム|STARTUP.BIN|";
+constexpr const char* kWriteFilterJukebox = "ベルム歌唱データ|*.BIN|ベルムプログラム|STARTUP.BIN|";
+
+// The extension by which Load tells a sound file: from the last "." of the whole path (the
+// whole path when it has none), compared without case.
+bool IsSoundFile(const std::string& path) {
+    size_t dot = FindLastChar(path, '.');
+    std::string_view ext =
+        dot == std::string::npos ? std::string_view(path) : std::string_view(path).substr(dot);
+    return EqualsNoCase(ext, ".WAV");
+}
+
+// The record job of the main dialog's controls: the record they describe, in jukebox mode the
+// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
+    RecordJob job;
+    job.recordPath = state.dataPath;
+    job.record = RecordFromDialog(state, dialog);
+    job.jukebox = state.jukebox != 0;
+    if (job.jukebox)
+        job.count = dialog.GetDlgItemUInt(kIdSongCount);
+    job.soundPath = state.soundPath;
+    job.rememberIn = state.iniPath;
+    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    return job;
+}
+
+// The splice job of a Write to `path`: the song program of the mode beside the executable,
+// the number remembered in the settings file, the copy kept beside the executable.
+SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
+    SpliceJob job;
+    job.mainPath = path;
+    job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
+    job.rememberIn = state.iniPath;
+    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    return job;
+}
+
+}  // namespace
+
+void LoadCommand(CSongData& state, CDialog& dialog) {
+    auto chosen = dialog.Host().FileDialog(
+        {false, "WAV", ReadSetting(kKeySoundPath, state.iniPath, state.soundPath),
+         state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle});
+    if (!chosen)
+        return;
+    if (IsSoundFile(*chosen)) {
+        state.soundPath = *chosen;
+        if (ProbeSoundIntoDialog(state, dialog)) {
+            WriteSetting(kKeySoundPath, state.soundPath, state.iniPath);
+        } else {
+            dialog.ShowMessage(kMsgSoundReadFailed);
+        }
+        return;
+    }
+    state.dataPath = *chosen;
+    if (LoadRecordIntoDialog(state, dialog)) {
+        WriteSetting(kKeyDataPath, state.dataPath, state.iniPath);
+    } else {
+        dialog.ShowMessage(kMsgReadFailed);
+    }
+}
+
+void WriteCommand(CSongData& state, CDialog& dialog) {
+    auto chosen = dialog.Host().FileDialog(
+        {true, "BIN", ReadSetting(kKeyDataPath, state.iniPath, state.dataPath),
+         state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
+    if (!chosen)
+        return;
+    DialogCommandUi ui(dialog, state.wordList);
+    // Only the file name decides, not the filter that was chosen.
+    if (EqualsNoCase(FileNameOf(*chosen), kMainProgramName)) {
+        SpliceIntoMainProgram(SpliceJobFor(state, *chosen), state.songProgram, ui);
+        return;
+    }
+    state.dataPath = *chosen;
+    WriteRecord(RecordJobFromDialog(state, dialog), ui);
+}
+
+}  // namespace utaba

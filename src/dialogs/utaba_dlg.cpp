@@ -1,0 +1,92 @@
+#include "dialogs/utaba_dlg.h"
+
+#include "dialogs/main_dialog_commands.h"
+#include "dialogs/settings.h"
+#include "dialogs/song_controls.h"
+#include "res/messages.h"
+
+namespace utaba {
+
+using namespace res;
+
+CUtabaDlg::CUtabaDlg() : CDialog(kMainDialog), state_(std::make_unique<CSongData>()) {}
+
+bool CUtabaDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    std::string about = LoadText(kMsgAboutEntry);
+    if (!about.empty())
+        Host().AppendSystemMenuItem(about, kAboutCommand);
+    Host().SetWindowIcon(kAppIcon);
+    RestoreSettings(*state_, *this);
+    ShowPaletteSwatches();
+    return true;
+}
+
+void CUtabaDlg::OnCancel() {
+    if (state_) {
+        SaveSettings(*state_, *this);
+        state_.reset();
+    }
+    CDialog::OnCancel();
+}
+
+void CUtabaDlg::OnCommand(int id) {
+    if (!state_)
+        return;
+    switch (id) {
+        case kIdLoad:
+            LoadCommand(*state_, *this);
+            ShowOtherSwatch();
+            break;
+        case kIdWrite:
+            WriteCommand(*state_, *this);
+            break;
+        case kIdTempoFast:
+        case kIdTempoNormal:
+        case kIdTempoSlow:
+        case kIdTempoOther:
+            OnTempoChoice();
+            break;
+        case kIdJukebox:
+            OnJukeboxSwitch();
+            break;
+        default:
+            break;
+    }
+}
+
+void CUtabaDlg::OnSelectionChange(int id) {
+    if (state_ && id == kIdEyeColour) {
+        SelectEyeColour(*this, kIdEyeColour, *state_);
+        ShowOtherSwatch();
+    }
+}
+
+void CUtabaDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kAboutCommand) {
+        CAboutDlg about;
+        about.DoModal(*this);
+    }
+}
+
+void CUtabaDlg::OnTempoChoice() {
+    Host().Enable(kIdTempoValue, Host().GetCheck(kIdTempoOther) == 1);
+}
+
+void CUtabaDlg::ShowPaletteSwatches() {
+    for (int i = 0; i < kOtherColourEntry; ++i)
+        Host().SetItemColour(kIdEyeColour, i, EyePalette[i].colour);
+    ShowOtherSwatch();
+}
+
+void CUtabaDlg::ShowOtherSwatch() {
+    if (Host().GetCurSel(kIdEyeColour) == kOtherColourEntry)
+        Host().SetItemColour(kIdEyeColour, kOtherColourEntry, state_->eyeColour);
+}
+
+void CUtabaDlg::OnJukeboxSwitch() {
+    state_->jukebox = Host().GetCheck(kIdJukebox) ? 1 : 0;
+    Host().Enable(kIdSongCount, state_->jukebox == 1);
+}
+
+}  // namespace utaba

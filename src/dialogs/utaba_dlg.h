@@ -1,0 +1,49 @@
+// The main dialog and the about box.
+#pragma once
+
+#include <memory>
+
+#include "dialogs/dialog.h"
+#include "dialogs/song_data.h"
+#include "res/templates.h"
+
+namespace utaba {
+
+// The about box: the icon, the program's name and version, and OK. It changes nothing.
+class CAboutDlg : public CDialog {
+  public:
+    CAboutDlg() : CDialog(res::kAboutDialog) {}
+};
+
+// The main dialog: the whole tool is this one modal dialog.
+class CUtabaDlg : public CDialog {
+  public:
+    // Creates the working state, which finds the settings file beside the executable.
+    CUtabaDlg();
+
+    // The working state; none once the dialog was closed through Cancel.
+    CSongData* State() { return state_.get(); }
+
+  protected:
+    // The about entry in the system menu, the window icon, then the restored settings.
+    bool OnInitDialog() override;
+    // Enter reaches the hidden default button: the dialog ends with IDOK without saving.
+    // (The base's OnOK, whose data exchange moves nothing.)
+    // Close button, Escape, close box: saves the mode and count, then ends with IDCANCEL.
+    void OnCancel() override;
+    void OnCommand(int id) override;
+    void OnSelectionChange(int id) override;
+    void OnSysCommand(int command) override;
+
+  private:
+    void OnTempoChoice();
+    void OnJukeboxSwitch();
+    // The eye-colour list shows each palette colour beside its name, and beside 他 the colour
+    // that the record or the colour chooser gave once 他 is the chosen entry.
+    void ShowPaletteSwatches();
+    void ShowOtherSwatch();
+
+    std::unique_ptr<CSongData> state_;
+};
+
+}  // namespace utaba
