@@ -10,6 +10,7 @@
 #include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
+#include "toolkit/full_path.h"
 #include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
@@ -25,6 +26,17 @@ void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& u
         return;
     if (!KeepBackupCopy(path, folder))
         ui.Warn("no copy of " + path + " was kept in " + folder);
+}
+
+// The length of the sound at `path`; nothing after 108 with the reason when its header gives
+// none.
+std::optional<uint64_t> ProbeSound(const std::string& path, CommandUi& ui) {
+    ClearFailureReason();
+    SoundHeaderProblem problem = SoundHeaderProblem::None;
+    std::optional<uint64_t> length = ProbeSoundFile(path, &problem);
+    if (!length)
+        ui.Fail(kMsgSoundReadFailed, CauseOf(path, SoundHeaderProblemText(problem)));
+    return length;
 }
 
 // Says that the sound copy failed (103): the reason is the sound file's own when it is gone,
@@ -147,7 +159,7 @@ class RecordWrite {
 bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
-    if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
+    if (IsSongCount(count)) {
         KeepCopyOf(path, backupFolder, ui);
         ClearFailureReason();
         result = WriteSongCount(count, path);
@@ -166,8 +178,17 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
     return false;
 }
 
-RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
+RecordOutcome WriteRecord(const RecordJob& original, CommandUi& ui) {
     RecordOutcome outcome;
+    RecordJob job = original;
+    if (job.songLengthFromSound && !job.soundPath.empty()) {
+        std::optional<uint64_t> length = ProbeSound(job.soundPath, ui);
+        if (!length) {
+            outcome.failed = true;
+            return outcome;
+        }
+        job.record.songLength = static_cast<uint16_t>(*length);  // the low 16 bits
+    }
     // A record written over the sound file destroys it: there is no sound left to copy.
     const bool overwritesSound =
         !job.soundPath.empty() && IsSameFile(job.recordPath, job.soundPath);
@@ -228,16 +249,40 @@ RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
     return outcome;
 }
 
+namespace {
+
+// Why `job` cannot be written, said (but for the first number), before anything is read.
+JukeboxRefusal JukeboxRefusalOf(const JukeboxJob& job, CommandUi& ui) {
+    if (!IsSongCount(job.first))
+        return JukeboxRefusal::FirstOutOfRange;
+    if (!IsSongCount(job.first + static_cast<int64_t>(job.sounds.size()) - 1)) {
+        ui.Say(kMsgJukeboxCountRange);
+        return JukeboxRefusal::TooManySongs;
+    }
+    if (!IsFolder(job.folder)) {
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
+                         job.folder,
+                         {},
+                         std::nullopt});
+        return JukeboxRefusal::NoFolder;
+    }
+    return JukeboxRefusal::None;
+}
+
+}  // namespace
+
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     JukeboxOutcome outcome;
+    outcome.refusal = JukeboxRefusalOf(job, ui);
+    if (outcome.refusal != JukeboxRefusal::None) {
+        outcome.failed = true;
+        return outcome;
+    }
     // Every length first, so that nothing is written when one sound cannot be read.
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
-        ClearFailureReason();
-        SoundHeaderProblem problem = SoundHeaderProblem::None;
-        std::optional<uint64_t> length = ProbeSoundFile(sound, &problem);
+        std::optional<uint64_t> length = ProbeSound(sound, ui);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, SoundHeaderProblemText(problem)));
             outcome.failed = true;
             return outcome;
         }

@@ -74,7 +74,7 @@ std::optional<uint64_t> ProbeSoundFile(const std::string& path, SoundHeaderProbl
 }
 
 SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
-    if (count > kMaxSongCount)
+    if (!IsSongCount(count))
         return SongCountResult::OutOfRange;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
     return ReplaceFileContents(path, bytes) ? SongCountResult::Written

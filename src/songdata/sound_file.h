@@ -42,18 +42,25 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
 std::optional<uint64_t> ProbeSoundFile(const std::string& path,
                                        SoundHeaderProblem* problem = nullptr);
 
-// The largest jukebox song count.
+// A jukebox card holds songs 1 to 59: the count file names the last, and no song number or count
+// outside this range is written.
+constexpr uint32_t kMinSongCount = 1;
 constexpr uint32_t kMaxSongCount = 59;
+
+// Whether `n` is a jukebox song number or count, 1 to 59.
+constexpr bool IsSongCount(int64_t n) {
+    return n >= kMinSongCount && n <= kMaxSongCount;
+}
 
 enum class SongCountResult {
     Written,     // the file holds 00 and the count
-    OutOfRange,  // the count is above kMaxSongCount: nothing was written
+    OutOfRange,  // the count is not from 1 to 59: nothing was written
     OpenFailed,  // the new file could not be made: nothing was written
 };
 
 // Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
-// (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
-// bound. A failure after the new file was made throws FileError with `path`.
+// (ReplaceFileContents), when IsSongCount(count). A failure after the new file was made throws
+// FileError with `path`.
 SongCountResult WriteSongCount(uint32_t count, const std::string& path);
 
 // The count of the count file at `path`: its first two bytes as one big-endian number. Nothing

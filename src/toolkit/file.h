@@ -86,6 +86,11 @@ class CFile {
 
     // Reads up to `count` bytes; the number read is smaller only at the end of the file.
     size_t Read(void* buffer, size_t count);
+    // Reads up to `count` bytes at `offset` as the storage device holds them, after a Flush:
+    // on POSIX the range is dropped from the system's cache first (posix_fadvise DONTNEED); a
+    // system that does not drop it answers from its cache. On Windows, a plain read of the
+    // range. The position afterwards is anywhere.
+    size_t ReadBack(uint64_t offset, void* buffer, size_t count);
     // Writes all `count` bytes, or throws (a short write is DiskFull).
     void Write(const void* buffer, size_t count);
     // Moves to `offset` from the start; returns the new position.

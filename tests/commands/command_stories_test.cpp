@@ -198,6 +198,63 @@ TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
     EXPECT_FALSE(Exists(Card("VELM_SONG.wav")));
 }
 
+TEST_F(CommandStories, ARecordCanTakeItsSongLengthFromItsSound) {
+    RecordJob job = Job("SONG_DATA.BIN");
+    job.soundPath = dir.File("song.wav");
+    job.songLengthFromSound = true;
+    WriteBytes(job.soundPath, kOneSecond);
+    EXPECT_FALSE(WriteRecord(job, ui).failed);
+    SongSettings probed = kSong;
+    probed.songLength = 10;
+    EXPECT_EQ(ReadBytes(job.recordPath), Encoded(probed));
+    // A sound without a length: 108 with its reason, and nothing on the card.
+    WriteBytes(job.soundPath, testing::WavHeader(16036, 0));
+    std::remove(job.recordPath.c_str());
+    RecordingUi second;
+    EXPECT_TRUE(WriteRecord(job, second).failed);
+    ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
+    EXPECT_FALSE(Exists(job.recordPath));
+}
+
+TEST_F(CommandStories, AJukeboxCardOutsideSongs1To59OrWithoutItsFolderIsRefused) {
+    const std::string sound = dir.File("a.wav");
+    WriteBytes(sound, kOneSecond);
+    struct Case {
+        const char* name;
+        int first;
+        size_t songs;
+        const char* folder;
+        JukeboxRefusal refusal;
+        std::vector<int> said;
+    };
+    const Case cases[] = {
+        {"first song 0", 0, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"first song 60", 60, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"songs 59 and 60", 59, 2, "card", JukeboxRefusal::TooManySongs, {kMsgJukeboxCountRange}},
+        {"no folder",
+         1,
+         1,
+         "none",
+         JukeboxRefusal::NoFolder,
+         {kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound)}},
+    };
+    MakeFolder(dir.File("card"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JukeboxJob job;
+        job.folder = dir.File(c.folder);
+        job.sounds.assign(c.songs, sound);
+        job.first = c.first;
+        RecordingUi refused;
+        const JukeboxOutcome outcome = WriteJukeboxCard(job, refused);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(refused.Ids(), c.said);
+        EXPECT_TRUE(testing::ListFiles(dir.File("card")).empty());
+    }
+}
+
 TEST_F(CommandStories, AJukeboxCardIsItsSongsThenItsCount) {
     JukeboxJob job;
     job.folder = dir.File("card");
@@ -349,6 +406,13 @@ TEST_F(CommandStories, ARestorePutsTheCopyBackAndKeepsWhatItReplaced) {
     EXPECT_FALSE(RestoreKeptCopy({count, copy, folder}, ui));
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgJukeboxWriteFailed});
     EXPECT_EQ(ReadBytes(count), (Bytes{0, 2}));
+    // The list it chooses from: the copies of one file, or of all; a folder that cannot be read
+    // says why instead of holding none.
+    ASSERT_TRUE(KeepBackupCopy(count, folder));
+    EXPECT_EQ(ListKeptCopies(folder, record).copies.size(), 2u);
+    EXPECT_EQ(ListKeptCopies(folder, "").copies.size(), 3u);
+    EXPECT_FALSE(ListKeptCopies(dir.File("none"), "").unreadable);
+    EXPECT_TRUE(ListKeptCopies(record, "").unreadable);
 }
 
 TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
@@ -371,6 +435,11 @@ TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
     const CardFacts broken = InspectCard({dir.File("card"), dir.File("app"), dir.File("none.csv")});
     EXPECT_TRUE(broken.AnyReadError());
     EXPECT_TRUE(broken.records[2].readError.has_value());
+    // A file that does not open is looked at no further.
+    const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
+    EXPECT_EQ(missing.openError, FileErrorKind::FileNotFound);
+    EXPECT_TRUE(missing.records.empty());
+    EXPECT_TRUE(missing.AnyReadError());
 }
 
 }  // namespace

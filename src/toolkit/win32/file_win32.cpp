@@ -157,6 +157,14 @@ size_t CFile::Read(void* buffer, size_t count) {
     return done;
 }
 
+// The file is open without sharing, so no second handle without the system's cache
+// (FILE_FLAG_NO_BUFFERING) can be opened on it while it is: the range is read again through
+// this handle, after the flush.
+size_t CFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
+    Seek(offset);
+    return Read(buffer, count);
+}
+
 void CFile::Write(const void* buffer, size_t count) {
     BeginStep(FileStep::Write);
     size_t done = 0;
