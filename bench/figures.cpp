@@ -41,11 +41,11 @@
 #include "support/program_builders.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
-#include "toolkit/backup.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba {
 namespace {
@@ -363,9 +363,10 @@ struct SpliceScene {
 
     // The floor of a splice: the bytes that it must read, read by plain calls (the song program
     // image whole, the dispatch window), then `plan`, the very writes, flushes and cut that
-    // Utaba's splice makes, as bare pwrite, fdatasync and ftruncate calls on one descriptor.
-    // Nothing less keeps the card whole across a crash at any point; the floor has no lock, no
-    // settings file, no search, no relocation scan and no plan to make.
+    // Utaba's splice makes, as bare pwrite, fdatasync and ftruncate calls on one descriptor,
+    // then the same read-back of what the plan left. Nothing less keeps the card whole across a
+    // crash at any point and knows that the card kept it; the floor has no lock, no settings
+    // file, no search, no relocation scan and no plan to make.
     void BarePlan(const SplicePlan& plan, uint8_t* buffer) const {
         PlainRead(songPath(), buffer, static_cast<size_t>(kProgramCapacity));
         const int fd = ::open(mainPath().c_str(), O_RDWR | O_CLOEXEC);
@@ -378,7 +379,37 @@ struct SpliceScene {
             ::ftruncate(fd, static_cast<off_t>(*plan.cutTo));
             ::fdatasync(fd);
         }
+        // The read-back that the splice makes before it counts: the length, then each range
+        // that a write leaves in the file, its cached pages dropped, read and compared.
+        ::lseek(fd, 0, SEEK_END);
+        for (const SpliceWrite* write : ReadBackRanges(plan)) {
+            const size_t n = write->bytes.size();
+            const auto at = static_cast<off_t>(write->offset);
+            ::posix_fadvise(fd, at, static_cast<off_t>(n), POSIX_FADV_DONTNEED);
+            if (::pread(fd, buffer, n, at) != static_cast<ssize_t>(n) ||
+                std::memcmp(buffer, write->bytes.data(), n) != 0)
+                Complain("the bare plan reads back other bytes");
+        }
         ::close(fd);
+    }
+
+    // The writes whose bytes stay in the file as the last write to them: those the splice
+    // reads back (none is cut away by the plans measured here).
+    static std::vector<const SpliceWrite*> ReadBackRanges(const SplicePlan& plan) {
+        std::vector<const SpliceWrite*> ranges;
+        for (size_t k = 0; k < plan.writes.size(); ++k) {
+            const SpliceWrite& write = plan.writes[k];
+            bool covered = plan.cutTo && write.offset >= *plan.cutTo;
+            for (size_t later = k + 1; later < plan.writes.size(); ++later) {
+                const SpliceWrite& over = plan.writes[later];
+                covered = covered ||
+                          (over.offset <= write.offset &&
+                           over.offset + over.bytes.size() >= write.offset + write.bytes.size());
+            }
+            if (!covered)
+                ranges.push_back(&write);
+        }
+        return ranges;
     }
 
     std::string folder;
@@ -465,7 +496,7 @@ class CopiesFolder {
         if (present > 0)
             std::filesystem::copy_file(image, original_,
                                        std::filesystem::copy_options::overwrite_existing);
-        const std::string tail = "-" + BackupSourceTag(image) + "-STARTUP.BIN";
+        const std::string tail = "-" + KeptCopySourceTag(image) + "-STARTUP.BIN";
         for (size_t i = 0; i < present; ++i) {
             char time[32];
             std::snprintf(time, sizeof time, "20000101-00%02zu%02zu-000", i / 60 % 60, i % 60);
@@ -492,9 +523,9 @@ class CopiesFolder {
     }
 
     // The floor's removals: the copies present that the bound leaves no room for (the newest
-    // kMaxBackupCopies - 1 stay beside a new one).
+    // kMaxKeptCopies - 1 stay beside a new one).
     void RemoveBeyondBound() const {
-        const size_t stay = kMaxBackupCopies - 1;
+        const size_t stay = kMaxKeptCopies - 1;
         for (size_t i = 0; i + stay < names_.size(); ++i)
             ::unlink((folder_ + "/" + names_[i]).c_str());
     }
@@ -517,16 +548,16 @@ void KeptCopyRow(const std::string& image, const std::string& name, const std::s
         std::make_shared<CopiesFolder>(image + ".copies" + std::to_string(present), image, present);
     const std::string plain = copies->path() + "/plain-copy";
     const auto reset = [copies] { copies->Reset(); };
-    const bool prune = present >= kMaxBackupCopies;
+    const bool prune = present >= kMaxKeptCopies;
     std::string floorName = "plain copy + fdatasync";
-    if (present > kMaxBackupCopies)
-        floorName += " + " + std::to_string(present - kMaxBackupCopies + 1) + " unlinks";
+    if (present > kMaxKeptCopies)
+        floorName += " + " + std::to_string(present - kMaxKeptCopies + 1) + " unlinks";
     char measure[200];
     std::snprintf(measure, sizeof measure, "Kept copy of %s, %zu copies present, %s", name.c_str(),
                   present, where.c_str());
     Compare(measure,
             {[image, copies] {
-                 if (!KeepBackupCopy(image, copies->path()))
+                 if (!KeepCopy(image, copies->path()))
                      Complain("no copy was kept");
              },
              reset},
@@ -544,7 +575,7 @@ void KeptCopyRow(const std::string& image, const std::string& name, const std::s
 void SparseDiskRow(const std::string& image, const std::string& where) {
     const std::string folder = image + ".disk";
     std::filesystem::remove_all(folder);
-    const std::optional<std::string> copy = KeepBackupCopy(image, folder);
+    const std::optional<std::string> copy = KeepCopy(image, folder);
     if (!copy) {
         Complain("no copy of the sparse image was kept");
         return;

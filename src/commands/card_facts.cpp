@@ -10,8 +10,8 @@
 #include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -19,24 +19,23 @@
 namespace utaba {
 namespace {
 
-// Why `file` could not be opened: the system's reason noted for it, else its kind of error.
-std::string OpenFailureReason(const CFile& file) {
-    const std::string& reason = LastFailureReason();
-    return reason.empty() ? std::string(FileErrorKindText(file.LastOpenError())) : reason;
+// Why an open failed: the system's reason, else its kind of error.
+std::string OpenFailureReason(const FileResult& failed) {
+    return failed.reason.empty() ? std::string(FileErrorKindText(failed.kind)) : failed.reason;
 }
 
 // Whether `path` can be opened for reading: nothing when it can, "" when it is not there, else
 // the reason why it cannot be read.
 std::optional<std::string> OpenProblem(const std::string& path) {
     CFile file;
-    ClearFailureReason();
-    if (file.Open(path, CFile::Mode::Read)) {
+    const FileResult opened = file.Open(path, CFile::Mode::Read);
+    if (opened) {
         file.Close();
         return std::nullopt;
     }
-    if (file.LastOpenError() == FileErrorKind::FileNotFound)
+    if (opened.kind == FileErrorKind::FileNotFound)
         return std::string();
-    return OpenFailureReason(file);
+    return OpenFailureReason(opened);
 }
 
 // Runs `read`; a file error on the way becomes `error`.
@@ -105,7 +104,7 @@ CountFacts InspectCount(const std::string& path, const std::optional<std::vector
             file.Close();
         }
     });
-    c.valid = c.value && size == 2 && *c.value >= 1 && *c.value <= kMaxSongCount;
+    c.valid = c.value && size == 2 && IsSongCount(*c.value);
     if (!numbers)
         return c;
     const int count = c.value ? *c.value : 0;
@@ -188,9 +187,8 @@ StartupFacts InspectStartup(const std::string& path, const WordList& words,
     StartupFacts s;
     s.path = path;
     CFile file;
-    ClearFailureReason();
-    if (!file.Open(path, CFile::Mode::Read)) {
-        s.readError = OpenFailureReason(file);
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        s.readError = OpenFailureReason(opened);
         return s;
     }
     ReadingInto(s.readError, [&] {
@@ -210,7 +208,7 @@ bool CardFacts::AnyReadError() const {
         if (r.readError || r.sound.readError)
             return true;
     }
-    return (count && count->readError) || (startup && startup->readError);
+    return openError || (count && count->readError) || (startup && startup->readError);
 }
 
 int JukeboxNumberOf(const std::string& name) {
@@ -224,9 +222,18 @@ int JukeboxNumberOf(const std::string& name) {
 
 CardFacts InspectCard(const InspectJob& job) {
     // What to look at: every file of the card's folder that Utaba writes, or the one file.
+    CardFacts card;
     std::vector<std::string> records;
     std::optional<std::string> countFile, startupFile;
     const bool folder = IsFolder(job.path);
+    if (!folder) {
+        CFile file;
+        if (FileResult opened = file.Open(job.path, CFile::Mode::Read); !opened) {
+            card.openError = opened.kind;
+            return card;
+        }
+        file.Close();
+    }
     if (folder) {
         std::vector<std::string> names = ListFolder(job.path);
         std::sort(names.begin(), names.end());
@@ -246,7 +253,6 @@ CardFacts InspectCard(const InspectJob& job) {
         records.push_back(job.path);
     }
 
-    CardFacts card;
     for (const std::string& record : records) {
         card.records.push_back(InspectRecord(record));
         if (int n = JukeboxNumberOf(FileNameOf(record)))
@@ -259,10 +265,10 @@ CardFacts InspectCard(const InspectJob& job) {
         WordList words;
         words.wordFile = job.wordFile;
         card.wordFile = job.wordFile;
-        ClearFailureReason();
         try {
-            card.wordsMissing = !LoadRecognitionWords(words);
-            card.wordsError = LastFailureReason();
+            const FileResult loaded = LoadRecognitionWords(words);
+            card.wordsMissing = !loaded;
+            card.wordsError = loaded.reason;
         } catch (const FileError& e) {
             card.wordsMissing = true;
             card.wordsError = FileErrorKindText(e.kind);

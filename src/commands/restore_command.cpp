@@ -7,9 +7,8 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -43,8 +42,14 @@ int WriteFailedMessage(const std::string& path) {
 
 }  // namespace
 
+KeptCopyList ListKeptCopies(const std::string& keptCopiesFolder, const std::string& targetPath) {
+    KeptCopyList list;
+    if (FileResult read = ReadKeptCopies(keptCopiesFolder, targetPath, list.copies); !read)
+        list.unreadable = read.reason;
+    return list;
+}
+
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
-    ClearFailureReason();
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
     if (!bytes) {
         ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
@@ -62,12 +67,11 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
                       false});
         return false;
     }
-    if (!job.backupFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
-        !KeepBackupCopy(job.targetPath, job.backupFolder))
-        ui.Warn("no copy of " + job.targetPath + " was kept in " + job.backupFolder);
-    ClearFailureReason();
-    if (!ReplaceFileContents(job.targetPath, *bytes)) {
-        ui.Fail(WriteFailedMessage(job.targetPath), CauseOf(job.targetPath));
+    if (!job.keptCopiesFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
+        !KeepCopy(job.targetPath, job.keptCopiesFolder))
+        ui.Warn(NoCopyKept(job.targetPath, job.keptCopiesFolder));
+    if (FileResult replaced = ReplaceFileContents(job.targetPath, *bytes); !replaced) {
+        ui.Fail(WriteFailedMessage(job.targetPath), Cause{job.targetPath, replaced.reason, false});
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -33,19 +34,35 @@ constexpr uint8_t kPrefixModeB = 0xCD;
 constexpr int32_t kPrefixLength = 11;
 
 // The bytes read from the file. Positions are file offsets computed with 32-bit wrap-around;
-// a position outside the bytes read holds nothing.
+// a position outside the bytes read holds nothing. With a trace, it notes the stretches of
+// handler code that a follow enters and every byte it reads there.
 class Window {
   public:
-    Window(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    Window(const uint8_t* data, uint32_t size, DispatchCode* trace = nullptr)
+        : data_(data), size_(size), trace_(trace) {}
 
     uint32_t size() const { return size_; }
 
+    // A follow goes on at `at`: a stretch of handler code begins there (the same one when it
+    // already begins there).
+    void Enter(int32_t at) const {
+        if (!trace_)
+            return;
+        DispatchCode& c = *trace_;
+        if (c.count > 0 && c.stretches[c.count - 1].first == at)
+            return;
+        if (c.count < DispatchCode::kMaxStretches)
+            c.stretches[c.count++] = {at, at};
+    }
+
     bool ByteIs(int32_t base, int32_t delta, uint8_t value) const {
+        Note(base, delta, 1);
         int32_t pos = AddWrap(base, delta);
         return pos >= 0 && static_cast<uint32_t>(pos) < size_ && data_[pos] == value;
     }
 
     std::optional<int32_t> Le32(int32_t base, int32_t delta) const {
+        Note(base, delta, 4);
         int32_t pos = AddWrap(base, delta);
         if (pos < 0 || static_cast<uint32_t>(pos) > size_ || size_ - pos < 4)
             return std::nullopt;
@@ -53,8 +70,17 @@ class Window {
     }
 
   private:
+    // The `count` bytes at base + delta are read in the stretch entered last.
+    void Note(int32_t base, int32_t delta, int32_t count) const {
+        if (!trace_ || trace_->count == 0)
+            return;
+        ImageStretch& s = trace_->stretches[trace_->count - 1];
+        s.last = std::max(s.last, int64_t{base} + delta + count - 1);
+    }
+
     const uint8_t* data_;
     uint32_t size_;
+    DispatchCode* trace_;
 };
 
 // The seven bytes in front of handler address position `i` are `number` as a 32-bit value
@@ -69,6 +95,7 @@ inline bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
 // Steps over the optional eleven-byte prefix at `t`, following the jump that may stand behind
 // it. Nothing when that jump's address cannot be read.
 std::optional<int32_t> SkipPrefix(const Window& w, int32_t t) {
+    w.Enter(t);
     bool prefixed = w.ByteIs(t, 1, kPrefixData) &&
                     (w.ByteIs(t, 6, kPrefixModeA) || w.ByteIs(t, 6, kPrefixModeB));
     if (!prefixed)
@@ -81,11 +108,15 @@ std::optional<int32_t> SkipPrefix(const Window& w, int32_t t) {
 // R of the handler at `h`: its 0x82 instruction stands at h + 10, or behind the jump at
 // h + 11. Nothing when neither leads to an 0x82 whose operand can be read.
 std::optional<int32_t> FindStart(const Window& w, int32_t h) {
+    w.Enter(h);
     if (!w.ByteIs(h, 10, kOpStart)) {
         if (!w.ByteIs(h, 11, kOpJump))
             return std::nullopt;
         std::optional<int32_t> target = w.Le32(h, 12);
-        if (!target || !w.ByteIs(*target, 10, kOpStart))
+        if (!target)
+            return std::nullopt;
+        w.Enter(*target);
+        if (!w.ByteIs(*target, 10, kOpStart))
             return std::nullopt;
         h = *target;
     }
@@ -151,8 +182,9 @@ struct DispatchSearch {
 // close together it takes 32 positions a step: their E0 bytes first, then, only in a step that
 // has one, the other six pattern bytes, each compared at sixteen positions at once, and drops
 // the positions whose handler address is the one that failed last. A step without an E0 goes
-// back to memchr.
-int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
+// back to memchr. `matchedAt`, when given, receives the position of the match.
+int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number,
+                         uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -175,6 +207,8 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
             for (int k = 0; k < 4; ++k)
                 dead[k] = splat(window[at + k]);
             anyDead = true;
+        } else if (matchedAt) {
+            *matchedAt = at;
         }
         return r;
     };
@@ -281,19 +315,22 @@ UTABA_AVX2 inline uint32_t Avx2Matches(const uint8_t* p, __m256i marks, const Av
 
 // R of the handler at position `at`; a dead one becomes the last that failed.
 UTABA_AVX2 inline int32_t Avx2TryAt(const DispatchSearch& search, FailedHandlers& failed,
-                                    uint32_t at, Avx2Pattern& k) {
+                                    uint32_t at, Avx2Pattern& k, uint32_t* matchedAt) {
     const int32_t r = search.TryHandler(at, failed);
     if (r == 0) {
         for (int b = 0; b < 4; ++b)
             k.dead[b] = Splat32(search.bytes[at + b]);
         k.anyDead = true;
+    } else if (matchedAt) {
+        *matchedAt = at;
     }
     return r;
 }
 
 // The SSE2 search with a step of 32 positions in one AVX2 register: the same two gears, the
 // same pattern test and the same dead handler address, half the instructions a position.
-UTABA_AVX2 int32_t FindDispatchAvx2(const uint8_t* window, uint32_t size, int32_t number) {
+UTABA_AVX2 int32_t FindDispatchAvx2(const uint8_t* window, uint32_t size, int32_t number,
+                                    uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -313,7 +350,7 @@ UTABA_AVX2 int32_t FindDispatchAvx2(const uint8_t* window, uint32_t size, int32_
             return 0;
         const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
         if (PatternBefore(window, at, number)) {
-            if (int32_t r = Avx2TryAt(search, failed, at, k))
+            if (int32_t r = Avx2TryAt(search, failed, at, k, matchedAt))
                 return r;
         }
         const bool dense = at - i < kDenseGap;
@@ -330,8 +367,9 @@ UTABA_AVX2 int32_t FindDispatchAvx2(const uint8_t* window, uint32_t size, int32_
                 break;
             }
             for (uint32_t bits = Avx2Matches(p, marks, k); bits != 0; bits &= bits - 1) {
-                if (int32_t r = Avx2TryAt(search, failed,
-                                          i + static_cast<uint32_t>(std::countr_zero(bits)), k))
+                if (int32_t r =
+                        Avx2TryAt(search, failed, i + static_cast<uint32_t>(std::countr_zero(bits)),
+                                  k, matchedAt))
                     return r;
             }
             i += kStep;
@@ -352,7 +390,8 @@ UTABA_AVX512 inline __m512i Load64(const uint8_t* p) {
 
 // The same search with steps of 64 positions, each pattern byte compared at all 64 under the
 // mask of those that still match (AVX-512BW).
-UTABA_AVX512 int32_t FindDispatchAvx512(const uint8_t* window, uint32_t size, int32_t number) {
+UTABA_AVX512 int32_t FindDispatchAvx512(const uint8_t* window, uint32_t size, int32_t number,
+                                        uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -368,6 +407,8 @@ UTABA_AVX512 int32_t FindDispatchAvx512(const uint8_t* window, uint32_t size, in
             for (int b = 0; b < 4; ++b)
                 dead[b] = Splat64(window[at + b]);
             anyDead = true;
+        } else if (matchedAt) {
+            *matchedAt = at;
         }
         return r;
     };
@@ -540,23 +581,57 @@ void SettleRoomOver(ByteFile& file, int32_t a, LocatorBuffer& buffer, uint32_t w
 
 }  // namespace
 
-int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+namespace {
+
+// `r`, the search's result; with `code`, the dispatch code that it read is noted there: the
+// pattern with its handler address at `at`, then the handler followed once more.
+int32_t Traced(const uint8_t* window, uint32_t size, int32_t r, uint32_t at, DispatchCode* code) {
+    if (r == 0 || !code)
+        return r;
+    *code = DispatchCode{};
+    code->stretches[code->count++] = {int64_t{at} - 7, int64_t{at} + 3};
+    const Window traced(window, size, code);
+    if (std::optional<int32_t> h = SkipPrefix(traced, ReadLe32(window + at)))
+        FindStart(traced, *h);
+    return r;
+}
+
+}  // namespace
+
+bool DispatchCode::Covers(uint64_t offset, uint64_t length) const {
+    if (length == 0 || offset > static_cast<uint64_t>(INT64_MAX) - length)
+        return false;
+    const auto first = static_cast<int64_t>(offset);
+    const auto last = static_cast<int64_t>(offset + length - 1);
+    for (int k = 0; k < count; ++k) {
+        if (stretches[k].first <= last && first <= stretches[k].last)
+            return true;
+    }
+    return false;
+}
+
+int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number, DispatchCode* code) {
+    uint32_t at = 0;
 #if UTABA_DISPATCH_AVX2
-    if (HasAvx512())
-        return FindDispatchAvx512(window, size, number);
-    if (HasAvx2())
-        return FindDispatchAvx2(window, size, number);
+    if (HasAvx512() || HasAvx2()) {
+        const int32_t r = HasAvx512()
+                              ? FindDispatchAvx512(window, size, number, code ? &at : nullptr)
+                              : FindDispatchAvx2(window, size, number, code ? &at : nullptr);
+        return Traced(window, size, r, at, code);
+    }
 #endif
 #if UTABA_DISPATCH_SSE2
-    return FindDispatchSse2(window, size, number);
+    const int32_t r = FindDispatchSse2(window, size, number, code ? &at : nullptr);
 #else
-    return detail::FindDispatchPortable(window, size, number);
+    const int32_t r = detail::FindDispatchPortable(window, size, number, code ? &at : nullptr);
 #endif
+    return Traced(window, size, r, at, code);
 }
 
 namespace detail {
 
-int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number) {
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number,
+                             uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -568,8 +643,11 @@ int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t numbe
             break;
         i = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
         if (PatternBefore(window, i, number)) {
-            if (int32_t r = search.TryHandler(i, failed))
+            if (int32_t r = search.TryHandler(i, failed)) {
+                if (matchedAt)
+                    *matchedAt = i;
                 return r;
+            }
         }
         ++i;
     }
@@ -595,10 +673,10 @@ void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, Dispat
 
 std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
                                            uint32_t windowSize, int32_t number) {
-    const int32_t r = FindDispatch(buffer.data(), windowSize, number);
+    DispatchSite site;
+    const int32_t r = FindDispatch(buffer.data(), windowSize, number, &site.code);
     if (r == 0)
         return std::nullopt;
-    DispatchSite site;
     site.operandOffset = r;
     site.oldAddress = ReadLe32(buffer.data() + r);
     // The window's bytes serve the header test and the measure where they reach.

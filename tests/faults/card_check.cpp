@@ -6,7 +6,7 @@
 
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba::faults {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,6 @@
 #endif
 
 #include "toolkit/atomic_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -50,7 +49,7 @@ bool IsDigits(std::string_view text) {
 }
 
 // True when `name` has the form of a kept copy.
-bool IsBackupName(const std::string& name) {
+bool IsKeptCopyName(const std::string& name) {
     if (name.size() <= kPrefixLength)
         return false;
     const std::string_view v(name);
@@ -105,12 +104,12 @@ class LengthsIn {
 
 }  // namespace
 
-void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
+void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
     std::vector<std::string> names;
     for (std::string& name : ListFolder(folder)) {
-        if (IsBackupName(name))
+        if (IsKeptCopyName(name))
             names.push_back(std::move(name));
-        else if (name.size() > 1 && name[0] == '~' && IsBackupName(name.substr(1)) &&
+        else if (name.size() > 1 && name[0] == '~' && IsKeptCopyName(name.substr(1)) &&
                  name.ends_with(".utaba-tmp"))
             RemoveFile(JoinPath(folder, name));
     }
@@ -135,10 +134,10 @@ namespace {
 // the millisecond of the newest one waits for the next. When the clock has gone back further
 // than the wait allows, the copy takes the clock's time.
 std::string NewCopyPath(const std::string& folder, const std::string& sourcePath) {
-    const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
+    const std::string tail = "-" + KeptCopySourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
     std::string newest;
     for (const std::string& name : ListFolder(folder)) {
-        if (IsBackupName(name))
+        if (IsKeptCopyName(name))
             newest = std::max(newest, name.substr(0, kTimeLength));
     }
     std::string stamp = TimeStamp();
@@ -157,12 +156,12 @@ std::string NewCopyPath(const std::string& folder, const std::string& sourcePath
 }  // namespace
 
 std::optional<std::string> CopiedFileName(const std::string& copyName) {
-    if (!IsBackupName(copyName))
+    if (!IsKeptCopyName(copyName))
         return std::nullopt;
     return copyName.substr(kPrefixLength);
 }
 
-std::string BackupSourceTag(const std::string& sourcePath) {
+std::string KeptCopySourceTag(const std::string& sourcePath) {
     // FNV-1a over the path's bytes: short, stable across runs and systems.
     uint32_t hash = 2166136261u;
     for (unsigned char c : sourcePath) {
@@ -174,8 +173,8 @@ std::string BackupSourceTag(const std::string& sourcePath) {
     return text;
 }
 
-std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
-                                          const std::string& folder) {
+std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath,
+                                    const std::string& folder) {
     try {
         if (!MakeFolder(folder))
             return std::nullopt;
@@ -201,17 +200,16 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
             throw;
         return std::nullopt;
     }
-    PruneBackupCopies(folder, kMaxBackupCopies, kMaxBackupBytes);
+    PruneKeptCopies(folder, kMaxKeptCopies, kMaxKeptCopyBytes);
     return path;
 }
 
-std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
-                                          const std::string& folder) {
+std::optional<std::string> KeepCopy(const std::string& sourcePath, const std::string& folder) {
     CFile source;
     if (!source.Open(sourcePath, CFile::Mode::Read))
         return std::nullopt;
     try {
-        auto copy = KeepBackupCopy(source, sourcePath, folder);
+        auto copy = KeepCopy(source, sourcePath, folder);
         source.Close();
         return copy;
     } catch (const FileError&) {
@@ -219,24 +217,24 @@ std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
     }
 }
 
-std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath) {
-    std::vector<BackupCopy> copies;
-    ReadBackupCopies(folder, sourcePath, copies);
+std::vector<KeptCopy> KeptCopiesOf(const std::string& folder, const std::string& sourcePath) {
+    std::vector<KeptCopy> copies;
+    ReadKeptCopies(folder, sourcePath, copies);
     return copies;
 }
 
-bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
-                      std::vector<BackupCopy>& copies) {
-    const std::string tag = sourcePath.empty() ? "" : BackupSourceTag(sourcePath);
+FileResult ReadKeptCopies(const std::string& folder, const std::string& sourcePath,
+                          std::vector<KeptCopy>& copies) {
+    const std::string tag = sourcePath.empty() ? "" : KeptCopySourceTag(sourcePath);
     copies.clear();
-    ClearFailureReason();
-    const std::vector<std::string> names = ListFolder(folder);
-    if (names.empty() && !LastFailureReason().empty() && KindOfPath(folder) != PathKind::Missing)
-        return false;
+    std::string failure;
+    const std::vector<std::string> names = ListFolder(folder, &failure);
+    if (names.empty() && !failure.empty() && KindOfPath(folder) != PathKind::Missing)
+        return FileFailed(FileErrorKind::Generic, failure);
     for (const std::string& name : names) {
-        if (!IsBackupName(name) || (!tag.empty() && name.compare(kTimeLength + 1, 8, tag) != 0))
+        if (!IsKeptCopyName(name) || (!tag.empty() && name.compare(kTimeLength + 1, 8, tag) != 0))
             continue;
-        BackupCopy copy;
+        KeptCopy copy;
         copy.path = JoinPath(folder, name);
         copy.fileName = *CopiedFileName(name);
         copy.time = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
@@ -245,8 +243,8 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
         copies.push_back(std::move(copy));
     }
     std::sort(copies.begin(), copies.end(),
-              [](const BackupCopy& a, const BackupCopy& b) { return a.path > b.path; });
-    return true;
+              [](const KeptCopy& a, const KeptCopy& b) { return a.path > b.path; });
+    return {};
 }
 
 }  // namespace utaba
