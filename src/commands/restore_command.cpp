@@ -17,11 +17,14 @@ namespace {
 
 using namespace res;
 
-// The whole content of `path`; nothing when it cannot be opened. A failed read throws.
-std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
+// The whole content of `path`; nothing when it cannot be opened, with `openError` set. A
+// failed read throws.
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, FileErrorKind& openError) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    if (!file.Open(path, CFile::Mode::Read)) {
+        openError = file.LastOpenError();
         return std::nullopt;
+    }
     std::vector<uint8_t> bytes(static_cast<size_t>(file.SeekToEnd()));
     file.Seek(0);
     bytes.resize(file.Read(bytes.data(), bytes.size()));
@@ -45,12 +48,15 @@ int WriteFailedMessage(const std::string& path) {
 
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
     ClearFailureReason();
-    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
+    FileErrorKind openError = FileErrorKind::Generic;
+    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath, openError);
     if (!bytes) {
-        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
-                         job.copyPath,
-                         {},
-                         std::nullopt});
+        // The error of the open: "not found" only for a copy that is not there; any other adds
+        // the system's reason.
+        std::optional<Cause> cause;
+        if (openError != FileErrorKind::FileNotFound)
+            cause = CauseOf("", FileErrorKindText(openError));
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(openError), job.copyPath, {}, cause});
         return false;
     }
     const std::optional<std::string> copied = CopiedFileName(FileNameOf(job.copyPath));

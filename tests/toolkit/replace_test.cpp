@@ -234,7 +234,7 @@ TEST(Backups, KeepsTheNewestCopiesOfEachFileApart) {
     EXPECT_EQ(testing::ReadText(copies.back().path), "card 5");
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
     EXPECT_TRUE(ListBackupCopies(folder, other).empty());
-    EXPECT_EQ(testing::ListFiles(folder).size(), kMaxBackupCopies);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2 * kMaxBackupCopies);  // each with its note
 }
 
 TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
@@ -248,10 +248,10 @@ TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     }
     // 250 bytes hold the newest two of 100 bytes each; a limit below one copy keeps the newest.
     PruneBackupCopies(folder, 10, 250);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 4u);  // two copies, two notes
     EXPECT_TRUE(testing::Exists(kept[3]) && testing::Exists(kept[2]));
     PruneBackupCopies(folder, 10, 50);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 1u);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
 }
 

@@ -74,16 +74,20 @@ Options:
                  the program does not fit)
 )";
     if (command == "restore")
-        return R"(Usage: utaba-card restore FILE [--list | --from COPY]
+        return R"(Usage: utaba-card restore FILE [--list | --newest | --from COPY]
        utaba-card restore --list
 
 Lists the copies of FILE (STARTUP.BIN, a record, SONG_NO.BIN or a sound copy) that
 the commands kept in backups/ beside utaba-card before they replaced it (newest first;
-the default), or puts one back as a whole. The file that is replaced is kept as a copy
-too. Without FILE, --list lists the copies of every file.
+the default), or puts one back as a whole. A file's copies are found by its name and
+its folder on the card, so they follow the card to another path or drive letter. The
+file that is replaced is kept as a copy too. Without FILE, --list lists the copies of
+every file.
 
 Options:
-  --list       list the kept copies: time and path (and the file's name, without FILE)
+  --list       list the kept copies: when each was made (UTC), its size, the file it
+               copies and the copy's path
+  --newest     put back the newest copy
   --from COPY  put COPY back (its path, or its name in backups/)
 )";
     return R"(Usage: utaba-card COMMAND [ARGUMENTS...]

@@ -20,17 +20,50 @@ using namespace res;
 
 const std::string kCommand = "restore";
 
+// The listing: one line a copy, newest first: when it was made (UTC), its size, the file it
+// copies (its full path when known, else its name) and the copy's path. A copy whose size
+// cannot be read is listed with "-" and its reason goes to standard error.
+int ListCopies(const std::string& path, const std::string& folder) {
+    std::vector<BackupCopy> copies;
+    if (!ReadBackupCopies(folder, path, copies)) {
+        WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(LastFailureReason()) +
+                 "\n");
+        return kExitFailed;
+    }
+    if (copies.empty()) {
+        WriteErr("utaba-card restore: no kept copies " +
+                 (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
+                 OneLine(folder) + "\n");
+        return kExitOk;
+    }
+    std::string lines;
+    int exit = kExitOk;
+    for (const BackupCopy& copy : copies) {
+        lines += copy.time + "\t" +
+                 (copy.size ? std::to_string(*copy.size) + " bytes" : std::string("-")) + "\t" +
+                 OneLine(copy.madeOf.empty() ? copy.fileName : copy.madeOf) + "\t" +
+                 OneLine(copy.path) + "\n";
+        if (!copy.size) {
+            WriteErr("utaba-card restore: " + OneLine(copy.path) + ": " + OneLine(copy.sizeError) +
+                     "\n");
+            exit = kExitFailed;
+        }
+    }
+    WriteOut(lines);
+    return exit;
+}
+
 }  // namespace
 
 int Restore(const std::vector<std::string>& args) {
     if (PrintedHelp(kCommand, args))
         return kExitOk;
-    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}};
+    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}, {"newest", false}};
     std::optional<Options> options = Options::Parse(kCommand, args, rules);
     if (!options)
         return kExitUsage;
-    if (options->Has("list") && options->Has("from"))
-        return UsageError(kCommand, "give either --list or --from COPY");
+    if (options->Has("list") + options->Has("from") + options->Has("newest") > 1)
+        return UsageError(kCommand, "give one of --list, --newest or --from COPY");
     // Without a file, --list lists the copies of every file.
     const size_t files = options->Positional().size();
     if (files > 1 || (files == 0 && !options->Has("list")))
@@ -38,7 +71,10 @@ int Restore(const std::vector<std::string>& args) {
     const std::string path = files ? FullPathOf(options->Positional()[0]) : "";
     const std::string folder = BesideTool(kBackupFolder);
 
-    if (!options->Has("from")) {
+    if (!options->Has("from") && !options->Has("newest"))
+        return ListCopies(path, folder);
+    std::string from;
+    if (options->Has("newest")) {
         std::vector<BackupCopy> copies;
         if (!ReadBackupCopies(folder, path, copies)) {
             WriteErr("utaba-card restore: " + OneLine(folder) + ": " +
@@ -46,21 +82,16 @@ int Restore(const std::vector<std::string>& args) {
             return kExitFailed;
         }
         if (copies.empty()) {
-            WriteErr("utaba-card restore: no kept copies " +
-                     (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
+            WriteErr("utaba-card restore: no kept copies of " + OneLine(path) + " in " +
                      OneLine(folder) + "\n");
-            return kExitOk;
+            return kExitFailed;
         }
-        std::string lines;
-        for (const BackupCopy& copy : copies)
-            lines += copy.time + "\t" + (path.empty() ? copy.fileName + "\t" : "") +
-                     OneLine(copy.path) + "\n";
-        WriteOut(lines);
-        return kExitOk;
+        from = copies.front().path;
+    } else {
+        // A copy is named by its path, or by its name in the folder of kept copies.
+        from = options->Value("from");
+        from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     }
-    // A copy is named by its path, or by its name in the folder of kept copies.
-    std::string from = options->Value("from");
-    from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     CliCommandUi ui;
     if (!RestoreKeptCopy({path, from, folder}, ui))
         return kExitFailed;
