@@ -119,9 +119,10 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
         ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(sound);
+        SoundHeaderProblem problem = SoundHeaderProblem::None;
+        std::optional<uint64_t> length = ProbeSoundFile(sound, &problem);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, kNotASoundReason));
+            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, SoundHeaderProblemText(problem)));
             outcome.failed = true;
             return outcome;
         }

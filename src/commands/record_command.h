@@ -13,9 +13,6 @@ namespace utaba {
 
 class CommandUi;
 
-// The reason given when a sound file opens but its header gives no length.
-constexpr const char* kNotASoundReason = "not a WAV file with a length in its header";
-
 // One record to write, as the front end read it from its controls or flags.
 struct RecordJob {
     std::string recordPath;  // full path of the record

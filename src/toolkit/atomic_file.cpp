@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "toolkit/failure_reason.h"
+#include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
 #ifdef _WIN32
@@ -117,20 +118,35 @@ void CReplacement::Fail(const FileError& error) {
     throw FileError(error.kind, target_);
 }
 
-void CReplacement::Commit() {
+bool CReplacement::Prepare() {
+    if (prepared_)
+        return true;
     try {
         if (!file_.IsOpen() && !file_.Open(newPath_, CFile::Mode::WriteExisting))
             throw FileError(file_.LastOpenError(), newPath_);
         file_.Flush();
         file_.Close();
+        if (readBack_ && !readBack_(newPath_)) {
+            Discard();
+            NoteFailureReason(kNotKeptReason);
+            return false;
+        }
     } catch (const FileError& e) {
         Fail(e);
     }
+    prepared_ = true;
+    return true;
+}
+
+bool CReplacement::Commit() {
+    if (!Prepare())
+        return false;
     if (!RenameFile(newPath_, target_))
         Fail(FileError(LastRenameError(), target_));
     committed_ = true;
     newPath_.clear();
     FlushFolder(FolderOf(target_), target_);
+    return true;
 }
 
 bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
@@ -142,8 +158,8 @@ bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes
     } catch (const FileError& e) {
         replacement.Fail(e);
     }
-    replacement.Commit();
-    return true;
+    replacement.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
+    return replacement.Commit();
 }
 
 }  // namespace utaba

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -60,12 +61,9 @@ int64_t LocalMillis(const TimeFields& t) {
     return static_cast<int64_t>(seconds) * 1000 + t.millis;
 }
 
-// "20261222-071502-123Z" for now, in UTC.
-std::string TimeStamp() {
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    const auto seconds = static_cast<std::time_t>(now / 1000);
+// "20261222-071502-123Z" for `millis` since 1970, in UTC.
+std::string TimeStamp(int64_t millis) {
+    const auto seconds = static_cast<std::time_t>(millis / 1000);
     std::tm utc{};
 #ifdef _WIN32
     gmtime_s(&utc, &seconds);
@@ -75,7 +73,7 @@ std::string TimeStamp() {
     char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(now % 1000));
+                  static_cast<int>(millis % 1000));
     return text;
 }
 
@@ -276,17 +274,37 @@ void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t max
 
 namespace {
 
-// A name for a new copy that no copy or note in `folder` has yet: two copies in one
-// millisecond make the later one wait for the next.
+int64_t NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A name for a new copy whose time is later than that of every copy and note in `folder`, so
+// that the order of the times is the order in which the copies were made, whatever files they
+// copy and however quickly one follows another: the listing and the pruning go by it. A copy
+// made within the millisecond of the newest one waits for the next. When the clock has gone
+// back further than the wait allows, the copy takes the clock's time. The folder is read with
+// no call that opens a file (opendir, stat).
 std::string NewCopyName(const std::string& folder, const std::string& sourcePath) {
     const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
-    std::string name = TimeStamp() + tail;
+    int64_t newest = INT64_MIN;
+    for (const std::string& name : ListFolder(folder)) {
+        if (const std::optional<BackupName> b = ReadBackupName(name))
+            newest = std::max(newest, b->madeAt);
+    }
+    int64_t now = NowMillis();
+    for (int n = 0; now <= newest && n < 100; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = NowMillis();
+    }
+    std::string name = TimeStamp(now) + tail;
     for (int n = 0;
          n < 100 && (KindOfPath(JoinPath(folder, name)) != PathKind::Missing ||
                      KindOfPath(JoinPath(folder, NoteNameFor(name))) != PathKind::Missing);
          ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        name = TimeStamp() + tail;
+        name = TimeStamp(NowMillis()) + tail;
     }
     return name;
 }
@@ -365,7 +383,11 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
     try {
         copy.File().CopyFrom(source);
         source.Seek(0);
-        copy.Commit();
+        // A kept copy lies beside the program, not on the card: it is not read back.
+        if (!copy.Commit()) {
+            RemoveFile(notePath);
+            return std::nullopt;
+        }
     } catch (const FileError& e) {
         source.Seek(0);
         RemoveFile(notePath);

@@ -10,7 +10,9 @@
 // found again when the card is mounted at another path or under another drive letter. Copies
 // made before, named by local time and a hash of the full path
 // (20261222-071502-123-1a2b3c4d-STARTUP.BIN), are still read: they belong to that full path.
-// Only the newest copies are kept (kMaxBackupCopies, kMaxBackupBytes).
+// No two copies in the folder share a time, and a new copy's time is later than every other's,
+// so the times give the order in which the copies were made. Only the newest copies are kept
+// (kMaxBackupCopies, kMaxBackupBytes).
 #pragma once
 
 #include <cstdint>

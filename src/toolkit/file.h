@@ -59,7 +59,15 @@ class CFile {
         Create,         // created, or an existing file cut to length 0, for writing
         Update,         // an existing file, for reading and writing, neither created nor cut
         CreateNew,      // a new file, for writing; fails when the name exists, even as a link
+        // An existing file, for reading what the storage device holds rather than what the
+        // system's cache remembers of it: on POSIX the file's cached pages are dropped at open
+        // (a flushed file's pages are clean, so they go; a file system that keeps no cache
+        // apart from its storage, such as tmpfs, reads as before); on Windows the file is read
+        // without buffering, in whole sectors, so every Read but the last one must ask for a
+        // multiple of kReadPastCachePiece bytes.
+        ReadPastCache,
     };
+    static constexpr size_t kReadPastCachePiece = 1u << 20;
 
     CFile() = default;
     ~CFile();  // closes a file that is still open, without throwing
@@ -84,9 +92,10 @@ class CFile {
     uint64_t Seek(uint64_t offset);
     // Moves to the end; returns the file's length.
     uint64_t SeekToEnd();
-    // Writes everything from `source`'s position to its end at this file's position; returns
-    // the number of bytes. A failure of either file throws FileError with that file's path.
-    uint64_t CopyFrom(CFile& source);
+    // Writes everything from `source`'s position to its end, or `limit` bytes when it holds
+    // more, at this file's position; returns the number of bytes. A failure of either file
+    // throws FileError with that file's path.
+    uint64_t CopyFrom(CFile& source, uint64_t limit = UINT64_MAX);
     // Cuts or extends the file to `length` bytes.
     void Truncate(uint64_t length);
     // Returns once every byte written so far is on the storage device, with the file's length.
@@ -95,8 +104,9 @@ class CFile {
     void Close();
 
   private:
-    // The copy of CopyFrom through this process: reads and writes of 1 MB pieces.
-    uint64_t CopyInPieces(CFile& source);
+    // The copy of CopyFrom through this process: reads and writes of 1 MB pieces, at most
+    // `limit` bytes.
+    uint64_t CopyInPieces(CFile& source, uint64_t limit);
     void Fail(int err);  // throws FileError for the system's error number `err`
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.
@@ -108,6 +118,7 @@ class CFile {
     std::intptr_t fd_ = -1;
     std::string path_;
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
+    bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };
 
 // Renames `from` to `to`, replacing `to`. Returns false when the system refuses; then

@@ -37,6 +37,7 @@ using testing::WriteBytes;
 constexpr int32_t kA = testing::kStdProgramAt;
 constexpr const char* kCountOutOfRange = "the count is not from 1 to 59";
 constexpr const char* kNotASound = "not a WAV file with a length in its header";
+constexpr const char* kNotRiffWave = "not a RIFF/WAVE file";
 constexpr const char* kOverItsOwnSound = "the record was written over the sound file itself";
 constexpr int32_t kR = testing::kStdR;
 
@@ -159,6 +160,11 @@ class CardTool : public ::testing::Test {
         WriteBytes(Path("a.wav"), kOneSecond);
         WriteBytes(Path("b.wav"), kTwoSeconds);
         WriteBytes(Path("silent.wav"), testing::WavHeader(16036, 0));
+        // An MP3's first bytes, with a non-zero value where a WAV keeps its bytes per second.
+        Bytes mp3 = testing::WavHeader(16036, 176400, 64);
+        std::copy_n("ID3\x04", 4, mp3.begin());
+        std::copy_n("\xFF\xFB\x90\x64", 4, mp3.begin() + 8);
+        WriteBytes(Path("song.mp3"), mp3);
     }
 
     testing::ProcessResult Run(const std::vector<std::string>& args) {
@@ -282,6 +288,11 @@ TEST_F(CardTool, Record) {
              1,
              {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
              {{single, std::nullopt}}},
+            {"a sound that is not a RIFF/WAVE file",
+             {"record", single, "--sound", "song.mp3"},
+             1,
+             {Failed(kMsgSoundReadFailed, "song.mp3", kNotRiffWave)},
+             {{single, std::nullopt}, {"card/VELM_SONG.wav", std::nullopt}}},
             {"a record that cannot be made",
              {"record", "nowhere/SONG_DATA.BIN"},
              1,
@@ -370,6 +381,12 @@ TEST_F(CardTool, Jukebox) {
          {"jukebox", "card", "a.wav", "silent.wav", "b.wav"},
          1,
          {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
+         nothing,
+         std::vector<std::string>{}},
+        {"a sound that is not a RIFF/WAVE file: nothing is written",
+         {"jukebox", "card", "a.wav", "song.mp3"},
+         1,
+         {Failed(kMsgSoundReadFailed, "song.mp3", kNotRiffWave)},
          nothing,
          std::vector<std::string>{}},
         {"a card folder that is not there",

@@ -228,7 +228,7 @@ TEST_F(CommandStories, AJukeboxCardIsItsSongsThenItsCount) {
     outcome = WriteJukeboxCard(job, second);
     EXPECT_TRUE(outcome.failed);
     ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
-    EXPECT_EQ(second.said[0].cause->reason, kNotASoundReason);
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
     EXPECT_TRUE(testing::ListFiles(job.folder).empty());
 }
 

@@ -95,7 +95,9 @@ TEST_F(CardSafety, AFailedRecordWriteKeepsTheOldRecordAndCount) {
 
 // The record reaches the card before its name does, and the folder after: new file, write,
 // flush, rename, folder flush. Only then the success message.
-TEST_F(CardSafety, ARecordIsFlushedBeforeItReplacesTheOldOne) {
+// The new record is flushed, then read back from the card, and only then takes the old one's
+// place.
+TEST_F(CardSafety, ARecordIsFlushedAndReadBackBeforeItReplacesTheOldOne) {
     FileFault record;
     ScopedFileFaults scope(record);
     Click(kIdWrite, app.Card("SONG_DATA.BIN"));
@@ -105,8 +107,8 @@ TEST_F(CardSafety, ARecordIsFlushedBeforeItReplacesTheOldOne) {
         if (s.path.find("SONG_DATA.BIN") != std::string::npos)
             steps.push_back(FileStepName(s.step));
     }
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"open", "write", "flush", "close", "rename", "flush"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "flush", "close", "open", "read",
+                                               "close", "rename", "flush"}));
 }
 
 #ifndef _WIN32

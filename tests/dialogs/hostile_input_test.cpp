@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "dialogs/ninshiki_dlg.h"
@@ -57,6 +59,10 @@ TEST_F(HostileInput, RecordAndSoundFilesOfEverySize) {
         int message;  // 0: loaded
     };
     Bytes big(1 << 20, 0x7F);
+    // A megabyte of the same byte behind the RIFF/WAVE tags: its header gives a length.
+    Bytes bigSound = big;
+    std::copy_n("RIFF", 4, bigSound.begin());
+    std::copy_n("WAVE", 4, bigSound.begin() + 8);
     const Case cases[] = {
         {"empty.BIN", {}, kMsgReadFailed},
         {"short.BIN", Bytes(15, 1), kMsgReadFailed},
@@ -66,7 +72,8 @@ TEST_F(HostileInput, RecordAndSoundFilesOfEverySize) {
         {"empty.wav", {}, kMsgSoundReadFailed},
         {"short.wav", testing::WavHeader(100, 10, 31), kMsgSoundReadFailed},
         {"silent.wav", testing::WavHeader(100, 0), kMsgSoundReadFailed},
-        {"huge.wav", big, 0},
+        {"untagged.wav", big, kMsgSoundReadFailed},
+        {"huge.wav", bigSound, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

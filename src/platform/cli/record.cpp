@@ -100,9 +100,10 @@ int Record(const std::vector<std::string>& args) {
     CliCommandUi ui;
     if (!job.soundPath.empty() && !options->Has("song")) {
         ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath);
+        SoundHeaderProblem problem = SoundHeaderProblem::None;
+        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath, &problem);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, kNotASoundReason));
+            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, SoundHeaderProblemText(problem)));
             return kExitFailed;
         }
         job.record.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits
