@@ -179,6 +179,11 @@ bool IsUnfinishedNewFile(const std::string& name) {
     return ReadPrefix(std::string_view(name).substr(1), length).has_value();
 }
 
+// The reason noted for the last failure, else the text of its kind.
+std::string ReasonOf(FileErrorKind kind) {
+    return LastFailureReason().empty() ? std::string(FileErrorKindText(kind)) : LastFailureReason();
+}
+
 // The length of the file at `path`; nothing when it cannot be opened or read, with the reason
 // noted.
 std::optional<uint64_t> LengthOf(const std::string& path) {
@@ -195,11 +200,15 @@ std::optional<uint64_t> LengthOf(const std::string& path) {
 }
 
 // The text of the note at `path`: the full path of the file its copy was made of. Empty when it
-// is not there or cannot be read.
-std::string ReadNote(const std::string& path) {
+// is not there or is not one line; `error` is set when it is there but cannot be read.
+std::string ReadNote(const std::string& path, std::string& error) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    ClearFailureReason();
+    if (!file.Open(path, CFile::Mode::Read)) {
+        if (file.LastOpenError() != FileErrorKind::FileNotFound)
+            error = path + ": " + ReasonOf(file.LastOpenError());
         return {};
+    }
     try {
         std::string text(64 * 1024, '\0');
         text.resize(file.Read(text.data(), text.size()));
@@ -207,7 +216,8 @@ std::string ReadNote(const std::string& path) {
         if (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text.find('\n') == std::string::npos ? text : std::string();
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        error = path + ": " + ReasonOf(e.kind);
         return {};
     }
 }
@@ -454,12 +464,12 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
         copy.madeAt = n.parts.madeAt;
         copy.time = TimeText(n.parts.madeAt);
         // A copy of the old naming matched the full path itself.
-        copy.madeOf = n.parts.utc ? ReadNote(JoinPath(folder, NoteNameFor(n.name))) : sourcePath;
+        copy.madeOf = n.parts.utc ? ReadNote(JoinPath(folder, NoteNameFor(n.name)), copy.readError)
+                                  : sourcePath;
         ClearFailureReason();
         copy.size = LengthOf(copy.path);
         if (!copy.size)
-            copy.sizeError =
-                LastFailureReason().empty() ? "it cannot be opened" : LastFailureReason();
+            copy.readError = copy.path + ": " + ReasonOf(FileErrorKind::Generic);
         copies.push_back(std::move(copy));
     }
     return true;

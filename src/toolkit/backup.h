@@ -36,7 +36,7 @@ struct BackupCopy {
     std::string time;              // the same as text: "2026-12-22 07:15:02.123 UTC"
     std::string madeOf;            // the full path of the file it copies; empty when not known
     std::optional<uint64_t> size;  // its length; nothing when it cannot be opened
-    std::string sizeError;         // then why
+    std::string readError;         // why the copy, or its note that is there, could not be read
 };
 
 // Copies the whole content of `source`, an open file that is read from its start, into

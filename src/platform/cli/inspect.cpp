@@ -226,14 +226,6 @@ int Inspect(const std::vector<std::string>& args) {
         return UsageError(kCommand, "give a card's folder or one of its files");
     const std::string path = FullPathOf(options->Positional()[0]);
 
-    if (!IsFolder(path)) {
-        CFile file;
-        if (!file.Open(path, CFile::Mode::Read)) {
-            Message(kMsgFileErrorBase + static_cast<int>(file.LastOpenError()), path);
-            return kExitFailed;
-        }
-        file.Close();
-    }
     InspectJob job;
     job.path = path;
     job.programFolder = FolderOf(ExecutablePath());
@@ -241,9 +233,26 @@ int Inspect(const std::vector<std::string>& args) {
         options->Has("words") ? FullPathOf(options->Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);
     CliCommandUi ui;
+    if (card.pathProblem) {
+        // The file-error message names the file; the reason follows unless it is "not there".
+        const OpenProblem& p = *card.pathProblem;
+        std::optional<Cause> cause;
+        if (p.kind != FileErrorKind::FileNotFound)
+            cause = Cause{"", p.reason, false};
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(p.kind), path, {}, cause});
+        return kExitFailed;
+    }
+    if (card.folderError) {
+        ReadFailure(path, *card.folderError);
+        return kExitFailed;
+    }
     if (card.startup && card.wordsMissing) {
         Cause cause{card.wordFile, card.wordsError, !options->Has("words")};
         ui.Fail(kMsgWordFileFailed, cause);
+    }
+    if (card.startup) {
+        for (const ReadProblem& p : card.startup->programErrors)
+            ui.Fail(kMsgBinaryReadFailed, Cause{p.path, p.reason, true});
     }
     if (card.startup && card.startup->readError) {
         ui.Fail(kMsgBinaryReadFailed, Cause{card.startup->path, *card.startup->readError, false});

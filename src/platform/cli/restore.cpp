@@ -21,8 +21,9 @@ using namespace res;
 const std::string kCommand = "restore";
 
 // The listing: one line a copy, newest first: when it was made (UTC), its size, the file it
-// copies (its full path when known, else its name) and the copy's path. A copy whose size
-// cannot be read is listed with "-" and its reason goes to standard error.
+// copies (its full path when known, else its name) and the copy's path. A copy (or its note)
+// that cannot be read is listed too, with "-" for a size it lacks, and the file and the reason
+// go to standard error.
 int ListCopies(const std::string& path, const std::string& folder) {
     std::vector<BackupCopy> copies;
     if (!ReadBackupCopies(folder, path, copies)) {
@@ -43,9 +44,8 @@ int ListCopies(const std::string& path, const std::string& folder) {
                  (copy.size ? std::to_string(*copy.size) + " bytes" : std::string("-")) + "\t" +
                  OneLine(copy.madeOf.empty() ? copy.fileName : copy.madeOf) + "\t" +
                  OneLine(copy.path) + "\n";
-        if (!copy.size) {
-            WriteErr("utaba-card restore: " + OneLine(copy.path) + ": " + OneLine(copy.sizeError) +
-                     "\n");
+        if (!copy.readError.empty()) {
+            WriteErr("utaba-card restore: " + OneLine(copy.readError) + "\n");
             exit = kExitFailed;
         }
     }
