@@ -1,6 +1,7 @@
 #include "toolkit/atomic_file.h"
 
 #include <atomic>
+#include <string_view>
 
 #include "toolkit/failure_reason.h"
 #include "toolkit/read_back.h"
@@ -56,9 +57,20 @@ void RemoveStaleNewFiles(const std::string& folder, const std::string& targetNam
 bool IsReplacementOf(const std::string& name, const std::string& targetName) {
     const std::string prefix = "~" + targetName + ".";
     const std::string suffix = kNewFileSuffix;
-    return name.size() > prefix.size() + suffix.size() &&
-           name.compare(0, prefix.size(), prefix) == 0 &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    // Between them only "<process>-<counter>" in hex digits, so that the new file of
+    // "SONG07.wav" is never taken for one of "SONG07".
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = middle.find('-');
+    const auto hex = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    return dash != std::string_view::npos && hex(middle.substr(0, dash)) &&
+           hex(middle.substr(dash + 1));
 }
 
 CReplacement::~CReplacement() {

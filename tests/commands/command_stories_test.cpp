@@ -132,10 +132,10 @@ TEST_F(CommandStories, ARecordWithItsCountAndSoundCopy) {
 }
 
 TEST_F(CommandStories, AFailedRecordNamesItsFileAndReasonAndWritesNothingElse) {
-    // A record in a "folder" that is a file cannot be made.
-    testing::WriteText(dir.File("card/plain"), "");
-    RecordJob job = Job("plain");
-    job.recordPath += "/SONG_DATA.BIN";
+    // A record whose name is taken by a folder cannot be made; its sound copy, made first,
+    // goes again.
+    RecordJob job = Job("SONG_DATA.BIN");
+    MakeFolder(job.recordPath);
     job.soundPath = dir.File("song.wav");
     WriteBytes(job.soundPath, kOneSecond);
     job.rememberIn = dir.File("Utaba.ini");
@@ -147,7 +147,7 @@ TEST_F(CommandStories, AFailedRecordNamesItsFileAndReasonAndWritesNothingElse) {
     EXPECT_EQ(ui.said[0].cause->path, job.recordPath);
     EXPECT_FALSE(ui.said[0].cause->reason.empty());
     EXPECT_FALSE(Exists(job.rememberIn));
-    EXPECT_FALSE(Exists(dir.File("card/VELM_SONG.wav")));
+    EXPECT_EQ(testing::ListFiles(dir.File("card")), std::vector<std::string>{"SONG_DATA.BIN"});
 }
 
 // A file chosen by mistake as the record's name (a song.mp3), an older count and an older sound

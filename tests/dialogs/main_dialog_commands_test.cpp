@@ -295,8 +295,9 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
         EXPECT_TRUE(fault.Fired());
         EXPECT_EQ(Messages(), (std::vector<int>{kMsgSoundCopyFailed}));
         EXPECT_EQ(ReadBytes(copy), old);
+        // The record is written only once its sound copy is whole on the card.
         EXPECT_EQ(testing::ListFiles(app.Card("")),
-                  (std::vector<std::string>{"SONG_DATA.BIN", "VELM_SONG.wav", "song.wav"}));
+                  (std::vector<std::string>{"VELM_SONG.wav", "song.wav"}));
     }
 }
 

@@ -212,15 +212,21 @@ std::vector<std::string> Violations(const Rules& r, const FolderState& before,
                           ") nor the whole new one (" + Size(fresh) + "): " + Size(is));
     }
     // The count file never names a song whose record or sound the command writes before they
-    // are on the card (the robot plays SONG01 .. SONGnn).
+    // are whole on the card (the robot plays SONG01 .. SONGnn): once the new count is there,
+    // every song the command wrote is its whole new self.
     if (const Bytes* count = Find(now, "card/SONG_NO.BIN"); count && count->size() == 2) {
         const int songs = (*count)[0] << 8 | (*count)[1];
+        const bool newCount = !Same(count, Find(before, "card/SONG_NO.BIN"));
         for (int k = 1; k <= songs && k < 60; ++k) {
             const std::string n = (k < 10 ? "0" : "") + std::to_string(k);
             for (const std::string& rel : {"card/SONG" + n + ".BIN", "card/SONG" + n + ".wav"}) {
-                if (Find(after, rel) && !Find(now, rel))
+                const Bytes* fresh = Find(after, rel);
+                if (fresh && !Find(now, rel))
                     out.push_back("SONG_NO.BIN counts " + std::to_string(songs) + " songs, but " +
                                   rel + " is not there");
+                else if (fresh && newCount && !Same(Find(now, rel), fresh))
+                    out.push_back("the new SONG_NO.BIN counts " + std::to_string(songs) +
+                                  " songs, but " + rel + " is not yet its whole new self");
             }
         }
     }
