@@ -51,11 +51,14 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
     FileErrorKind openError = FileErrorKind::Generic;
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath, openError);
     if (!bytes) {
-        // The error of the open: "not found" only for a copy that is not there; any other adds
-        // the system's reason.
-        std::optional<Cause> cause;
-        if (openError != FileErrorKind::FileNotFound)
-            cause = CauseOf("", FileErrorKindText(openError));
+        // The error of the open: "not found" only for a copy that is not there (nor its
+        // folder); any other adds the system's reason.
+        std::optional<Cause> cause = CauseOf("", FileErrorKindText(openError));
+        if (openError == FileErrorKind::FileNotFound ||
+            KindOfPath(job.copyPath) == PathKind::Missing) {
+            openError = FileErrorKind::FileNotFound;
+            cause.reset();
+        }
         ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(openError), job.copyPath, {}, cause});
         return false;
     }

@@ -33,13 +33,6 @@ std::string OldTag(const std::string& path) {
     return text;
 }
 
-std::vector<std::string> FileNames(const std::vector<BackupCopy>& copies) {
-    std::vector<std::string> names;
-    for (const BackupCopy& c : copies)
-        names.push_back(FileNameOf(c.path));
-    return names;
-}
-
 TEST(KeptCopyNames, AreFoundAgainWhenTheCardIsMountedElsewhere) {
     TempDir dir;
     const std::string folder = dir.File("app/backups");
@@ -121,6 +114,13 @@ TEST(KeptCopyNames, CopiesOfTheOldNamingBelongToTheirFullPath) {
 }
 
 #ifndef _WIN32
+std::vector<std::string> FileNames(const std::vector<BackupCopy>& copies) {
+    std::vector<std::string> names;
+    for (const BackupCopy& c : copies)
+        names.push_back(FileNameOf(c.path));
+    return names;
+}
+
 // Sets the clock's zone for the life of the object.
 class ScopedZone {
   public:
