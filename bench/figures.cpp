@@ -28,6 +28,7 @@
 #include "bench_images.h"
 #include "commands/splice_command.h"
 #include "dialogs/dialog_ui.h"
+#include "dialogs/main_dialog_commands.h"
 #include "program/locator.h"
 #include "program/splice.h"
 #include "recognition/word_list.h"
@@ -36,11 +37,11 @@
 #include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/backup.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba {
 namespace {
@@ -193,26 +194,15 @@ std::unique_ptr<T> MakeIn(const std::string& folder) {
     return made;
 }
 
-// The dispatch of one number located in the main image file, as the Write command reads it.
-std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
-    OpenedByteFile bytes(file);
-    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
-    file.Close();
-    return site;
-}
-
 // Whole splices as the Write command runs them on a main dialog (the picker answered by the
 // script): the song program loaded, the number picked and remembered, the questions, the
-// splice, message 109. Their files lie in `folder`. The kept copy of the main image is timed on
-// its own: for the splices a file named like its folder stands in the way, so no copy is made.
+// splice, kMsgProgramWritten. Their files lie in `folder`. The kept copy of the main image is timed
+// on its own: for the splices a file named like its folder stands in the way, so no copy is made.
 void SpliceRows(const std::string& folder) {
     std::unique_ptr<testing::AppFixture> app = MakeIn<testing::AppFixture>(folder);
     app->Open();
     const std::string mainPath = app->Card(kMainProgramName);
-    const std::string backups = app->Beside(kBackupFolder);
+    const std::string backups = app->Beside(kKeptCopiesFolder);
     testing::WriteText(backups, "");  // no kept copies: timed apart below
     testing::WriteBytes(app->Beside("VELM2/VELM_SONG.BIN"), FullSongImage());
     testing::WriteText(app->Beside(kWordFileName), "header\r\n");
@@ -228,14 +218,9 @@ void SpliceRows(const std::string& folder) {
         if (answer)
             script.answers.push_back(answer);
         CSongData& state = app->state();
-        SpliceJob job;
-        job.mainPath = mainPath;
-        job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
-        job.rememberIn = state.iniPath;
-        job.backupFolder = state.BesideExecutable(kBackupFolder);
         DialogCommandUi ui(*app->dlg, state.wordList);
-        SpliceIntoMainProgram(job, state.songProgram, ui);
-        // The question (when one was answered), then 109.
+        SpliceIntoMainProgram(SpliceJobFor(state, mainPath), state.songProgram, ui);
+        // The question (when one was answered), then kMsgProgramWritten.
         const std::vector<int> shown = script.MessageIds();
         if (shown.empty() || shown.back() != res::kMsgProgramWritten) {
             std::fprintf(stderr, "bench_figures: the splice failed:");
@@ -261,7 +246,7 @@ void SpliceRows(const std::string& folder) {
     // of its own.
     const std::string copies = app->dir.File("copies");
     Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
-            {[&] { KeepBackupCopy(mainPath, copies); },
+            {[&] { KeepCopy(mainPath, copies); },
              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
             "raw read of the file", RawRead({{mainPath, inPlace.size()}}), 5,
             "(card safety; no goal)");
@@ -276,7 +261,7 @@ void SpliceRows(const std::string& folder) {
     FileFault locate, whole;
     {
         ScopedFileFaults scope(locate);
-        LocateInFile(mainPath, 23);
+        bench::LocateInFile(mainPath, 23);
     }
     {
         ScopedFileFaults scope(whole);

@@ -10,9 +10,9 @@
 #include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -20,18 +20,17 @@
 namespace utaba {
 namespace {
 
-// Why a step of a file failed: the system's reason noted for it, else the text of its kind.
-std::string ReasonFor(FileErrorKind kind) {
-    const std::string& reason = LastFailureReason();
+// Why a step failed: the reason it carries, else the text of its kind.
+std::string ReasonOf(FileErrorKind kind, const std::string& reason) {
     return reason.empty() ? std::string(FileErrorKindText(kind)) : reason;
 }
 
 // Opens `path` for reading; when it cannot be opened, false with `problem` set.
 bool OpenToInspect(CFile& file, const std::string& path, std::optional<OpenProblem>& problem) {
-    ClearFailureReason();
-    if (file.Open(path, CFile::Mode::Read))
+    const FileResult opened = file.Open(path, CFile::Mode::Read);
+    if (opened)
         return true;
-    problem = OpenProblem{file.LastOpenError(), ReasonFor(file.LastOpenError())};
+    problem = OpenProblem{opened.kind, ReasonOf(opened.kind, opened.reason)};
     return false;
 }
 
@@ -42,11 +41,10 @@ bool IsMissing(const std::optional<OpenProblem>& problem) {
 // Runs `read`; a file error on the way becomes `error`, with the system's reason.
 template <typename Read>
 void ReadingInto(std::optional<std::string>& error, Read read) {
-    ClearFailureReason();
     try {
         read();
     } catch (const FileError& e) {
-        error = ReasonFor(e.kind);
+        error = ReasonOf(e.kind, e.reason);
     }
 }
 
@@ -125,7 +123,7 @@ CountFacts InspectCount(const std::string& path, const std::optional<std::vector
         if (size >= 2)
             c.value = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
     });
-    c.valid = !c.readError && c.value && size == 2 && *c.value >= 1 && *c.value <= kMaxSongCount;
+    c.valid = !c.readError && c.value && size == 2 && IsSongCount(*c.value);
     if (!numbers)
         return c;
     const int count = c.value ? *c.value : 0;
@@ -154,19 +152,19 @@ std::vector<KnownProgram> KnownPrograms(const std::string& folder,
     for (bool jukebox : {false, true}) {
         KnownProgram k;
         const std::string path = SongProgramPathIn(folder, jukebox);
-        ClearFailureReason();
         try {
-            if (LoadSongProgram(path, k.program)) {
+            SongProgramProblem problem{};
+            if (const FileResult loaded = LoadSongProgram(path, k.program, &problem)) {
                 if (ScanRelocations(k.program)) {
                     k.name = FileNameOf(path);
                     known.push_back(std::move(k));
                 }
-            } else if (const std::string reason = LastFailureReason();
-                       !reason.empty() && KindOfPath(path) != PathKind::Missing) {
-                errors.push_back({path, reason});
+            } else if (problem == SongProgramProblem::CannotOpen &&
+                       KindOfPath(path) != PathKind::Missing) {
+                errors.push_back({path, loaded.reason});
             }
         } catch (const FileError& e) {
-            errors.push_back({path, ReasonFor(e.kind)});
+            errors.push_back({path, ReasonOf(e.kind, e.reason)});
         }
     }
     return known;
@@ -264,10 +262,10 @@ CardFacts InspectCard(const InspectJob& job) {
     std::optional<std::string> countFile, startupFile;
     const bool folder = IsFolder(job.path);
     if (folder) {
-        ClearFailureReason();
-        std::vector<std::string> names = ListFolder(job.path);
-        if (names.empty() && !LastFailureReason().empty()) {
-            card.folderError = LastFailureReason();
+        std::string failure;
+        std::vector<std::string> names = ListFolder(job.path, &failure);
+        if (names.empty() && !failure.empty()) {
+            card.folderError = failure;
             return card;
         }
         std::sort(names.begin(), names.end());
@@ -301,14 +299,17 @@ CardFacts InspectCard(const InspectJob& job) {
         WordList words;
         words.wordFile = job.wordFile;
         card.wordFile = job.wordFile;
-        ClearFailureReason();
         try {
-            card.wordsMissing = !LoadRecognitionWords(words);
-            if (card.wordsMissing)
-                card.wordsError = ReasonFor(FileErrorKind::Generic);
+            const FileResult loaded = LoadRecognitionWords(words);
+            card.wordsMissing = !loaded;
+            if (!loaded)
+                card.wordsError = ReasonOf(loaded.kind, loaded.reason);
+            card.wordsUnreadable = !loaded && loaded.kind != FileErrorKind::FileNotFound &&
+                                   KindOfPath(card.wordFile) != PathKind::Missing;
         } catch (const FileError& e) {
             card.wordsMissing = true;
-            card.wordsError = ReasonFor(e.kind);
+            card.wordsUnreadable = true;
+            card.wordsError = ReasonOf(e.kind, e.reason);
         }
         card.wordsUnreadable = card.wordsMissing && KindOfPath(card.wordFile) != PathKind::Missing;
         card.startup = InspectStartup(*startupFile, words, job.programFolder, failed);

@@ -11,6 +11,8 @@
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/sound_file.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -34,8 +36,8 @@ bool IsSoundFile(const std::string& path) {
     return EqualsNoCase(ext, ".WAV");
 }
 
-// The record job of the main dialog's controls: the record they describe, in jukebox mode the
-// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+}  // namespace
+
 RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
     RecordJob job;
     job.recordPath = state.dataPath;
@@ -45,22 +47,18 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
         job.count = dialog.GetDlgItemUInt(kIdSongCount);
     job.soundPath = state.soundPath;
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
 
-// The splice job of a Write to `path`: the song program of the mode beside the executable,
-// the number remembered in the settings file, the copy kept beside the executable.
 SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     SpliceJob job;
     job.mainPath = path;
-    job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
+    job.programPath = SongProgramPathIn(ExecutableFolder(), state.jukebox != 0);
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
-
-}  // namespace
 
 void LoadCommand(CSongData& state, CDialog& dialog) {
     auto chosen = dialog.Host().FileDialog(

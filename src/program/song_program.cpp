@@ -1,5 +1,7 @@
 #include "program/song_program.h"
 
+#include <algorithm>
+
 #include "toolkit/file.h"
 #include "toolkit/text.h"
 
@@ -9,20 +11,39 @@ std::string SongProgramPathIn(const std::string& folder, bool jukebox) {
     return JoinPath(JoinPath(folder, "VELM2"), jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
 }
 
-bool LoadSongProgram(const std::string& path, SongProgram& program) {
+FileResult LoadSongProgram(const std::string& path, SongProgram& program,
+                           SongProgramProblem* problem) {
+    auto fail = [&](SongProgramProblem why, std::string reason) {
+        if (problem)
+            *problem = why;
+        return FileFailed(FileErrorKind::Generic, std::move(reason));
+    };
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return false;
-    if (!program.programImage)
-        program.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
-    size_t read = file.Read(program.programImage.get(), kProgramCapacity);
-    file.Close();
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened)
+        return fail(SongProgramProblem::CannotOpen, opened.reason);
+    uint8_t image[kProgramCapacity];
+    const size_t read = file.Read(image, kProgramCapacity);
     // An empty image is no program: splicing it would write a header that jumps into whatever
     // follows it.
     if (read == 0)
-        return false;
+        return fail(SongProgramProblem::Empty, "empty");
+    if (read == kProgramCapacity) {
+        uint8_t rest[1 << 14];
+        for (size_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
+            if (std::any_of(rest, rest + n, [](uint8_t b) { return b != 0; }))
+                return fail(SongProgramProblem::TooLong, "the song program is longer than " +
+                                                             std::to_string(kProgramCapacity) +
+                                                             " bytes");
+        }
+    }
+    file.Close();
+    if (!program.programImage)
+        program.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
+    std::copy(image, image + read, program.programImage.get());
     program.programLength = static_cast<int32_t>(read);
-    return true;
+    if (problem)
+        *problem = SongProgramProblem::None;
+    return {};
 }
 
 }  // namespace utaba

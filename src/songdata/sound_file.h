@@ -1,4 +1,4 @@
-// The length probe of a WAV sound file and the jukebox count file SONG_NO.BIN.
+// The length probe of a WAV sound file.
 #pragma once
 
 #include <cstdint>
@@ -37,27 +37,11 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
 
 // The playing time of the sound file at `path`, from its header. Nothing when the file cannot
 // be opened, holds fewer than 32 bytes, lacks the RIFF/WAVE tags or has 0 bytes per second;
-// with `problem`, says which of the last three it was (None when the file did not open). A file
-// error after opening throws FileError.
+// with `problem`, says which of the last three it was (None when the file did not open), and
+// with `whyNot`, the reason in words: the open's, or SoundHeaderProblemText's. A file error
+// after opening throws FileError.
 std::optional<uint64_t> ProbeSoundFile(const std::string& path,
-                                       SoundHeaderProblem* problem = nullptr);
-
-// The largest jukebox song count.
-constexpr uint32_t kMaxSongCount = 59;
-
-enum class SongCountResult {
-    Written,     // the file holds 00 and the count
-    OutOfRange,  // the count is above kMaxSongCount: nothing was written
-    OpenFailed,  // the new file could not be made: nothing was written
-};
-
-// Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
-// (ReplaceFileContents). The caller guarantees a count of at least 1; this checks only the upper
-// bound. A failure after the new file was made throws FileError with `path`.
-SongCountResult WriteSongCount(uint32_t count, const std::string& path);
-
-// The count of the count file at `path`: its first two bytes as one big-endian number. Nothing
-// when the file cannot be opened or holds fewer than two bytes.
-std::optional<uint16_t> ReadSongCount(const std::string& path);
+                                       SoundHeaderProblem* problem = nullptr,
+                                       std::string* whyNot = nullptr);
 
 }  // namespace utaba

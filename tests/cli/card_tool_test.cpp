@@ -17,7 +17,7 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -204,7 +204,7 @@ class CardTool : public ::testing::Test {
     std::vector<std::string> KeptCopies() const {
         std::vector<std::string> copies;
         for (std::string& name : testing::ListFiles(Path("tool/backups"))) {
-            if (!IsBackupNoteName(name))
+            if (!IsKeptCopyNoteName(name))
                 copies.push_back(std::move(name));
         }
         return copies;
@@ -424,6 +424,10 @@ TEST_F(CardTool, Splice) {
     const Bytes header = MainImage([](auto& m) { m.Header(kA, 200); });
     const Bytes measured = MainImage([](auto& m) { m.MeasuredProgram(kA, 50); });
     const Bytes small = MainImage([](auto& m) { m.Header(kA, 3); });
+    // The old program's header 3 bytes before the handler's operand: the program behind it
+    // would cover the handler's 0x82 and R.
+    constexpr int32_t overAt = testing::kStdR - 3 - 9;
+    const Bytes overHandler = testing::StandardMainImage(30, overAt).Header(overAt, 200).bytes();
     Bytes image;  // what the card holds before each run
     struct Group {
         Bytes before;
@@ -499,6 +503,12 @@ TEST_F(CardTool, Splice) {
               1,
               {Failed(kMsgBinaryReadFailed, "empty.BIN", "empty")},
               {{main, header}}},
+             {"a song program longer than the buffer holds",
+              {"splice", main, "--number", "30", "--program", "long.BIN"},
+              1,
+              {Failed(kMsgBinaryReadFailed, "long.BIN",
+                      "the song program is longer than 10000 bytes")},
+              {{main, header}}},
              {"no main program",
               {"splice", "nocard/STARTUP.BIN", "--number", "30"},
               1,
@@ -517,22 +527,22 @@ TEST_F(CardTool, Splice) {
              {"neither number nor word",
               {"splice", main},
               2,
-              Usage("splice", "give either --number N or --word TEXT"),
+              Usage("splice", "give --number N or --word TEXT"),
               {{main, header}}},
              {"both number and word",
               {"splice", main, "--number", "30", "--word", "歌って"},
               2,
-              Usage("splice", "give either --number N or --word TEXT"),
+              Usage("splice", "give --number N or --word TEXT, not both"),
               {{main, header}}},
              {"jukebox and a program",
               {"splice", main, "--number", "30", "--jukebox", "--program", "x"},
               2,
-              Usage("splice", "give either --jukebox or --program FILE"),
+              Usage("splice", "give --jukebox or --program FILE, not both"),
               {{main, header}}},
              {"overwrite and append",
               {"splice", main, "--number", "30", "--overwrite", "--append"},
               2,
-              Usage("splice", "give either --overwrite or --append"),
+              Usage("splice", "give --overwrite or --append, not both"),
               {{main, header}}},
          }},
         {measured,
@@ -572,11 +582,22 @@ TEST_F(CardTool, Splice) {
               {MessageLineOf(kMsgProgramWritten)},
               {{main, Appended(small, kSingle)}}},
          }},
+        {overHandler,
+         {
+             {"the old program's room holds the dispatch code",
+              {"splice", main, "--number", "30"},
+              1,
+              {Failed(kMsgProgramOpenFailed, main,
+                      "the old program's room holds the word's own dispatch code, which the "
+                      "program would write over; nothing was written")},
+              {{main, overHandler}}},
+         }},
     };
     for (const Group& g : groups) {
         RunAll(g.cases, [&] {
             WriteBytes(Path(main), g.before);
             WriteBytes(Path("empty.BIN"), {});
+            WriteBytes(Path("long.BIN"), Bytes(10001, 0x83));
             fs::create_directories(Fs("card/dir/STARTUP.BIN"));
         });
     }
@@ -636,6 +657,32 @@ TEST_F(CardTool, ASpliceNeverWritesAnAddressTheOperandCannotHold) {
     EXPECT_TRUE(KeptCopies().empty());
 }
 
+// In place near 2 GiB: the program itself is in reach, its shadow copy at the file's end is not,
+// and the failure says that.
+TEST_F(CardTool, AnInPlaceSpliceNear2GiBSaysItsCopyIsOutOfReach) {
+    const std::string main = "card/STARTUP.BIN";
+    constexpr int32_t nearTop = 0x7FFFFFF0;
+    WriteBytes(Path(main), testing::StandardMainImage(30, nearTop).bytes());
+    fs::resize_file(Fs(main), uint64_t(nearTop) + 9);
+    {
+        std::fstream out(Fs(main), std::ios::in | std::ios::out | std::ios::binary);
+        const Bytes h = Header(nearTop, 100);
+        out.seekp(nearTop);
+        out.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+    }
+    const testing::ProcessResult r = Run({"splice", main, "--number", "30"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(LinesMatch(
+        Lines(r.err),
+        {Failed(kMsgProgramOpenFailed, main,
+                "the program is written over the old one by way of a copy at the file's end, "
+                "which would start 2 GiB or more into the file, beyond what the dispatch operand "
+                "can name; nothing was written")}))
+        << r.err;
+    EXPECT_EQ(fs::file_size(Fs(main)), uint64_t(nearTop) + 9);
+    EXPECT_TRUE(KeptCopies().empty());
+}
+
 TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     const std::string main = "card/STARTUP.BIN";
     const Bytes before = MainImage([](auto& m) { m.Header(kA, 3); });
@@ -691,7 +738,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
             {"list and from",
              {"restore", main, "--list", "--from", "x"},
              2,
-             Usage("restore", "give one of --list, --newest or --from COPY"),
+             Usage("restore", "give only one of --list, --newest and --from COPY"),
              {{main, before}}},
             {"no file",
              {"restore"},
@@ -760,7 +807,7 @@ TEST_F(CardTool, KeptCopiesFollowTheCard) {
         {"newest and from",
          {"restore", moved, "--newest", "--from", "x"},
          2,
-         Usage("restore", "give one of --list, --newest or --from COPY"),
+         Usage("restore", "give only one of --list, --newest and --from COPY"),
          {}},
     });
 }

@@ -14,9 +14,9 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {
@@ -163,7 +163,7 @@ TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
     job.count = 3;
     job.soundPath = dir.File("new.wav");
     WriteBytes(job.soundPath, kOneSecond);
-    job.backupFolder = folder;
+    job.keptCopiesFolder = folder;
     EXPECT_FALSE(WriteRecord(job, ui).failed);
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
     EXPECT_TRUE(ui.warnings.empty());
@@ -175,17 +175,21 @@ TEST_F(CommandStories, EveryFileThatAWriteReplacesIsKeptFirst) {
     for (const Kept& k : {Kept{job.recordPath, mp3}, Kept{Card("SONG_NO.BIN"), oldCount},
                           Kept{Card("song.wav"), oldSound}}) {
         SCOPED_TRACE(k.path);
-        const std::vector<BackupCopy> copies = ListBackupCopies(folder, k.path);
+        const std::vector<KeptCopy> copies = KeptCopiesOf(folder, k.path);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(ReadBytes(copies[0].path), k.bytes);
     }
     // A folder of copies that cannot be made: the write goes on, with a warning.
     testing::WriteText(dir.File("app/plain"), "");
-    job.backupFolder = dir.File("app/plain") + "/backups";
+    job.keptCopiesFolder = dir.File("app/plain") + "/backups";
     RecordingUi second;
     EXPECT_FALSE(WriteRecord(job, second).failed);
     EXPECT_EQ(second.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
-    EXPECT_EQ(second.warnings.size(), 3u);
+    ASSERT_EQ(second.warnings.size(), 3u);
+    // Each warning is a text of ours that names the file and the folder, as a message does.
+    EXPECT_EQ(second.warnings[0].id, kTextNoCopyKept);
+    EXPECT_EQ(second.warnings[0].arg1, job.recordPath);
+    EXPECT_EQ(second.warnings[0].arg2, job.keptCopiesFolder);
 }
 
 TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
@@ -196,6 +200,63 @@ TEST_F(CommandStories, ARecordWrittenOverItsSoundCopiesNothing) {
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgSoundCopyFailed});
     EXPECT_EQ(ReadBytes(job.recordPath), Encoded(kSong));
     EXPECT_FALSE(Exists(Card("VELM_SONG.wav")));
+}
+
+TEST_F(CommandStories, ARecordCanTakeItsSongLengthFromItsSound) {
+    RecordJob job = Job("SONG_DATA.BIN");
+    job.soundPath = dir.File("song.wav");
+    job.songLengthFromSound = true;
+    WriteBytes(job.soundPath, kOneSecond);
+    EXPECT_FALSE(WriteRecord(job, ui).failed);
+    SongSettings probed = kSong;
+    probed.songLength = 10;
+    EXPECT_EQ(ReadBytes(job.recordPath), Encoded(probed));
+    // A sound without a length: 108 with its reason, and nothing on the card.
+    WriteBytes(job.soundPath, testing::WavHeader(16036, 0));
+    std::remove(job.recordPath.c_str());
+    RecordingUi second;
+    EXPECT_TRUE(WriteRecord(job, second).failed);
+    ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
+    EXPECT_FALSE(Exists(job.recordPath));
+}
+
+TEST_F(CommandStories, AJukeboxCardOutsideSongs1To59OrWithoutItsFolderIsRefused) {
+    const std::string sound = dir.File("a.wav");
+    WriteBytes(sound, kOneSecond);
+    struct Case {
+        const char* name;
+        int first;
+        size_t songs;
+        const char* folder;
+        JukeboxRefusal refusal;
+        std::vector<int> said;
+    };
+    const Case cases[] = {
+        {"first song 0", 0, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"first song 60", 60, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"songs 59 and 60", 59, 2, "card", JukeboxRefusal::TooManySongs, {kMsgJukeboxCountRange}},
+        {"no folder",
+         1,
+         1,
+         "none",
+         JukeboxRefusal::NoFolder,
+         {kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound)}},
+    };
+    MakeFolder(dir.File("card"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JukeboxJob job;
+        job.folder = dir.File(c.folder);
+        job.sounds.assign(c.songs, sound);
+        job.first = c.first;
+        RecordingUi refused;
+        const JukeboxOutcome outcome = WriteJukeboxCard(job, refused);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(refused.Ids(), c.said);
+        EXPECT_TRUE(testing::ListFiles(dir.File("card")).empty());
+    }
 }
 
 TEST_F(CommandStories, AJukeboxCardIsItsSongsThenItsCount) {
@@ -242,7 +303,7 @@ class SpliceStories : public CommandStories {
         job.mainPath = main;
         job.programPath = dir.File("VELM_SONG.BIN");
         job.rememberIn = dir.File("Utaba.ini");
-        job.backupFolder = dir.File("backups");
+        job.keptCopiesFolder = dir.File("backups");
         before = ReadBytes(main);
     }
 
@@ -261,7 +322,7 @@ TEST_F(SpliceStories, BehindAHeaderTheNumberIsRememberedAndACopyKept) {
     EXPECT_TRUE(ui.asked.empty());
     EXPECT_EQ(ui.offered, std::vector<int32_t>{23});
     EXPECT_TRUE(report.copyKept);
-    const std::vector<BackupCopy> kept = ListBackupCopies(job.backupFolder, main);
+    const std::vector<KeptCopy> kept = KeptCopiesOf(job.keptCopiesFolder, main);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadBytes(kept[0].path), before);
     ASSERT_TRUE(ScanRelocations(program));
@@ -329,26 +390,33 @@ TEST_F(SpliceStories, StopsWithNothingWrittenWhereAStepFailsOrNoAnswerComes) {
             EXPECT_EQ(ui.said[0].cause->makerFile, c.makerFile);
         }
         EXPECT_EQ(ReadBytes(main), before);
-        EXPECT_TRUE(ListBackupCopies(job.backupFolder, main).empty());
+        EXPECT_TRUE(KeptCopiesOf(job.keptCopiesFolder, main).empty());
     }
 }
 
 TEST_F(CommandStories, ARestorePutsTheCopyBackAndKeepsWhatItReplaced) {
     const std::string record = Card("SONG_DATA.BIN"), folder = dir.File("backups");
     WriteBytes(record, Bytes(16, 1));
-    const std::string copy = KeepBackupCopy(record, folder).value();
+    const std::string copy = KeepCopy(record, folder).value();
     WriteBytes(record, Bytes(16, 2));
     EXPECT_TRUE(RestoreKeptCopy({record, copy, folder}, ui));
     EXPECT_TRUE(ui.said.empty());
     EXPECT_EQ(ReadBytes(record), Bytes(16, 1));
-    ASSERT_EQ(ListBackupCopies(folder, record).size(), 2u);
-    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, record)[0].path), Bytes(16, 2));
+    ASSERT_EQ(KeptCopiesOf(folder, record).size(), 2u);
+    EXPECT_EQ(ReadBytes(KeptCopiesOf(folder, record)[0].path), Bytes(16, 2));
     // A copy of a file of another name is not put in its place.
     const std::string count = Card("SONG_NO.BIN");
     WriteBytes(count, {0, 2});
     EXPECT_FALSE(RestoreKeptCopy({count, copy, folder}, ui));
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgJukeboxWriteFailed});
     EXPECT_EQ(ReadBytes(count), (Bytes{0, 2}));
+    // The list it chooses from: the copies of one file, or of all; a folder that cannot be read
+    // says why instead of holding none.
+    ASSERT_TRUE(KeepCopy(count, folder));
+    EXPECT_EQ(ListKeptCopies(folder, record).copies.size(), 2u);
+    EXPECT_EQ(ListKeptCopies(folder, "").copies.size(), 3u);
+    EXPECT_FALSE(ListKeptCopies(dir.File("none"), "").unreadable);
+    EXPECT_TRUE(ListKeptCopies(record, "").unreadable);
 }
 
 TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
@@ -371,6 +439,12 @@ TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
     const CardFacts broken = InspectCard({dir.File("card"), dir.File("app"), dir.File("none.csv")});
     EXPECT_TRUE(broken.AnyReadError());
     EXPECT_TRUE(broken.records[2].readError.has_value());
+    // A file that does not open is looked at no further.
+    const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
+    ASSERT_TRUE(missing.pathProblem.has_value());
+    EXPECT_EQ(missing.pathProblem->kind, FileErrorKind::FileNotFound);
+    EXPECT_TRUE(missing.records.empty());
+    EXPECT_TRUE(missing.AnyReadError());
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "support/app_fixture.h"
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {
@@ -51,7 +51,7 @@ class CardSafety : public ::testing::Test {
             app.host->script().answers.push_back(a);
         Click(kIdWrite, mainPath);
     }
-    std::vector<BackupCopy> Kept() { return ListBackupCopies(app.Beside("backups"), mainPath); }
+    std::vector<KeptCopy> Kept() { return KeptCopiesOf(app.Beside("backups"), mainPath); }
 
     AppFixture app;
     std::string mainPath = app.Card("STARTUP.BIN");
@@ -171,19 +171,25 @@ TEST_F(CardSafety, ASpliceKeepsACopyAndFlushesBeforeItReports) {
     ASSERT_EQ(Kept().size(), 1u);
     EXPECT_EQ(ReadBytes(Kept()[0].path), before);
     EXPECT_EQ(Kept()[0].fileName, "STARTUP.BIN");
-    // The last step on the main image before its close is a flush.
+    // The last change of the main image is flushed, then read back, before its close.
     std::vector<FileStep> main;
     for (const FileStepRecord& s : record.Steps()) {
         if (s.path == mainPath)
             main.push_back(s.step);
     }
-    ASSERT_GE(main.size(), 3u);
-    EXPECT_EQ(main[main.size() - 2], FileStep::Flush);
-    EXPECT_EQ(main.back(), FileStep::Close);
+    const auto lastChange = std::find_if(main.rbegin(), main.rend(), [](FileStep s) {
+        return s == FileStep::Write || s == FileStep::Truncate;
+    });
+    ASSERT_NE(lastChange, main.rend());
+    const std::vector<FileStep> after(lastChange.base(), main.end());
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after.front(), FileStep::Flush);
+    EXPECT_NE(std::find(after.begin(), after.end(), FileStep::Read), after.end());
+    EXPECT_EQ(after.back(), FileStep::Close);
 
-    for (size_t i = 0; i < kMaxBackupCopies + 3; ++i)
+    for (size_t i = 0; i < kMaxKeptCopies + 3; ++i)
         Splice();
-    EXPECT_EQ(Kept().size(), kMaxBackupCopies);
+    EXPECT_EQ(Kept().size(), kMaxKeptCopies);
 }
 
 // When a write or flush of a splice fails, the old bytes are written back before the error is
@@ -274,8 +280,11 @@ TEST_F(CardSafety, ASpliceReadsTheMainImageOnce) {
             Splice(c.answers);
         }
         EXPECT_EQ(Messages().back(), kMsgProgramWritten);
+        // Up to the first write; what is read after the writes is their read-back.
         size_t read = 0;
         for (const FileStepRecord& step : record.Steps()) {
+            if (step.path == mainPath && step.step == FileStep::Write)
+                break;
             if (step.path == mainPath && step.step == FileStep::Read)
                 read += step.bytes;
         }

@@ -20,7 +20,7 @@
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -146,21 +146,31 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
 
 TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     app.Open();
-    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
+    // Zero padding past the buffer's 10000 bytes is cut off; a program longer than the buffer
+    // is refused, as an empty image is (no program), and the one loaded before stays.
+    Bytes padded(12000, 0);
+    std::fill(padded.begin(), padded.begin() + 10000, 0x83);
+    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), padded);
     ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
     EXPECT_EQ(app.state().songProgram.programLength, 10000);
-    // An empty image is no program: a failed load, and the one loaded before stays.
+    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
+    EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
+    EXPECT_EQ(app.state().songProgram.programLength, 10000);
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
     EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
     EXPECT_EQ(app.state().songProgram.programLength, 10000);
     // The Write command says so and opens no picker.
     const std::string main = app.Card("STARTUP.BIN");
     WriteBytes(main, testing::StandardMainImage(23).bytes());
-    app.host->script().ClearRecord();
-    Choose(main);
-    app.host->Click(kIdWrite);
-    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
-    EXPECT_TRUE(app.host->script().dialogsRun.empty());
+    for (const Bytes& song : {Bytes{}, Bytes(12000, 0x83)}) {
+        WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), song);
+        app.host->script().ClearRecord();
+        Choose(main);
+        app.host->Click(kIdWrite);
+        EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+        EXPECT_TRUE(app.host->script().dialogsRun.empty());
+        EXPECT_EQ(ReadBytes(main), testing::StandardMainImage(23).bytes());
+    }
 }
 
 TEST_F(HostileInput, PathOf4000Bytes) {

@@ -6,7 +6,7 @@
 
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba::faults {
 namespace {
@@ -197,7 +197,7 @@ void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
         if (IsTemporaryName(rel)) {
             if (!interrupted)
                 out.push_back(rel + " was left behind");
-        } else if (IsBackupNoteName(name)) {
+        } else if (IsKeptCopyNoteName(name)) {
             if (bytes.empty() || bytes.back() != '\n' ||
                 std::count(bytes.begin(), bytes.end(), '\n') != 1)
                 out.push_back(rel + " is not a whole note of a kept copy");

@@ -13,7 +13,7 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba::faults {
 namespace {
@@ -60,11 +60,11 @@ class ReadTruth : public ::testing::Test {
             main, testing::StandardMainImage(30).Header(testing::kStdProgramAt, 200).bytes());
         // A kept copy of STARTUP.BIN, with its note.
         copy =
-            root + "/tool/backups/20261222-071502-123Z-" + BackupSourceTag(main) + "-STARTUP.BIN";
+            root + "/tool/backups/20261222-071502-123Z-" + KeptCopySourceTag(main) + "-STARTUP.BIN";
         fs::create_directories(root + "/tool/backups");
         testing::WriteBytes(copy, testing::ReadBytes(main));
         testing::WriteText(
-            root + "/tool/backups/20261222-071502-123Z-" + BackupSourceTag(main) + ".from",
+            root + "/tool/backups/20261222-071502-123Z-" + KeptCopySourceTag(main) + ".from",
             main + "\n");
     }
 
@@ -213,7 +213,7 @@ TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
          "SONG01.wav",
          "eio",
          1,
-         {"  sound SONG01.wav: unreadable: input/output error"},
+         {"  sound SONG01.wav: unreadable: " + eio},
          {"  sound SONG01.wav: no length in its header"}},
         {"backups/ that cannot be listed",
          {"restore", "--list"},

@@ -61,8 +61,8 @@ class Splice : public ::testing::Test {
     // Loads `song` and splices it over `image` (in memory) at number 23 with `answers` to the
     // questions. The outcome; `after` holds the bytes, `asked` the questions. The program
     // image is checked to be back as loaded.
-    SpliceOutcome Run(const Bytes& image, const Bytes& song,
-                      std::vector<SpliceAnswer> answers = {}) {
+    SpliceWriteResult Run(const Bytes& image, const Bytes& song,
+                          std::vector<SpliceAnswer> answers = {}) {
         scene.Load(song);
         MemoryByteFile main(image);
         std::optional<DispatchSite> site = LocateDispatch(main, 23);
@@ -77,7 +77,8 @@ class Splice : public ::testing::Test {
                 queue.pop_front();
             return a;
         };
-        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
+        SpliceWriteResult outcome =
+            SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
         EXPECT_TRUE(queue.empty()) << "a question was not asked";
         EXPECT_EQ(scene.Loaded(), song) << "the program image is kept as loaded";
         after = main.bytes();
@@ -90,22 +91,53 @@ class Splice : public ::testing::Test {
     SplicePlan plan;
 };
 
-TEST_F(Splice, LoadReadsAtMostTheBufferAndKeepsTheOldProgramWhenMissing) {
-    Bytes big(12000);
-    for (size_t k = 0; k < big.size(); ++k)
-        big[k] = static_cast<uint8_t>(k * 7);
-    scene.WriteSong(big);
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.Loaded(), Bytes(big.begin(), big.begin() + kProgramCapacity));
-    const uint8_t* buffer = scene.program.programImage.get();
-
-    scene.WriteSong({0x81, 0x05, 0, 0, 0, 0x83});
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.program.programImage.get(), buffer);
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
-
-    EXPECT_FALSE(LoadSongProgram(scene.dir.File("VELM2/none.BIN"), scene.program));
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+// A song program is taken whole or not at all: past the buffer's 10000 bytes only zero padding
+// may follow. A file that is not taken leaves the program as it was loaded before.
+TEST_F(Splice, LoadTakesTheWholeProgramOrNothing) {
+    auto bytes = [](size_t length, size_t nonZeroUpTo) {
+        Bytes b(length, 0);
+        for (size_t k = 0; k < std::min(length, nonZeroUpTo); ++k)
+            b[k] = static_cast<uint8_t>(k * 7 + 1);
+        return b;
+    };
+    const Bytes before{0x81, 0x05, 0, 0, 0, 0x83};
+    struct Case {
+        const char* name;
+        std::optional<Bytes> file;    // nothing: no file
+        std::optional<size_t> taken;  // the length taken; nothing: refused
+        SongProgramProblem problem;
+    };
+    using P = SongProgramProblem;
+    const Case cases[] = {
+        {"6 bytes", before, 6, P::None},
+        {"exactly the buffer", bytes(10000, 10000), 10000, P::None},
+        {"padded with zeros past the buffer", bytes(12000, 10000), 10000, P::None},
+        {"padded with 100 000 zeros", bytes(110000, 10000), 10000, P::None},
+        {"12000 bytes of program", bytes(12000, 12000), std::nullopt, P::TooLong},
+        {"one byte past the buffer", bytes(10001, 10001), std::nullopt, P::TooLong},
+        {"a byte far behind the padding", With(bytes(70000, 10000), 69999, {1}), std::nullopt,
+         P::TooLong},
+        {"empty", Bytes{}, std::nullopt, P::Empty},
+        {"missing", std::nullopt, std::nullopt, P::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.WriteSong(before);
+        ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
+        const uint8_t* buffer = scene.program.programImage.get();
+        std::filesystem::remove(scene.songPath);
+        if (c.file)
+            scene.WriteSong(*c.file);
+        SongProgramProblem problem = P::None;
+        EXPECT_EQ(static_cast<bool>(LoadSongProgram(scene.songPath, scene.program, &problem)),
+                  c.taken.has_value());
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(scene.program.programImage.get(), buffer) << "the buffer is reused";
+        if (c.taken)
+            EXPECT_EQ(scene.Loaded(), Bytes(c.file->begin(), c.file->begin() + *c.taken));
+        else
+            EXPECT_EQ(scene.Loaded(), before);
+    }
 }
 
 TEST(SpliceDecision, WhoseChoiceItIs) {
@@ -123,11 +155,11 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
     using Q = SpliceQuestion;
     using P = Placement;
     const Case cases[] = {
-        {"fits behind a header", 100, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
-        {"fits exactly", 200, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
+        {"fits behind a header", 100, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
+        {"fits exactly", 200, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
         {"header too small, OK",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
@@ -135,7 +167,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"header too small, Cancel",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Cancel,
          Q::DoesNotFit,
          {},
@@ -143,7 +175,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"Overwrite is no answer to 112",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Overwrite,
          Q::DoesNotFit,
          {},
@@ -151,7 +183,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, Yes",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Overwrite,
          Q::OverwriteOrAppend,
          P::InPlaceNewHeader,
@@ -159,7 +191,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          true},
         {"measured, No",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::Appended,
@@ -167,22 +199,29 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, No, empty program",
          0,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::InPlace,
          0,
          false},
-        {"measured, Cancel", 5, {11, 1000, 7, true}, A::Cancel, Q::OverwriteOrAppend, {}, 7, true},
+        {"measured, Cancel",
+         5,
+         {11, 1000, 7, true, {}},
+         A::Cancel,
+         Q::OverwriteOrAppend,
+         {},
+         7,
+         true},
         {"measured too small",
          31,
-         {11, 1000, 30, true},
+         {11, 1000, 30, true, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
          30,
          true},
-        {"room -9", 0, {11, 0x7FFFFF00, -9, true}, A::Cancel, Q::DoesNotFit, {}, -9, true},
+        {"room -9", 0, {11, 0x7FFFFF00, -9, true, {}}, A::Cancel, Q::DoesNotFit, {}, -9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +245,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
 TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
     const Bytes image = StandardMainImage(23).Header(kA, 200).Fill(kA + 9, 300, 0xEE).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(image, kA + 9, Moved(song, kA + 9)));
     EXPECT_EQ(plan.placement, Placement::InPlace);
@@ -215,11 +254,11 @@ TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
 TEST_F(Splice, DoesNotFitAppendsAfterOkAndChangesNothingAfterCancel) {
     const Bytes image = StandardMainImage(23).Header(kA, 99).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 100, 99}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, Appended(image, song));
     EXPECT_EQ(plan.room, 356);
 }
@@ -228,7 +267,7 @@ TEST_F(Splice, AppendedProgramBytesAndTheirOrder) {
     const Bytes image = StandardMainImage(23).bytes();  // zero bytes: measured to the end
     const auto e = static_cast<int32_t>(image.size());
     EXPECT_EQ(Run(image, {0x81, 0x05, 0, 0, 0, 0x83}, {SpliceAnswer::Append}),
-              SpliceOutcome::Written);
+              SpliceWriteResult::Written);
     EXPECT_EQ(asked.size(), 1u);
     Bytes expected = With(image, kR, Le32Bytes(e));
     Bytes tail{0x81};
@@ -255,18 +294,18 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
     const Bytes image = builder.bytes();
     const Bytes song = testing::ProgramBuilder().Jump(4).bytes();  // 5 bytes
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::OverwriteOrAppend, 5, 7}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceWriteResult::Written);
     Bytes moved = song;
     PutLe32(moved, 1, 1009 + 4);
     EXPECT_EQ(after, With(With(image, 1000, Header(1000, 7)), 1009, moved));
     EXPECT_EQ(after[1014], 0x00);  // the two bytes after the program are the old ones
     EXPECT_EQ(after[1015], 0x00);
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const auto e = static_cast<int32_t>(image.size());
     PutLe32(moved, 1, e + 9 + 4);
     Bytes expected = With(With(image, kR, Le32Bytes(e)), e, Header(e, 261));
@@ -277,20 +316,104 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
 
 TEST_F(Splice, AppendedProgramIsLaterOverwrittenInPlace) {
     const Bytes image = StandardMainImage(23).Header(kA, 10).bytes();
-    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceOutcome::Written);
+    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const Bytes once = after;
     const auto e = static_cast<int32_t>(image.size());
     const Bytes song = SongProgram(40 + 256);
-    EXPECT_EQ(Run(once, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(once, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(once, e + 9, Moved(song, e + 9)));
 }
 
 TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
     const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 7).bytes();
-    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, image);
     EXPECT_TRUE(plan.writes.empty());
+}
+
+// A write in place never covers the dispatch code that leads to the program (the pattern, the
+// handler's stretches, R): nothing is written then, neither in memory nor on a file. A write
+// that ends or begins just beside it is made as before, byte for byte.
+TEST_F(Splice, NeverWritesOverTheDispatchCodeItFollows) {
+    constexpr int32_t t = testing::kStdHandlerAt;  // a direct handler: its code is T .. R + 3
+    constexpr int32_t r = kR;
+    constexpr int32_t before = 0xF00;  // an old program in front of the handler
+    constexpr uint32_t i = testing::kStdDispatchAt;
+    // An old program behind a header at `a` with `room`, which R names.
+    auto behindHeader = [](int32_t a, int32_t room) {
+        return StandardMainImage(23, a).Header(a, room).bytes();
+    };
+    // An old program at `a` without header whose measured room is 32: its first bytes are
+    // whatever lies there, then E0 to a + 40 and an 83 there.
+    auto measured = [](int32_t a) {
+        MainImageBuilder m = StandardMainImage(23, a);
+        m.Put(static_cast<size_t>(a) + 4, {0xE0})
+            .Put(static_cast<size_t>(a) + 5, Le32Bytes(a + 40));
+        m.Put(static_cast<size_t>(a) + 40, {0x83});
+        return m.bytes();
+    };
+    // A handler that jumps from T + 11 to 0x1800, whose 0x82 stands at 0x180A.
+    auto jumping = [](int32_t a, int32_t room) {
+        MainImageBuilder m(testing::kStdMainLength);
+        m.Dispatch(testing::kStdDispatchAt, 23, testing::kStdHandlerAt)
+            .JumpHandler(testing::kStdHandlerAt, 0x1800, a)
+            .Header(a, room);
+        return m.bytes();
+    };
+    struct Case {
+        const char* name;
+        Bytes image;
+        int32_t a;      // the old program
+        size_t length;  // of the song program
+        SpliceAnswer answer;
+        bool covers;
+    };
+    const auto yes = SpliceAnswer::Overwrite;
+    const auto none = SpliceAnswer::Cancel;  // no question is asked
+    const Case cases[] = {
+        // The example of a room of 1000 at 0xF00, the program of 300 bytes over T and R.
+        {"R in the middle of the write", behindHeader(before, 1000), before, 300, none, true},
+        {"R at the end of the write", behindHeader(before, 1000), before, r + 4 - (before + 9),
+         none, true},
+        {"R partly covered: its first byte", behindHeader(before, 1000), before,
+         r + 1 - (before + 9), none, true},
+        {"the handler's first byte only", behindHeader(before, 1000), before, t + 1 - (before + 9),
+         none, true},
+        {"bytes the handler steps over (T + 2 to T + 5)", behindHeader(t - 7, 4), t - 7, 4, none,
+         true},
+        {"a new header at R", measured(r), r, 20, yes, true},
+        {"a new header just behind T", measured(t + 1), t + 1, 20, yes, true},
+        {"the jump's stretch of a handler", jumping(before, 1000), before, 0x100, none, true},
+        {"the jump target's stretch", jumping(0x1700, 0x200), 0x1700, 0x200, none, true},
+        {"the pattern", behindHeader(0x28000, 0x200), 0x28000, 0x200, none, true},
+        {"the pattern's first byte only", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009 + 1, none, true},
+        // Beside the dispatch code: written as before.
+        {"the write ends just before T", behindHeader(before, 1000), before, t - (before + 9), none,
+         false},
+        {"the write begins just after R", behindHeader(r + 4, 100), r + 4, 50, none, false},
+        {"a new header just after R", measured(r + 4), r + 4, 20, yes, false},
+        {"the write ends just before the pattern", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009, none, false},
+        {"the write begins just after the pattern", behindHeader(i + 4, 0x200), i + 4, 0x200, none,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes song(c.length, 0x83);
+        const SpliceWriteResult outcome = Run(
+            c.image, song, c.answer == none ? std::vector<SpliceAnswer>{} : std::vector{c.answer});
+        if (c.covers) {
+            EXPECT_EQ(outcome, SpliceWriteResult::CoversDispatch);
+            EXPECT_EQ(after, c.image);
+            continue;
+        }
+        ASSERT_EQ(outcome, SpliceWriteResult::Written);
+        const Bytes header = c.answer == yes ? Header(c.a, 32) : Bytes{};
+        EXPECT_EQ(after, With(With(c.image, static_cast<size_t>(c.a), header),
+                              static_cast<size_t>(c.a) + 9, song));
+    }
 }
 
 TEST_F(Splice, RelocationOverflowLeavesTheImage) {
@@ -299,7 +422,7 @@ TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     testing::ProgramBuilder many;
     for (int k = 0; k <= kRelocCapacity; ++k)
         many.Jump(0);
-    EXPECT_EQ(Run(image, many.bytes()), SpliceOutcome::TableFull);
+    EXPECT_EQ(Run(image, many.bytes()), SpliceWriteResult::TableFull);
     EXPECT_EQ(after, image);
 }
 
@@ -354,6 +477,85 @@ class RecordingFile : public ByteFile {
     int count_ = 0;
     uint64_t position_ = 0;
 };
+
+// A main image in memory whose `lose`th write is reported done but kept as nothing (`zeros`
+// false) or as zero bytes.
+class LosingFile : public MemoryByteFile {
+  public:
+    LosingFile(Bytes bytes, int lose, bool zeros)
+        : MemoryByteFile(std::move(bytes)), lose_(lose), zeros_(zeros) {}
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = MemoryByteFile::Read(buffer, count);
+        position_ += n;
+        return n;
+    }
+    uint64_t Seek(uint64_t offset) override { return position_ = MemoryByteFile::Seek(offset); }
+    uint64_t SeekToEnd() override { return position_ = MemoryByteFile::SeekToEnd(); }
+    void Write(const void* buffer, size_t count) override {
+        if (++writes_ != lose_) {
+            MemoryByteFile::Write(buffer, count);
+        } else if (zeros_) {
+            MemoryByteFile::Write(Bytes(count, 0).data(), count);
+        } else {
+            MemoryByteFile::Seek(position_ + count);
+        }
+        position_ += count;
+    }
+
+  private:
+    int lose_;
+    bool zeros_;
+    int writes_ = 0;
+    uint64_t position_ = 0;
+};
+
+// What a splice leaves written is read back after its last flush: a card that did not keep any
+// one of those writes (nothing, or zeros) makes it NotKept, and the old image is put back as
+// after a failed write. An in-place splice's shadow copy and the operand that named it are
+// gone by then (cut away, written over): the file the card keeps is the new one.
+TEST_F(Splice, EveryWriteThatTheCardDidNotKeepIsFoundAndTakenBack) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+        int writes;     // of the splice
+        int firstKept;  // the first of them that the file keeps at its end
+    };
+    const Case cases[] = {
+        {"appended", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append, 2, 1},
+        {"in place behind a header", StandardMainImage(23).Header(kA, 200).bytes(),
+         SpliceAnswer::Cancel, 4, 3},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 200).bytes(),
+         SpliceAnswer::Overwrite, 4, 3},
+    };
+    const Bytes song = SongProgram(100);
+    scene.Load(song);
+    for (const Case& c : cases) {
+        for (bool zeros : {false, true}) {
+            for (int lose = 1; lose <= c.writes + 1; ++lose) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", write " << lose << (zeros ? " zeros" : " vanishes"));
+                LosingFile main(c.image, lose, zeros);
+                std::optional<DispatchSite> site = LocateDispatch(main, 23);
+                ASSERT_TRUE(site);
+                const SpliceWriteResult outcome =
+                    SpliceSongProgram(main, scene.program, *site,
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                if (lose < c.firstKept || lose > c.writes) {
+                    EXPECT_EQ(outcome, SpliceWriteResult::Written);
+                    LosingFile clean(c.image, 0, zeros);
+                    SpliceSongProgram(clean, scene.program, *LocateDispatch(clean, 23),
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                    EXPECT_EQ(main.bytes(), clean.bytes());
+                    continue;
+                }
+                EXPECT_EQ(outcome, SpliceWriteResult::NotKept);
+                EXPECT_EQ(main.bytes(), c.image);
+                EXPECT_EQ(scene.Loaded(), song);
+            }
+        }
+    }
+}
 
 // Bytes [from, to) of `write` laid into `image` (which grows with zero bytes as needed).
 void Persist(Bytes& image, const Step& write, uint64_t from, uint64_t to) {
@@ -498,8 +700,8 @@ class SpliceOnAFile : public ::testing::Test {
   protected:
     // Locates number 23 in the main image file and splices the loaded program into it,
     // answering every question with `answer`.
-    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append,
-                      const std::function<void()>& beforeWriting = {}) {
+    SpliceWriteResult Run(SpliceAnswer answer = SpliceAnswer::Append,
+                          const std::function<void()>& beforeWriting = {}) {
         asked.clear();
         std::optional<DispatchSite> site;
         {
@@ -512,7 +714,7 @@ class SpliceOnAFile : public ::testing::Test {
         CFile file;
         EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
         OpenedByteFile main(file);
-        SpliceOutcome outcome = SpliceSongProgram(
+        SpliceWriteResult outcome = SpliceSongProgram(
             main, scene.program, *site,
             [&](SpliceQuestion q, int32_t length, int32_t room) {
                 asked.push_back({q, length, room});
@@ -532,11 +734,11 @@ TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
     const Bytes song = SongProgram(100);
     scene.WriteMain(image);
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(scene.Main(), Appended(image, song));
     const Bytes once = scene.Main();
     const auto e = static_cast<int32_t>(image.size());
-    ASSERT_EQ(Run(), SpliceOutcome::Written);  // now it fits behind the appended header
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);  // now it fits behind the appended header
     EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
 }
 
@@ -595,7 +797,7 @@ TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
         SCOPED_TRACE(a);
         const Bytes image = StandardMainImage(23, a).bytes();
         scene.WriteMain(image);
-        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceOutcome::Written);
+        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceWriteResult::Written);
         EXPECT_EQ(scene.Main(), Appended(image, song));
         EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 30, -9}}));
     }
@@ -610,7 +812,7 @@ TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
     WriteAt(scene.mainPath, e - 1, {0});
     const Bytes song = testing::ProgramBuilder().Jump(10).Jump(-1).End().bytes();
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), Le32Bytes(e));
     Bytes expected = song;
     PutLe32(expected, 1, static_cast<int32_t>(0x7FFFFFF9u + 10u));
@@ -627,14 +829,26 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         uint64_t end;  // the file's length, made sparse
         Bytes header;  // put at `headerAt` when not empty
         uint64_t headerAt;
+        SpliceWriteResult outcome;
     };
     constexpr int32_t nearTop = 0x7FFFFFF0;
     const Case cases[] = {
-        {"appended at 2 GiB - 8", StandardMainImage(23).Header(kA, 5).bytes(), 0x7FFFFFF8u, {}, 0},
-        {"appended at 3 GiB", StandardMainImage(23).Header(kA, 5).bytes(), 3ull << 30, {}, 0},
+        {"appended at 2 GiB - 8",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         0x7FFFFFF8u,
+         {},
+         0,
+         SpliceWriteResult::OutOfReach},
+        {"appended at 3 GiB",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         3ull << 30,
+         {},
+         0,
+         SpliceWriteResult::OutOfReach},
         // The program itself would start at 2 GiB - 7, but its shadow copy past 2 GiB.
         {"in place behind a header below 2 GiB", StandardMainImage(23, nearTop).bytes(),
-         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop)},
+         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop),
+         SpliceWriteResult::ShadowOutOfReach},
     };
     const Bytes song = SongProgram(30);
     scene.Load(song);
@@ -647,7 +861,7 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         const Bytes operand = ReadAt(scene.mainPath, kR, 4);
         const Bytes tail = ReadAt(scene.mainPath, c.headerAt, 9 + song.size());
         bool copied = false;
-        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceOutcome::OutOfReach);
+        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), c.outcome);
         EXPECT_FALSE(copied) << "no copy is kept for a splice that cannot be made";
         EXPECT_EQ(std::filesystem::file_size(scene.mainPath), c.end);
         EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), operand);

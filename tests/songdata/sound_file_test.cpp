@@ -1,5 +1,6 @@
 // The sound probe and the jukebox count file, on real files.
 #include "songdata/sound_file.h"
+#include "songdata/song_count.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST(SongCount, WritesTheCountAfterAZeroByteAndReadsItBack) {
     EXPECT_EQ(ReadSongCount(path), 59);
 
     EXPECT_EQ(WriteSongCount(60, path), SongCountResult::OutOfRange);
+    EXPECT_EQ(WriteSongCount(0, path), SongCountResult::OutOfRange);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0x00, 0x3B}));  // left as it was
 
     FileFault fault(FileStep::Open, FileErrorKind::AccessDenied);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "toolkit/backup.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -39,14 +39,14 @@ TEST(KeptCopyNames, AreFoundAgainWhenTheCardIsMountedElsewhere) {
     const std::string before = dir.File("media/alice/card/STARTUP.BIN");
     testing::WriteText(before, "image");
     testing::WriteText(dir.File("media/alice/other/STARTUP.BIN"), "other");
-    ASSERT_TRUE(KeepBackupCopy(before, folder));
-    ASSERT_TRUE(KeepBackupCopy(dir.File("media/alice/other/STARTUP.BIN"), folder));
+    ASSERT_TRUE(KeepCopy(before, folder));
+    ASSERT_TRUE(KeepCopy(dir.File("media/alice/other/STARTUP.BIN"), folder));
     // The same card, now at another path.
     std::filesystem::create_directories(dir.path() / "mnt");
     std::filesystem::rename(dir.path() / "media/alice/card", dir.path() / "mnt/card");
     const std::string after = dir.File("mnt/card/STARTUP.BIN");
 
-    const std::vector<BackupCopy> copies = ListBackupCopies(folder, after);
+    const std::vector<KeptCopy> copies = KeptCopiesOf(folder, after);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(testing::ReadText(copies[0].path), "image");
     EXPECT_EQ(copies[0].fileName, "STARTUP.BIN");
@@ -55,11 +55,11 @@ TEST(KeptCopyNames, AreFoundAgainWhenTheCardIsMountedElsewhere) {
     EXPECT_TRUE(copies[0].time.ends_with(" UTC")) << copies[0].time;
     // Names of either case are one file on the card; another folder's file and another name
     // are not this file.
-    EXPECT_EQ(ListBackupCopies(folder, dir.File("mnt/CARD/startup.bin")).size(), 1u);
-    EXPECT_EQ(ListBackupCopies(folder, dir.File("mnt/other/STARTUP.BIN")).size(), 1u);
-    EXPECT_TRUE(ListBackupCopies(folder, dir.File("mnt/card/SONG_DATA.BIN")).empty());
-    EXPECT_TRUE(ListBackupCopies(folder, dir.File("mnt/blue/STARTUP.BIN")).empty());
-    EXPECT_EQ(ListBackupCopies(folder, "").size(), 2u);
+    EXPECT_EQ(KeptCopiesOf(folder, dir.File("mnt/CARD/startup.bin")).size(), 1u);
+    EXPECT_EQ(KeptCopiesOf(folder, dir.File("mnt/other/STARTUP.BIN")).size(), 1u);
+    EXPECT_TRUE(KeptCopiesOf(folder, dir.File("mnt/card/SONG_DATA.BIN")).empty());
+    EXPECT_TRUE(KeptCopiesOf(folder, dir.File("mnt/blue/STARTUP.BIN")).empty());
+    EXPECT_EQ(KeptCopiesOf(folder, "").size(), 2u);
 }
 
 TEST(KeptCopyNames, ThePlaceOnTheCardIsTheFolderAndNameBelowTheVolumesRoot) {
@@ -97,7 +97,7 @@ TEST(KeptCopyNames, CopiesOfTheOldNamingBelongToTheirFullPath) {
         JoinPath(folder, "20261222-071502-123-" + OldTag("/x/STARTUP.BIN") + "-STARTUP.BIN"),
         "another card's");
 
-    const std::vector<BackupCopy> copies = ListBackupCopies(folder, card);
+    const std::vector<KeptCopy> copies = KeptCopiesOf(folder, card);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(FileNameOf(copies[0].path), old);
     EXPECT_EQ(copies[0].fileName, "STARTUP.BIN");
@@ -106,17 +106,17 @@ TEST(KeptCopyNames, CopiesOfTheOldNamingBelongToTheirFullPath) {
     EXPECT_EQ(CopiedFileName(old), "STARTUP.BIN");
     // A new copy of the same file is listed with it, newest first.
     testing::WriteText(card, "new image");
-    ASSERT_TRUE(KeepBackupCopy(card, folder));
-    const std::vector<BackupCopy> both = ListBackupCopies(folder, card);
+    ASSERT_TRUE(KeepCopy(card, folder));
+    const std::vector<KeptCopy> both = KeptCopiesOf(folder, card);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(testing::ReadText(both[0].path), "new image");
     EXPECT_EQ(FileNameOf(both[1].path), old);
 }
 
 #ifndef _WIN32
-std::vector<std::string> FileNames(const std::vector<BackupCopy>& copies) {
+std::vector<std::string> FileNames(const std::vector<KeptCopy>& copies) {
     std::vector<std::string> names;
-    for (const BackupCopy& c : copies)
+    for (const KeptCopy& c : copies)
         names.push_back(FileNameOf(c.path));
     return names;
 }
@@ -158,9 +158,9 @@ TEST(KeptCopyNames, AreMadeInUtcWhateverTheZone) {
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-        const std::string copy = KeepBackupCopy(card, dir.File("backups")).value();
+        const std::string copy = KeepCopy(card, dir.File("backups")).value();
         EXPECT_EQ(FileNameOf(copy)[19], 'Z') << copy;
-        const std::vector<BackupCopy> copies = ListBackupCopies(dir.File("backups"), card);
+        const std::vector<KeptCopy> copies = KeptCopiesOf(dir.File("backups"), card);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_NEAR(static_cast<double>(copies[0].madeAt), static_cast<double>(now), 5000.0);
     }
@@ -173,7 +173,7 @@ TEST(KeptCopyNames, TheNewestAreDecidedByTheTimeTheyWereMade) {
     TempDir dir;
     const std::string folder = dir.File("backups");
     const std::string card = FullPathOf(dir.File("card/STARTUP.BIN"));
-    const std::string tag = BackupSourceTag(card), old = OldTag(card);
+    const std::string tag = KeptCopySourceTag(card), old = OldTag(card);
     // In the order they were made. The old naming's local time is an hour or two ahead of
     // UTC; on 2026-10-25 the clocks went back from 03:00 CEST to 02:00 CET, so that 02:40 CEST
     // (00:40 UTC) is followed by 02:10 CET (01:10 UTC).
@@ -188,10 +188,10 @@ TEST(KeptCopyNames, TheNewestAreDecidedByTheTimeTheyWereMade) {
     for (const std::string& name : order)
         testing::WriteText(dir.File("backups/" + name), name);
     std::vector<std::string> newestFirst(order.rbegin(), order.rend());
-    EXPECT_EQ(FileNames(ListBackupCopies(folder, card)), newestFirst);
+    EXPECT_EQ(FileNames(KeptCopiesOf(folder, card)), newestFirst);
     // Keeping two keeps the two made last, though an old name sorts after the newest.
-    PruneBackupCopies(folder, 2, 1 << 20);
-    EXPECT_EQ(FileNames(ListBackupCopies(folder, card)),
+    PruneKeptCopies(folder, 2, 1 << 20);
+    EXPECT_EQ(FileNames(KeptCopiesOf(folder, card)),
               (std::vector<std::string>{order[5], order[4]}));
 }
 #endif
@@ -202,18 +202,18 @@ TEST(KeptCopyNames, ANoteGoesWithItsCopy) {
     const std::string card = dir.File("card/SONG_NO.BIN");
     for (int i = 0; i < 3; ++i) {
         testing::WriteText(card, std::to_string(i));
-        ASSERT_TRUE(KeepBackupCopy(card, folder));
+        ASSERT_TRUE(KeepCopy(card, folder));
     }
     // A note whose copy was never made (a run killed between the two).
     const std::string orphan = "20260101-000000-000Z-0123abcd.from";
     testing::WriteText(JoinPath(folder, orphan), "/somewhere/SONG_NO.BIN\n");
-    EXPECT_TRUE(IsBackupNoteName(orphan));
+    EXPECT_TRUE(IsKeptCopyNoteName(orphan));
     EXPECT_FALSE(CopiedFileName(orphan));
-    PruneBackupCopies(folder, 1, 1 << 20);
+    PruneKeptCopies(folder, 1, 1 << 20);
     const std::vector<std::string> left = testing::ListFiles(folder);
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_TRUE(IsBackupNoteName(left[0]) != IsBackupNoteName(left[1]));
-    EXPECT_EQ(ListBackupCopies(folder, card).at(0).madeOf, card);
+    EXPECT_TRUE(IsKeptCopyNoteName(left[0]) != IsKeptCopyNoteName(left[1]));
+    EXPECT_EQ(KeptCopiesOf(folder, card).at(0).madeOf, card);
 }
 
 }  // namespace

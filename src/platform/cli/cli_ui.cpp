@@ -26,7 +26,7 @@ std::string MessageLine(const UiMessage& message) {
         line +=
             "\nutaba-card: the robot maker's files (VELM2/VELM_SONG.BIN, VELM2/VELM_MULTI.BIN, " +
             std::string("Ninshiki.csv) belong in the folder of utaba-card: ") +
-            OneLine(FolderOf(ExecutablePath()));
+            OneLine(ExecutableFolder());
     return line;
 }
 
@@ -34,8 +34,8 @@ void CliCommandUi::Say(const UiMessage& message) {
     WriteErr(MessageLine(message) + "\n");
 }
 
-std::optional<SpliceAnswer> CliCommandUi::Ask(SpliceQuestion question, int32_t length,
-                                              int32_t room) {
+std::optional<SpliceAnswer> CliCommandUi::AskWhereToSplice(SpliceQuestion question, int32_t length,
+                                                           int32_t room) {
     if (question == SpliceQuestion::DoesNotFit) {
         if (answers_.append)
             return SpliceAnswer::Append;
@@ -50,11 +50,11 @@ std::optional<SpliceAnswer> CliCommandUi::Ask(SpliceQuestion question, int32_t l
     return std::nullopt;
 }
 
-void CliCommandUi::Warn(const std::string& text) {
-    WriteErr("utaba-card: warning: " + OneLine(text) + "\n");
+void CliCommandUi::Warn(const UiMessage& warning) {
+    WriteErr("utaba-card: warning: " + MessageLine(warning) + "\n");
 }
 
-std::optional<int32_t> CliCommandUi::ChooseNumber(int32_t /*initial*/) {
+std::optional<int32_t> CliCommandUi::ChooseRecognitionNumber(int32_t /*initial*/) {
     return number_;
 }
 

@@ -5,33 +5,30 @@
 #include "platform/cli/cli_ui.h"
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
-#include "program/splice.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
-namespace {
 
 using namespace res;
 
-const std::string kCommand = "restore";
+namespace {
 
 // The listing: one line a copy, newest first: when it was made (UTC), its size, the file it
 // copies (its full path when known, else its name) and the copy's path. A copy (or its note)
 // that cannot be read is listed too, with "-" for a size it lacks, and the file and the reason
 // go to standard error.
 int ListCopies(const std::string& path, const std::string& folder) {
-    std::vector<BackupCopy> copies;
-    if (!ReadBackupCopies(folder, path, copies)) {
-        WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(LastFailureReason()) +
+    const KeptCopyList list = ListKeptCopies(folder, path);
+    if (list.unreadable) {
+        WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
                  "\n");
         return kExitFailed;
     }
-    if (copies.empty()) {
+    if (list.copies.empty()) {
         WriteErr("utaba-card restore: no kept copies " +
                  (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
                  OneLine(folder) + "\n");
@@ -39,7 +36,7 @@ int ListCopies(const std::string& path, const std::string& folder) {
     }
     std::string lines;
     int exit = kExitOk;
-    for (const BackupCopy& copy : copies) {
+    for (const KeptCopy& copy : list.copies) {
         lines += copy.time + "\t" +
                  (copy.size ? std::to_string(*copy.size) + " bytes" : std::string("-")) + "\t" +
                  OneLine(copy.madeOf.empty() ? copy.fileName : copy.madeOf) + "\t" +
@@ -55,41 +52,35 @@ int ListCopies(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-int Restore(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}, {"newest", false}};
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Has("list") + options->Has("from") + options->Has("newest") > 1)
-        return UsageError(kCommand, "give one of --list, --newest or --from COPY");
+int Restore(const Options& options) {
+    if (options.Has("list") + options.Has("newest") + options.Has("from") > 1)
+        return UsageError(options, "give only one of --list, --newest and --from COPY");
     // Without a file, --list lists the copies of every file.
-    const size_t files = options->Positional().size();
-    if (files > 1 || (files == 0 && !options->Has("list")))
-        return UsageError(kCommand, "give the file to put back (STARTUP.BIN, a record, ...)");
-    const std::string path = files ? FullPathOf(options->Positional()[0]) : "";
-    const std::string folder = BesideTool(kBackupFolder);
+    const size_t files = options.Positional().size();
+    if (files > 1 || (files == 0 && !options.Has("list")))
+        return UsageError(options, "give the file to put back (STARTUP.BIN, a record, ...)");
+    const std::string path = files ? FullPathOf(options.Positional()[0]) : "";
+    const std::string folder = BesideTool(kKeptCopiesFolder);
 
-    if (!options->Has("from") && !options->Has("newest"))
+    if (!options.Has("from") && !options.Has("newest"))
         return ListCopies(path, folder);
     std::string from;
-    if (options->Has("newest")) {
-        std::vector<BackupCopy> copies;
-        if (!ReadBackupCopies(folder, path, copies)) {
-            WriteErr("utaba-card restore: " + OneLine(folder) + ": " +
-                     OneLine(LastFailureReason()) + "\n");
+    if (options.Has("newest")) {
+        const KeptCopyList list = ListKeptCopies(folder, path);
+        if (list.unreadable) {
+            WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
+                     "\n");
             return kExitFailed;
         }
-        if (copies.empty()) {
+        if (list.copies.empty()) {
             WriteErr("utaba-card restore: no kept copies of " + OneLine(path) + " in " +
                      OneLine(folder) + "\n");
             return kExitFailed;
         }
-        from = copies.front().path;
+        from = list.copies.front().path;
     } else {
         // A copy is named by its path, or by its name in the folder of kept copies.
-        from = options->Value("from");
+        from = options.Value("from");
         from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     }
     CliCommandUi ui;

@@ -21,7 +21,7 @@
 #include "platform/qt/app_icon.h"
 #include "platform/qt/desktop_entry.h"
 #include "platform/qt/dialog_units.h"
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "toolkit/app_paths.h"
 
 namespace utaba::qt {

@@ -12,7 +12,7 @@
 // (20261222-071502-123-1a2b3c4d-STARTUP.BIN), are still read: they belong to that full path.
 // No two copies in the folder share a time, and a new copy's time is later than every other's,
 // so the times give the order in which the copies were made. Only the newest copies are kept
-// (kMaxBackupCopies, kMaxBackupBytes).
+// (kMaxKeptCopies, kMaxKeptCopyBytes).
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,15 @@
 
 namespace utaba {
 
-// The folder keeps its newest copies: at most kMaxBackupCopies of them, together at most
-// kMaxBackupBytes. The copy just made is always kept, however large.
-constexpr size_t kMaxBackupCopies = 50;
-constexpr uint64_t kMaxBackupBytes = uint64_t{512} << 20;
+// The folder beside the executable where the commands keep their copies.
+constexpr const char* kKeptCopiesFolder = "backups";
 
-struct BackupCopy {
+// The folder keeps its newest copies: at most kMaxKeptCopies of them, together at most
+// kMaxKeptCopyBytes. The copy just made is always kept, however large.
+constexpr size_t kMaxKeptCopies = 50;
+constexpr uint64_t kMaxKeptCopyBytes = uint64_t{512} << 20;
+
+struct KeptCopy {
     std::string path;              // full path of the copy
     std::string fileName;          // the copied file's name (STARTUP.BIN)
     int64_t madeAt = 0;            // when it was made: milliseconds since 1970-01-01 00:00 UTC
@@ -44,35 +47,35 @@ struct BackupCopy {
 // before this returns. Returns the copy's path, or nothing when the copy could not be made; no
 // error is thrown for the copy, and `source` is left at its start. A failed read of `source`
 // throws FileError with its path.
-std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
-                                          const std::string& folder);
+std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath,
+                                    const std::string& folder);
 
 // The same for a file that is not open: opened for reading for the copy. Nothing when it
 // cannot be opened or copied.
-std::optional<std::string> KeepBackupCopy(const std::string& sourcePath, const std::string& folder);
+std::optional<std::string> KeepCopy(const std::string& sourcePath, const std::string& folder);
 
 // Keeps the newest copies of `folder` by the time they were made: the newest always, then as
 // many as fit `maxCopies` and `maxBytes` together; removes the older ones with their notes,
 // notes without a copy, and the new files of copies that a killed run left unfinished.
-// KeepBackupCopy runs it with kMaxBackupCopies and kMaxBackupBytes.
-void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes);
+// KeepCopy runs it with kMaxKeptCopies and kMaxKeptCopyBytes.
+void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes);
 
 // The copies in `folder` of the file at `sourcePath` (by its place on its card, and those of
 // the old naming by its full path), newest first.
-std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath);
+std::vector<KeptCopy> KeptCopiesOf(const std::string& folder, const std::string& sourcePath);
 
 // The copies in `folder` of the file at `sourcePath` (of every file when it is empty), newest
-// first, into `copies`. False when the folder is there but cannot be read; the reason is then
-// noted (toolkit/failure_reason.h). A folder that is not there holds no copies.
-bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
-                      std::vector<BackupCopy>& copies);
+// first, into `copies`. A failure, with the system's reason, when the folder is there but
+// cannot be read. A folder that is not there holds no copies.
+FileResult ReadKeptCopies(const std::string& folder, const std::string& sourcePath,
+                          std::vector<KeptCopy>& copies);
 
 // The name of the file that the kept copy named `copyName` copies ("STARTUP.BIN" for
 // "20261222-071502-123Z-1a2b3c4d-STARTUP.BIN"); nothing when the name is not a kept copy's.
 std::optional<std::string> CopiedFileName(const std::string& copyName);
 
 // True when `name` is the note of a kept copy (or the new file of one), not a copy.
-bool IsBackupNoteName(const std::string& name);
+bool IsKeptCopyNoteName(const std::string& name);
 
 // The place of `path` on its card: its folder's name and its own below the root of its volume
 // (only its name for a file at the root), joined by "/", letters in upper case.
@@ -82,6 +85,6 @@ std::string PlaceOnCard(const std::string& path);
 
 // The name part that tells the copies of `sourcePath` from those of other files: 8 hex digits
 // of a hash of its place on its card.
-std::string BackupSourceTag(const std::string& sourcePath);
+std::string KeptCopySourceTag(const std::string& sourcePath);
 
 }  // namespace utaba

@@ -1,4 +1,4 @@
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "toolkit/atomic_file.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
@@ -113,7 +112,7 @@ int Number(std::string_view digits) {
 }
 
 // What a name of the folder of kept copies says.
-struct BackupName {
+struct CopyName {
     bool utc = false;      // named by UTC (else by local time, the old naming)
     int64_t madeAt = 0;    // milliseconds since 1970 in UTC
     std::string tag;       // of the place (UTC names) or of the full path (old names)
@@ -122,13 +121,13 @@ struct BackupName {
 };
 
 // The time and tag at the start of `name`, and the length of that part ("…-1a2b3c4d").
-std::optional<BackupName> ReadPrefix(std::string_view name, size_t& length) {
+std::optional<CopyName> ReadPrefix(std::string_view name, size_t& length) {
     if (name.size() < kLocalTimeLength + 1 + kTagLength)
         return std::nullopt;
     if (!IsDigits(name.substr(0, 8)) || name[8] != '-' || !IsDigits(name.substr(9, 6)) ||
         name[15] != '-' || !IsDigits(name.substr(16, 3)))
         return std::nullopt;
-    BackupName b;
+    CopyName b;
     size_t at = kLocalTimeLength;
     b.utc = name[at] == 'Z';
     if (b.utc)
@@ -147,9 +146,9 @@ std::optional<BackupName> ReadPrefix(std::string_view name, size_t& length) {
 }
 
 // A kept copy's name or a note's; nothing for any other name.
-std::optional<BackupName> ReadBackupName(std::string_view name) {
+std::optional<CopyName> ReadCopyName(std::string_view name) {
     size_t length = 0;
-    std::optional<BackupName> b = ReadPrefix(name, length);
+    std::optional<CopyName> b = ReadPrefix(name, length);
     if (!b)
         return std::nullopt;
     const std::string_view rest = name.substr(length);
@@ -179,22 +178,21 @@ bool IsUnfinishedNewFile(const std::string& name) {
     return ReadPrefix(std::string_view(name).substr(1), length).has_value();
 }
 
-// The reason noted for the last failure, else the text of its kind.
-std::string ReasonOf(FileErrorKind kind) {
-    return LastFailureReason().empty() ? std::string(FileErrorKindText(kind)) : LastFailureReason();
-}
-
-// The length of the file at `path`; nothing when it cannot be opened or read, with the reason
-// noted.
-std::optional<uint64_t> LengthOf(const std::string& path) {
+// The length of the file at `path`; nothing when it cannot be opened or read, with `why` set.
+std::optional<uint64_t> LengthOf(const std::string& path, std::string* why = nullptr) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        if (why)
+            *why = opened.reason;
         return std::nullopt;
+    }
     try {
         const uint64_t length = file.SeekToEnd();
         file.Close();
         return length;
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        if (why)
+            *why = e.reason;
         return std::nullopt;
     }
 }
@@ -203,10 +201,9 @@ std::optional<uint64_t> LengthOf(const std::string& path) {
 // is not there or is not one line; `error` is set when it is there but cannot be read.
 std::string ReadNote(const std::string& path, std::string& error) {
     CFile file;
-    ClearFailureReason();
-    if (!file.Open(path, CFile::Mode::Read)) {
-        if (file.LastOpenError() != FileErrorKind::FileNotFound)
-            error = path + ": " + ReasonOf(file.LastOpenError());
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        if (opened.kind != FileErrorKind::FileNotFound)
+            error = path + ": " + opened.reason;
         return {};
     }
     try {
@@ -217,7 +214,7 @@ std::string ReadNote(const std::string& path, std::string& error) {
             text.pop_back();
         return text.find('\n') == std::string::npos ? text : std::string();
     } catch (const FileError& e) {
-        error = path + ": " + ReasonOf(e.kind);
+        error = path + ": " + e.reason;
         return {};
     }
 }
@@ -237,7 +234,7 @@ std::string Fnv1a(std::string_view text) {
 // A kept copy in the folder, for ordering.
 struct Named {
     std::string name;
-    BackupName parts;
+    CopyName parts;
 };
 
 // Newest first: by the time the copy was made, then by name.
@@ -251,11 +248,11 @@ void SortNewestFirst(std::vector<Named>& copies) {
 
 }  // namespace
 
-void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
+void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
     std::vector<Named> copies;
     std::vector<std::string> notes;
     for (std::string& name : ListFolder(folder)) {
-        if (std::optional<BackupName> parts = ReadBackupName(name)) {
+        if (std::optional<CopyName> parts = ReadCopyName(name)) {
             if (parts->note)
                 notes.push_back(std::move(name));
             else
@@ -297,10 +294,10 @@ int64_t NowMillis() {
 // back further than the wait allows, the copy takes the clock's time. The folder is read with
 // no call that opens a file (opendir, stat).
 std::string NewCopyName(const std::string& folder, const std::string& sourcePath) {
-    const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
+    const std::string tail = "-" + KeptCopySourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
     int64_t newest = INT64_MIN;
     for (const std::string& name : ListFolder(folder)) {
-        if (const std::optional<BackupName> b = ReadBackupName(name))
+        if (const std::optional<CopyName> b = ReadCopyName(name))
             newest = std::max(newest, b->madeAt);
     }
     int64_t now = NowMillis();
@@ -322,14 +319,14 @@ std::string NewCopyName(const std::string& folder, const std::string& sourcePath
 }  // namespace
 
 std::optional<std::string> CopiedFileName(const std::string& copyName) {
-    std::optional<BackupName> b = ReadBackupName(copyName);
+    std::optional<CopyName> b = ReadCopyName(copyName);
     if (!b || b->note)
         return std::nullopt;
     return b->fileName;
 }
 
-bool IsBackupNoteName(const std::string& name) {
-    if (const std::optional<BackupName> b = ReadBackupName(name))
+bool IsKeptCopyNoteName(const std::string& name) {
+    if (const std::optional<CopyName> b = ReadCopyName(name))
         return b->note;
     size_t length = 0;
     return IsUnfinishedNewFile(name) && ReadPrefix(std::string_view(name).substr(1), length) &&
@@ -362,12 +359,12 @@ std::string PlaceOnCard(const std::string& path) {
     return place;
 }
 
-std::string BackupSourceTag(const std::string& sourcePath) {
+std::string KeptCopySourceTag(const std::string& sourcePath) {
     return Fnv1a(PlaceOnCard(sourcePath));
 }
 
-std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sourcePath,
-                                          const std::string& folder) {
+std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath,
+                                    const std::string& folder) {
     try {
         if (!MakeFolder(folder))
             return std::nullopt;
@@ -407,17 +404,16 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
             throw;
         return std::nullopt;
     }
-    PruneBackupCopies(folder, kMaxBackupCopies, kMaxBackupBytes);
+    PruneKeptCopies(folder, kMaxKeptCopies, kMaxKeptCopyBytes);
     return path;
 }
 
-std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
-                                          const std::string& folder) {
+std::optional<std::string> KeepCopy(const std::string& sourcePath, const std::string& folder) {
     CFile source;
     if (!source.Open(sourcePath, CFile::Mode::Read))
         return std::nullopt;
     try {
-        auto copy = KeepBackupCopy(source, sourcePath, folder);
+        auto copy = KeepCopy(source, sourcePath, folder);
         source.Close();
         return copy;
     } catch (const FileError&) {
@@ -425,30 +421,24 @@ std::optional<std::string> KeepBackupCopy(const std::string& sourcePath,
     }
 }
 
-std::vector<BackupCopy> ListBackupCopies(const std::string& folder, const std::string& sourcePath) {
-    std::vector<BackupCopy> copies;
-    ReadBackupCopies(folder, sourcePath, copies);
+std::vector<KeptCopy> KeptCopiesOf(const std::string& folder, const std::string& sourcePath) {
+    std::vector<KeptCopy> copies;
+    ReadKeptCopies(folder, sourcePath, copies);
     return copies;
 }
 
-bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
-                      std::vector<BackupCopy>& copies) {
-    const std::string tag = sourcePath.empty() ? "" : BackupSourceTag(sourcePath);
+FileResult ReadKeptCopies(const std::string& folder, const std::string& sourcePath,
+                          std::vector<KeptCopy>& copies) {
+    const std::string tag = sourcePath.empty() ? "" : KeptCopySourceTag(sourcePath);
     const std::string oldTag = sourcePath.empty() ? "" : Fnv1a(sourcePath);
     copies.clear();
-    ClearFailureReason();
-    const std::vector<std::string> names = ListFolder(folder);
-    if (names.empty() && !LastFailureReason().empty()) {
-        // The reason is the listing's; looking at the folder notes one of its own.
-        const std::string reason = LastFailureReason();
-        if (KindOfPath(folder) != PathKind::Missing) {
-            NoteFailureReason(reason);
-            return false;
-        }
-    }
+    std::string failure;
+    const std::vector<std::string> names = ListFolder(folder, &failure);
+    if (names.empty() && !failure.empty() && KindOfPath(folder) != PathKind::Missing)
+        return FileFailed(FileErrorKind::Generic, failure);
     std::vector<Named> found;
     for (const std::string& name : names) {
-        std::optional<BackupName> b = ReadBackupName(name);
+        std::optional<CopyName> b = ReadCopyName(name);
         if (!b || b->note)
             continue;
         if (!sourcePath.empty() && (b->tag != (b->utc ? tag : oldTag) ||
@@ -458,7 +448,7 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
     }
     SortNewestFirst(found);
     for (const Named& n : found) {
-        BackupCopy copy;
+        KeptCopy copy;
         copy.path = JoinPath(folder, n.name);
         copy.fileName = n.parts.fileName;
         copy.madeAt = n.parts.madeAt;
@@ -466,13 +456,13 @@ bool ReadBackupCopies(const std::string& folder, const std::string& sourcePath,
         // A copy of the old naming matched the full path itself.
         copy.madeOf = n.parts.utc ? ReadNote(JoinPath(folder, NoteNameFor(n.name)), copy.readError)
                                   : sourcePath;
-        ClearFailureReason();
-        copy.size = LengthOf(copy.path);
+        std::string why;
+        copy.size = LengthOf(copy.path, &why);
         if (!copy.size)
-            copy.readError = copy.path + ": " + ReasonOf(FileErrorKind::Generic);
+            copy.readError = copy.path + ": " + why;
         copies.push_back(std::move(copy));
     }
-    return true;
+    return {};
 }
 
 }  // namespace utaba
