@@ -142,8 +142,10 @@ class CFile {
     FileResult BeginOpen(const std::string& path);
     // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
-    // POSIX: the position of the next read or write, which pread and pwrite take.
+    // POSIX: the position of the next read or write, and the system's position of the file
+    // (read and write move it, pread and pwrite do not).
     uint64_t position_ = 0;
+    uint64_t kernelPosition_ = 0;
     std::string path_;
     bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };

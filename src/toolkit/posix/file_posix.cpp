@@ -85,8 +85,13 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     // clears it, without asking for the others first.
     if (::fcntl(fd, F_SETFL, 0) != 0)
         return refuseErrno();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // Only a lock that another opener holds means the file is in use; any other failure of
+    // the lock is the system's error.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return refuseErrno();
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
+    }
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
         return refuseErrno();
     // A file system that cannot drop the pages (or has none apart from its storage) is read as
@@ -96,6 +101,7 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     fd_ = fd;
     path_ = path;
     position_ = 0;
+    kernelPosition_ = 0;
     return {};
 }
 
@@ -107,9 +113,13 @@ size_t CFile::Read(void* buffer, size_t count) {
     BeginStep(FileStep::Read);
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
-    // At the file's own position: pread, so that a Seek before costs no call of its own.
+    // At the file's own position: read where the system's position is the same, pread after a
+    // Seek, so that a Seek costs no call of its own.
+    const bool sequential = position_ == kernelPosition_;
     while (done < count) {
-        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position_ + done));
+        ssize_t n = sequential ? ::read(fd_, out + done, count - done)
+                               : ::pread(fd_, out + done, count - done,
+                                         static_cast<off_t>(position_ + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -120,6 +130,8 @@ size_t CFile::Read(void* buffer, size_t count) {
         done += static_cast<size_t>(n);
     }
     position_ += done;
+    if (sequential)
+        kernelPosition_ = position_;
     detail::NoteFileRead(path_, done);
     return done;
 }
@@ -156,8 +168,12 @@ void CFile::Write(const void* buffer, size_t count) {
     BeginStep(FileStep::Write);
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
+    // As Read: write where the system's position is the same, pwrite after a Seek.
+    const bool sequential = position_ == kernelPosition_;
     while (done < count) {
-        ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
+        ssize_t n = sequential
+                        ? ::write(fd_, in + done, count - done)
+                        : ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -167,6 +183,8 @@ void CFile::Write(const void* buffer, size_t count) {
             throw FileError(FileErrorKind::DiskFull, path_);
         done += static_cast<size_t>(n);
         position_ += static_cast<size_t>(n);
+        if (sequential)
+            kernelPosition_ = position_;
     }
 }
 
@@ -186,6 +204,7 @@ uint64_t CFile::SeekToEnd() {
     if (r < 0)
         Fail(errno);
     position_ = static_cast<uint64_t>(r);
+    kernelPosition_ = position_;
     return position_;
 }
 
@@ -310,6 +329,8 @@ uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t e
     if (written < length)
         Truncate(length);
     source.position_ = end;
+    // SEEK_DATA and SEEK_HOLE moved the source's system position: its reads go by pread now.
+    source.kernelPosition_ = UINT64_MAX;
     position_ = length;
     return end - from;
 }
