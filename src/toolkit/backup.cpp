@@ -89,11 +89,24 @@ void PruneBackupCopies(const std::string& folder, size_t maxCopies, uint64_t max
 
 namespace {
 
-// A name for a new copy that no copy in `folder` has yet: two copies in one millisecond make
-// the later one wait for the next.
+// A name for a new copy whose time is later than that of every copy in `folder`, so that the
+// order of the names is the order in which the copies were made, whatever files they copy and
+// however quickly one follows another: the listing and the pruning go by it. A copy made within
+// the millisecond of the newest one waits for the next. When the clock has gone back further
+// than the wait allows, the copy takes the clock's time.
 std::string NewCopyPath(const std::string& folder, const std::string& sourcePath) {
     const std::string tail = "-" + BackupSourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
-    std::string path = JoinPath(folder, TimeStamp() + tail);
+    std::string newest;
+    for (const std::string& name : ListFolder(folder)) {
+        if (IsBackupName(name))
+            newest = std::max(newest, name.substr(0, kTimeLength));
+    }
+    std::string stamp = TimeStamp();
+    for (int n = 0; stamp <= newest && n < 100; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stamp = TimeStamp();
+    }
+    std::string path = JoinPath(folder, stamp + tail);
     for (int n = 0; KindOfPath(path) != PathKind::Missing && n < 100; ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         path = JoinPath(folder, TimeStamp() + tail);

@@ -2,7 +2,8 @@
 // back to it. The copies live in one folder, named by the time they were made, a short hash of
 // the full path of the file they copy and its file name:
 //   20261222-071502-123-1a2b3c4d-STARTUP.BIN
-// Only the newest copies are kept (kMaxBackupCopies, kMaxBackupBytes).
+// No two copies in the folder share a time, so the names sort in the order the copies were
+// made. Only the newest copies are kept (kMaxBackupCopies, kMaxBackupBytes).
 #pragma once
 
 #include <cstdint>

@@ -255,6 +255,31 @@ TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
 }
 
+// Copies of different files made within one millisecond must still list, and be pruned, in
+// the order they were made: their names are the only record of it.
+TEST(Backups, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
+    TempDir dir;
+    const std::string folder = dir.File("app/backups");
+    const std::vector<std::string> cards = {
+        dir.File("card/SONG03.BIN"), dir.File("card/SONG_NO.BIN"), dir.File("card/SONG03.wav")};
+    for (const std::string& card : cards)
+        testing::WriteText(card, card);
+    std::vector<std::string> made;
+    for (int round = 0; round < 15; ++round) {  // fewer than kMaxBackupCopies
+        for (const std::string& card : cards)
+            made.push_back(KeepBackupCopy(card, folder).value());
+    }
+    std::vector<BackupCopy> copies;
+    ASSERT_TRUE(ReadBackupCopies(folder, "", copies));
+    std::vector<std::string> listed;
+    for (const BackupCopy& copy : copies)
+        listed.push_back(copy.path);
+    EXPECT_EQ(listed, std::vector<std::string>(made.rbegin(), made.rend()));
+    // The one copy kept is the one made last.
+    PruneBackupCopies(folder, 1, kMaxBackupBytes);
+    EXPECT_EQ(testing::ListFiles(folder), std::vector<std::string>{FileNameOf(made.back())});
+}
+
 TEST(Backups, AFolderThatCannotBeReadIsNotAnEmptyOne) {
     TempDir dir;
     std::vector<BackupCopy> copies;
