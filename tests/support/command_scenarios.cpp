@@ -26,8 +26,9 @@ void PutText(const std::string& path, const std::string& text) {
     Put(path, Bytes(text.begin(), text.end()));
 }
 
-// The card and the files beside the program that every scenario starts from.
-void LayCard(const Layout& at) {
+}  // namespace
+
+void LayScenarioCard(const Layout& at) {
     Put(at.Card("SONG_DATA.BIN"), Bytes{50, 0, 210, 4, 30, 0, 30, 0, 175, 0, 70, 0, 0, 0, 0, 0});
     Put(at.Card("SONG03.BIN"), Bytes(16, 7));
     Put(at.Card("SONG_NO.BIN"), Bytes{0, 2});
@@ -40,6 +41,8 @@ void LayCard(const Layout& at) {
     Put(at.App("VELM2/VELM_SONG.BIN"), ScenarioSongProgram());
     PutText(at.App("Ninshiki.csv"), "h\r\n32,song,a,b,30,c,d\r\n");
 }
+
+namespace {
 
 // The old programs are bytes 01 (one-byte instructions) rather than zeros, so that a byte
 // that is neither old nor new (a zero wipe, say) shows in the card's image.
@@ -61,7 +64,7 @@ CommandScenario Splice(const std::string& name, MainImageBuilder image, std::vec
     s.splice = true;
     s.appends = appends;
     s.lay = [image](const Layout& at) mutable {
-        LayCard(at);
+        LayScenarioCard(at);
         Put(at.Card("STARTUP.BIN"), image.bytes());
     };
     s.before = [answers](Scene& scene) {
@@ -83,7 +86,7 @@ CommandScenario WriteRecord(const std::string& name, bool jukebox, bool withSoun
     s.jukebox = jukebox;
     if (withSound)
         s.soundCopy = jukebox ? "SONG03.wav" : "VELM_SONG.wav";
-    s.lay = LayCard;
+    s.lay = LayScenarioCard;
     s.before = [=](Scene& scene) {
         scene.Open();
         if (withSound) {
@@ -103,7 +106,7 @@ std::vector<CommandScenario> MakeScenarios() {
     {
         CommandScenario s;
         s.name = "start-up";
-        s.lay = LayCard;
+        s.lay = LayScenarioCard;
         s.before = [](Scene&) {};
         s.command = [](Scene& scene) { scene.Open(); };
         all.push_back(s);
@@ -112,7 +115,7 @@ std::vector<CommandScenario> MakeScenarios() {
         CommandScenario s;
         s.name = "close-save";
         s.closes = true;
-        s.lay = LayCard;
+        s.lay = LayScenarioCard;
         s.before = [](Scene& scene) {
             scene.Open();
             // Into jukebox mode (a run after an interrupted one may start there already).
@@ -127,7 +130,7 @@ std::vector<CommandScenario> MakeScenarios() {
         CommandScenario s;
         s.name = wav ? "load-wav" : "load-record";
         s.loads = wav ? "song.wav" : "SONG_DATA.BIN";
-        s.lay = LayCard;
+        s.lay = LayScenarioCard;
         s.before = [file = s.loads](Scene& scene) {
             scene.Open();
             scene.Choose(scene.at.Card(file));

@@ -78,6 +78,11 @@ struct CommandScenario {
 const std::vector<CommandScenario>& CommandScenarios();
 const CommandScenario* FindCommandScenario(const std::string& name);
 
+// Writes the card and the files beside the program that every scenario starts from:
+// card/SONG_DATA.BIN, SONG03.BIN, SONG_NO.BIN (2), song.wav (8 seconds), VELM_SONG.wav,
+// SONG03.wav; app/Utaba.ini, VELM2/VELM_SONG.BIN, Ninshiki.csv.
+void LayScenarioCard(const Layout& at);
+
 // The recognition number that the splices pick, where its old program and its dispatch operand
 // stand in the card's STARTUP.BIN, and the song program beside the executable.
 constexpr int kScenarioNumber = 30;
