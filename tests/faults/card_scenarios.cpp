@@ -210,7 +210,7 @@ Outcome RestoreFailure(const FailedCall& f) {
 
 // Runs `command` as a dialog's handler runs one: with the dialog's CommandUi, inside the guard
 // that shows a file error.
-void InTheDialog(Scene& scene, const std::function<void(CommandUi&)>& command) {
+void InTheDialog(ProgramFolder& scene, const std::function<void(CommandUi&)>& command) {
     WordList words;
     DialogCommandUi ui(*scene.dlg, words);
     RunGuarded(*scene.host, [&] { command(ui); });
@@ -225,8 +225,8 @@ Scenario JukeboxCardScenario() {
         Put(at.In(kJukeboxSounds[0]), testing::WavFile(8000, 1, 16000));
         Put(at.In(kJukeboxSounds[1]), testing::WavFile(8000, 1, 32000));
     };
-    s.before = [](Scene& scene) { scene.Open(); };
-    s.command = [](Scene& scene) {
+    s.before = [](ProgramFolder& scene) { scene.Open(); };
+    s.command = [](ProgramFolder& scene) {
         JukeboxJob job;
         job.folder = scene.at.In("card");
         job.sounds = {scene.at.In(kJukeboxSounds[0]), scene.at.In(kJukeboxSounds[1])};
@@ -247,8 +247,8 @@ Scenario RestoreScenario() {
         testing::LayScenarioCard(at);
         Put(at.App(std::string("backups/") + kKeptRecord), Bytes(16, 9));
     };
-    s.before = [](Scene& scene) { scene.Open(); };
-    s.command = [](Scene& scene) {
+    s.before = [](ProgramFolder& scene) { scene.Open(); };
+    s.command = [](ProgramFolder& scene) {
         const RestoreJob job{scene.at.Card("SONG_DATA.BIN"),
                              scene.at.App(std::string("backups/") + kKeptRecord),
                              scene.at.Backups()};

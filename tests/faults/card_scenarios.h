@@ -17,7 +17,7 @@ namespace utaba::faults {
 using Bytes = std::vector<uint8_t>;
 
 using testing::Layout;
-using testing::Scene;
+using testing::ProgramFolder;
 
 // One file call of a command, as the preload shim saw it.
 struct Call {

@@ -67,14 +67,14 @@ CommandScenario Splice(const std::string& name, MainImageBuilder image, std::vec
         LayScenarioCard(at);
         Put(at.Card("STARTUP.BIN"), image.bytes());
     };
-    s.before = [answers](Scene& scene) {
+    s.before = [answers](ProgramFolder& scene) {
         scene.Open();
         scene.Choose(scene.at.Card("STARTUP.BIN"));
         scene.Pick(kScenarioNumber);
         for (int a : answers)
             scene.Answer(a);
     };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
+    s.command = [](ProgramFolder& scene) { scene.Click(kIdWrite); };
     return s;
 }
 
@@ -87,7 +87,7 @@ CommandScenario WriteRecord(const std::string& name, bool jukebox, bool withSoun
     if (withSound)
         s.soundCopy = jukebox ? "SONG03.wav" : "VELM_SONG.wav";
     s.lay = LayScenarioCard;
-    s.before = [=](Scene& scene) {
+    s.before = [=](ProgramFolder& scene) {
         scene.Open();
         if (withSound) {
             scene.Choose(scene.at.Card("song.wav"));
@@ -97,7 +97,7 @@ CommandScenario WriteRecord(const std::string& name, bool jukebox, bool withSoun
             scene.Click(kIdJukebox);
         scene.Choose(scene.at.Card(record));
     };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
+    s.command = [](ProgramFolder& scene) { scene.Click(kIdWrite); };
     return s;
 }
 
@@ -107,8 +107,8 @@ std::vector<CommandScenario> MakeScenarios() {
         CommandScenario s;
         s.name = "start-up";
         s.lay = LayScenarioCard;
-        s.before = [](Scene&) {};
-        s.command = [](Scene& scene) { scene.Open(); };
+        s.before = [](ProgramFolder&) {};
+        s.command = [](ProgramFolder& scene) { scene.Open(); };
         all.push_back(s);
     }
     {
@@ -116,14 +116,14 @@ std::vector<CommandScenario> MakeScenarios() {
         s.name = "close-save";
         s.closes = true;
         s.lay = LayScenarioCard;
-        s.before = [](Scene& scene) {
+        s.before = [](ProgramFolder& scene) {
             scene.Open();
             // Into jukebox mode (a run after an interrupted one may start there already).
             if (!scene.host->GetCheck(kIdJukebox))
                 scene.Click(kIdJukebox);
             scene.host->Type(kIdSongCount, "9");
         };
-        s.command = [](Scene& scene) { scene.Click(kIdCancel); };
+        s.command = [](ProgramFolder& scene) { scene.Click(kIdCancel); };
         all.push_back(s);
     }
     for (bool wav : {true, false}) {
@@ -131,11 +131,11 @@ std::vector<CommandScenario> MakeScenarios() {
         s.name = wav ? "load-wav" : "load-record";
         s.loads = wav ? "song.wav" : "SONG_DATA.BIN";
         s.lay = LayScenarioCard;
-        s.before = [file = s.loads](Scene& scene) {
+        s.before = [file = s.loads](ProgramFolder& scene) {
             scene.Open();
             scene.Choose(scene.at.Card(file));
         };
-        s.command = [](Scene& scene) { scene.Click(kIdLoad); };
+        s.command = [](ProgramFolder& scene) { scene.Click(kIdLoad); };
         all.push_back(s);
     }
     all.push_back(WriteRecord("write-single", false, false, "SONG03.BIN"));
@@ -150,55 +150,6 @@ std::vector<CommandScenario> MakeScenarios() {
 }
 
 }  // namespace
-
-std::string Layout::In(const std::string& relative) const {
-    std::string path = root + kPathSeparator + relative;
-    for (size_t k = root.size(); k < path.size(); ++k) {
-        if (path[k] == '/')
-            path[k] = kPathSeparator;
-    }
-    return path;
-}
-
-Scene::Scene(const Layout& layout) : at(layout) {
-    OverrideExecutablePath(at.Exe());
-}
-
-Scene::~Scene() {
-    host.reset();
-    dlg.reset();
-    OverrideExecutablePath("");
-}
-
-void Scene::Open() {
-    host = std::make_unique<ScriptedHost>(kMainDialog);
-    dlg = std::make_unique<CUtabaDlg>();
-    host->Open(*dlg);
-}
-
-void Scene::Choose(const std::string& path) {
-    host->script().files.push_back(path);
-}
-
-void Scene::Pick(int number) {
-    host->script().dialogs.push_back([number](ScriptedHost& picker, CDialog&) {
-        picker.Type(kIdRecognitionNumber, std::to_string(number));
-        picker.Click(kIdOk);
-    });
-}
-
-void Scene::Answer(int answer) {
-    host->script().answers.push_back(answer);
-}
-
-void Scene::Click(int id) {
-    host->Click(id);
-}
-
-const std::vector<MessageRequest>& Scene::Messages() const {
-    static const std::vector<MessageRequest> none;
-    return host ? host->script().messages : none;
-}
 
 const std::vector<CommandScenario>& CommandScenarios() {
     static const std::vector<CommandScenario> all = MakeScenarios();
