@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "faults/child_process.h"
+#include "platform/cli/console.h"
 #include "res/messages.h"
-#include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -116,8 +116,8 @@ TEST_P(ReadOnlyCard, NamesTheFileAndTheReasonAndChangesNothing) {
     EXPECT_EQ(run.status, 1);
     // The whole output (standard output and error) is the one failure line: no line names a
     // song that was not written.
-    EXPECT_EQ(run.output, testing::MessageLineOf(c.message) + ": " + root + "/" + c.failedFile +
-                              ": " + std::strerror(EROFS) + "\n");
+    EXPECT_EQ(run.output, cli::MessageText(c.message) + ": " + root + "/" + c.failedFile + ": " +
+                              std::strerror(EROFS) + "\n");
     EXPECT_EQ(Snapshot(), before);
 }
 
