@@ -1,11 +1,16 @@
 // The main and song program images that the benchmarks splice and search, made by the test
-// builders.
+// builders, and the search of a main image file.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "program/locator.h"
 #include "program/song_program.h"
 #include "support/program_builders.h"
+#include "toolkit/byte_file.h"
+#include "toolkit/file.h"
 
 namespace utaba::bench {
 
@@ -41,6 +46,17 @@ inline testing::Bytes FullSongImage() {
     testing::Bytes bytes = program.bytes();
     bytes.resize(kProgramCapacity, 0x83);
     return bytes;
+}
+
+// The dispatch of one number located in the main image file, as the Write command reads it.
+inline std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return std::nullopt;
+    OpenedByteFile bytes(file);
+    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
+    file.Close();
+    return site;
 }
 
 }  // namespace utaba::bench

@@ -130,22 +130,11 @@ void BM_ScanRelocations(benchmark::State& st) {
 }
 BENCHMARK(BM_ScanRelocations);
 
-// The dispatch of one number located in the main image file, as the Write command reads it.
-std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
-    OpenedByteFile bytes(file);
-    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
-    file.Close();
-    return site;
-}
-
 void BM_LocateDispatchWhole(benchmark::State& st) {
     testing::SpliceScene scene;
     scene.WriteMain(TypicalMainImage(23));
     for (auto _ : st)
-        benchmark::DoNotOptimize(LocateInFile(scene.mainPath, 23));
+        benchmark::DoNotOptimize(bench::LocateInFile(scene.mainPath, 23));
 }
 BENCHMARK(BM_LocateDispatchWhole);
 
@@ -160,7 +149,7 @@ void Splice(benchmark::State& st, bool append) {
     scene.WriteSong(FullSongImage());
     const auto splice = [&] {
         LoadSongProgram(scene.songPath, scene.program);
-        std::optional<DispatchSite> site = LocateInFile(scene.mainPath, 23);
+        std::optional<DispatchSite> site = bench::LocateInFile(scene.mainPath, 23);
         CFile file;
         if (!site || !file.Open(scene.mainPath, CFile::Mode::Update))
             return false;

@@ -28,6 +28,7 @@
 #include "bench_images.h"
 #include "commands/splice_command.h"
 #include "dialogs/dialog_ui.h"
+#include "dialogs/main_dialog_commands.h"
 #include "program/locator.h"
 #include "program/splice.h"
 #include "recognition/word_list.h"
@@ -193,17 +194,6 @@ std::unique_ptr<T> MakeIn(const std::string& folder) {
     return made;
 }
 
-// The dispatch of one number located in the main image file, as the Write command reads it.
-std::optional<DispatchSite> LocateInFile(const std::string& path, int32_t number) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return std::nullopt;
-    OpenedByteFile bytes(file);
-    std::optional<DispatchSite> site = LocateDispatch(bytes, number);
-    file.Close();
-    return site;
-}
-
 // Whole splices as the Write command runs them on a main dialog (the picker answered by the
 // script): the song program loaded, the number picked and remembered, the questions, the
 // splice, message 109. Their files lie in `folder`. The kept copy of the main image is timed on
@@ -228,13 +218,8 @@ void SpliceRows(const std::string& folder) {
         if (answer)
             script.answers.push_back(answer);
         CSongData& state = app->state();
-        SpliceJob job;
-        job.mainPath = mainPath;
-        job.programPath = SongProgramPathIn(state.ExecutableFolder(), false);
-        job.rememberIn = state.iniPath;
-        job.backupFolder = state.BesideExecutable(kBackupFolder);
         DialogCommandUi ui(*app->dlg, state.wordList);
-        SpliceIntoMainProgram(job, state.songProgram, ui);
+        SpliceIntoMainProgram(SpliceJobFor(state, mainPath), state.songProgram, ui);
         // The question (when one was answered), then 109.
         const std::vector<int> shown = script.MessageIds();
         if (shown.empty() || shown.back() != res::kMsgProgramWritten) {
@@ -276,7 +261,7 @@ void SpliceRows(const std::string& folder) {
     FileFault locate, whole;
     {
         ScopedFileFaults scope(locate);
-        LocateInFile(mainPath, 23);
+        bench::LocateInFile(mainPath, 23);
     }
     {
         ScopedFileFaults scope(whole);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.soundPath = scene->input;
     const bool probed = ProbeSoundIntoDialog(state, dialog);
     Shown after = Look(host, state);
-    if (size < 32 || Le(data + 28, 4) == 0) {
+    const bool tagged =
+        size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+    if (size < 32 || !tagged || Le(data + 28, 4) == 0) {
         if (probed || after != before)
             __builtin_trap();
     } else {

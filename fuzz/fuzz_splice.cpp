@@ -105,12 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t rawAddress = in.Take(4);
     const int32_t room = static_cast<int32_t>(in.Take(4));
     const uint32_t patches = in.Take(1) % 16;
-    // Near the end of the image, where the measuring walk is short; or, raw, before the image's
-    // start or past its end.
+    // Just in front of the handler, where the old program's room can run over the dispatch
+    // code; near the end of the image, where the measuring walk is short; or, raw, before the
+    // image's start or past its end.
     const auto raw = static_cast<int32_t>(rawAddress);
-    const int32_t a = (flags & 8) && (raw < 0 || static_cast<size_t>(raw) >= length)
-                          ? raw
-                          : static_cast<int32_t>(length - 1 - rawAddress % 0x1000);
+    const int32_t a =
+        (flags & 16) ? testing::kStdHandlerAt - 0x100 + static_cast<int32_t>(rawAddress % 0x120)
+        : (flags & 8) && (raw < 0 || static_cast<size_t>(raw) >= length)
+            ? raw
+            : static_cast<int32_t>(length - 1 - rawAddress % 0x1000);
 
     testing::MainImageBuilder builder(0);
     image.assign(length, 0);
@@ -198,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t to = at + 9 + static_cast<uint64_t>(len);
     Check(after.size() == std::max<uint64_t>(image.size(), (newHeader || len) ? to : 0));
     CheckUnchangedOutside(image, after, from, to);
+    // Never over the dispatch code that leads to the program: the word still starts it.
+    Check(from >= to || !found.code.Covers(from, to - from));
+    Check(Le32At(after, r) == static_cast<uint32_t>(found.oldAddress));
     if (newHeader)
         CheckHeader(after, at, base, found.oldRoom);
     CheckRelocatedProgram(after, at + 9, scene.program, base);

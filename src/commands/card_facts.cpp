@@ -105,7 +105,7 @@ CountFacts InspectCount(const std::string& path, const std::optional<std::vector
             file.Close();
         }
     });
-    c.valid = c.value && size == 2 && *c.value >= 1 && *c.value <= kMaxSongCount;
+    c.valid = c.value && size == 2 && IsSongCount(*c.value);
     if (!numbers)
         return c;
     const int count = c.value ? *c.value : 0;
@@ -210,7 +210,7 @@ bool CardFacts::AnyReadError() const {
         if (r.readError || r.sound.readError)
             return true;
     }
-    return (count && count->readError) || (startup && startup->readError);
+    return openError || (count && count->readError) || (startup && startup->readError);
 }
 
 int JukeboxNumberOf(const std::string& name) {
@@ -224,9 +224,18 @@ int JukeboxNumberOf(const std::string& name) {
 
 CardFacts InspectCard(const InspectJob& job) {
     // What to look at: every file of the card's folder that Utaba writes, or the one file.
+    CardFacts card;
     std::vector<std::string> records;
     std::optional<std::string> countFile, startupFile;
     const bool folder = IsFolder(job.path);
+    if (!folder) {
+        CFile file;
+        if (!file.Open(job.path, CFile::Mode::Read)) {
+            card.openError = file.LastOpenError();
+            return card;
+        }
+        file.Close();
+    }
     if (folder) {
         std::vector<std::string> names = ListFolder(job.path);
         std::sort(names.begin(), names.end());
@@ -246,7 +255,6 @@ CardFacts InspectCard(const InspectJob& job) {
         records.push_back(job.path);
     }
 
-    CardFacts card;
     for (const std::string& record : records) {
         card.records.push_back(InspectRecord(record));
         if (int n = JukeboxNumberOf(FileNameOf(record)))

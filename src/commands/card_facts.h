@@ -10,6 +10,7 @@
 
 #include "program/locator.h"
 #include "songdata/song_settings.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 
@@ -57,6 +58,9 @@ struct StartupFacts {
 };
 
 struct CardFacts {
+    // Why the inspected file itself could not be opened; nothing else was then looked at. A
+    // folder is always looked into.
+    std::optional<FileErrorKind> openError;
     std::vector<RecordFacts> records;
     std::optional<CountFacts> count;  // nothing: no SONG_NO.BIN was inspected
     std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN inspected
@@ -76,8 +80,9 @@ struct InspectJob {
     std::string wordFile;       // the recognition word list
 };
 
-// The facts of `job.path`: every file of the folder that Utaba writes, or the one file. Files
-// that cannot be read are facts too (their readError); a failed read never ends the inspection.
+// The facts of `job.path`: every file of the folder that Utaba writes, or the one file, which
+// must open for reading (else only openError). Files that cannot be read are facts too (their
+// readError); a failed read never ends the inspection.
 CardFacts InspectCard(const InspectJob& job);
 
 // The nn of a jukebox record name SONGnn.BIN (two digits, any case), or 0.

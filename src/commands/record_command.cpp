@@ -5,10 +5,13 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "songdata/sound_file.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/backup.h"
 #include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
+#include "toolkit/full_path.h"
+#include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -25,43 +28,138 @@ void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& u
         ui.Warn("no copy of " + path + " was kept in " + folder);
 }
 
-// Copies the sound file beside the record under `copyPath`, as a step with progress. 104 when
-// copied, else 103. True when copied.
-bool CopySound(const std::string& soundPath, const std::string& copyPath, const std::string& folder,
-               CommandUi& ui) {
+// The length of the sound at `path`; nothing after 108 with the reason when its header gives
+// none.
+std::optional<uint64_t> ProbeSound(const std::string& path, CommandUi& ui) {
+    ClearFailureReason();
+    SoundHeaderProblem problem = SoundHeaderProblem::None;
+    std::optional<uint64_t> length = ProbeSoundFile(path, &problem);
+    if (!length)
+        ui.Fail(kMsgSoundReadFailed, CauseOf(path, SoundHeaderProblemText(problem)));
+    return length;
+}
+
+// Says that the sound copy failed (103): the reason is the sound file's own when it is gone,
+// else the copy's.
+void SayCopyFailed(const std::string& soundPath, const std::string& copyPath, CommandUi& ui) {
+    const std::string& about = KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
+    ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
+}
+
+// Copies the sound file into a new file beside the record, flushed and read back but not yet
+// under `copyPath`, as a step with progress; `copy` then puts it in place. 103 when the copy
+// cannot be made. True when prepared (or when the sound file is the copy itself).
+bool PrepareSoundCopy(const std::string& soundPath, const std::string& copyPath,
+                      const std::string& folder, CReplacement& copy, CommandUi& ui) {
     CopyOutcome outcome = CopyOutcome::Failed;
     if (!IsSameFile(soundPath, copyPath))
         KeepCopyOf(copyPath, folder, ui);
     ClearFailureReason();
     ui.RunWithProgress(FileNameOf(soundPath),
-                       [&] { outcome = CopyFileSafely(soundPath, copyPath); });
-    if (outcome == CopyOutcome::Failed) {
-        // The reason is the sound file's own when it is gone, else the copy's.
-        const std::string& about =
-            KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
-        ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
-        return false;
-    }
-    ui.Say(kMsgCopyAndWriteDone);
-    return true;
-}
-
-// Writes the record of `job`; 105 when it cannot be written.
-bool WriteTheRecord(const RecordJob& job, CommandUi& ui) {
-    KeepCopyOf(job.recordPath, job.backupFolder, ui);
-    ClearFailureReason();
-    if (WriteSongSettings(job.recordPath, job.record))
+                       [&] { outcome = PrepareCopy(soundPath, copyPath, copy); });
+    if (outcome == CopyOutcome::Copied || outcome == CopyOutcome::SameFile)
         return true;
-    ui.Fail(kMsgWriteFailed, CauseOf(job.recordPath));
+    SayCopyFailed(soundPath, copyPath, ui);
     return false;
 }
+
+// Puts the prepared sound copy in place; 103 when that fails.
+bool InstallSoundCopy(const std::string& soundPath, const std::string& copyPath, CReplacement& copy,
+                      CommandUi& ui) {
+    ClearFailureReason();
+    try {
+        if (copy.NewPath().empty() || copy.Commit())
+            return true;  // nothing to put in place: the sound file is the copy itself
+    } catch (const FileError&) {
+    }
+    SayCopyFailed(soundPath, copyPath, ui);
+    return false;
+}
+
+// The record's replacement. It is begun before the sound copy, so that a name that can take no
+// record is refused first, and put in place after it. It holds the old record, so that a sound
+// copy that cannot take its place after it can put the old record back.
+class RecordWrite {
+  public:
+    // Keeps a copy of the old record and makes the new file; 105 when it cannot be made.
+    bool Begin(const RecordJob& job, CommandUi& ui) {
+        path_ = job.recordPath;
+        KeepCopyOf(path_, job.backupFolder, ui);
+        existed_ = KindOfPath(path_) != PathKind::Missing;
+        if (existed_)
+            old_ = ReadSmallFile(path_);
+        ClearFailureReason();
+        if (file_.Begin(path_))
+            return true;
+        ui.Fail(kMsgWriteFailed, CauseOf(path_));
+        return false;
+    }
+
+    // Writes the record, reads it back and puts it in place; 105 when the card did not keep it.
+    // A failed step throws FileError with the record's path.
+    bool Finish(const SongSettings& record, CommandUi& ui) {
+        const auto bytes = EncodeSongSettings(record);
+        try {
+            file_.File().Write(bytes.data(), bytes.size());
+        } catch (const FileError& e) {
+            file_.Fail(e);
+        }
+        file_.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
+        ClearFailureReason();
+        if (file_.Commit())
+            return true;
+        ui.Fail(kMsgWriteFailed, CauseOf(path_));
+        return false;
+    }
+
+    // Puts the old record back, or removes the new one when there was none; an old record too
+    // large to hold stays in its kept copy. Nothing here is reported: the failure that calls
+    // for it is.
+    void Undo() {
+        try {
+            if (!existed_) {
+                if (RemoveFile(path_))
+                    FlushFolder(FolderOf(path_), path_);
+            } else if (old_) {
+                (void)ReplaceFileContents(path_, *old_);
+            }
+        } catch (const FileError&) {
+        }
+    }
+
+  private:
+    // The whole file at `path` when it is at most 64 KiB; a record is 16 bytes, and a larger
+    // file chosen as one is kept in backups/ anyway. A file that cannot be read is not held: it is
+    // in backups/ too, and the write goes on.
+    static std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
+        constexpr size_t kLimit = 64u << 10;
+        try {
+            CFile file;
+            if (!file.Open(path, CFile::Mode::Read))
+                return std::nullopt;
+            std::vector<uint8_t> bytes(kLimit + 1);
+            bytes.resize(file.Read(bytes.data(), bytes.size()));
+            file.Close();
+            if (bytes.size() > kLimit)
+                return std::nullopt;
+            return bytes;
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
+    }
+
+    CReplacement file_;
+    std::string path_;
+    bool existed_ = false;
+    std::optional<std::vector<uint8_t>> old_;
+};
 
 }  // namespace
 
 bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
-    if (static_cast<int32_t>(count) >= 1 && count <= kMaxSongCount) {
+    if (IsSongCount(count)) {
         KeepCopyOf(path, backupFolder, ui);
         ClearFailureReason();
         result = WriteSongCount(count, path);
@@ -80,48 +178,111 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
     return false;
 }
 
-RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui) {
+RecordOutcome WriteRecord(const RecordJob& original, CommandUi& ui) {
     RecordOutcome outcome;
+    RecordJob job = original;
+    if (job.songLengthFromSound && !job.soundPath.empty()) {
+        std::optional<uint64_t> length = ProbeSound(job.soundPath, ui);
+        if (!length) {
+            outcome.failed = true;
+            return outcome;
+        }
+        job.record.songLength = static_cast<uint16_t>(*length);  // the low 16 bits
+    }
     // A record written over the sound file destroys it: there is no sound left to copy.
     const bool overwritesSound =
         !job.soundPath.empty() && IsSameFile(job.recordPath, job.soundPath);
-    if (!WriteTheRecord(job, ui)) {
+    const bool withSound = !job.soundPath.empty() && !overwritesSound;
+    const std::string copyPath =
+        job.soundPath.empty() ? "" : SoundCopyPathFor(job.recordPath, job.jukebox);
+    // The record and its sound copy change together: the new copy is complete on the card
+    // under its new file's name before the record is replaced, and takes its place right
+    // after, so a copy that fails leaves the old record and the old copy.
+    RecordWrite record;
+    if (!record.Begin(job, ui)) {
+        outcome.failed = true;
+        return outcome;
+    }
+    CReplacement soundCopy;
+    if (withSound && !PrepareSoundCopy(job.soundPath, copyPath, job.backupFolder, soundCopy, ui)) {
+        // The record's name stays offered for the next Write, as after any sound copy that
+        // failed.
+        if (!job.rememberIn.empty())
+            WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
+        outcome.failed = true;
+        return outcome;
+    }
+    if (!record.Finish(job.record, ui)) {
         outcome.failed = true;
         return outcome;
     }
     outcome.recordWritten = true;
-    if (job.count) {
+    if (withSound) {
+        outcome.soundCopied = InstallSoundCopy(job.soundPath, copyPath, soundCopy, ui);
+        if (!outcome.soundCopied) {
+            record.Undo();
+            outcome.recordWritten = false;
+            if (!job.rememberIn.empty())
+                WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
+            outcome.failed = true;
+            return outcome;
+        }
+    }
+    // The count comes last, so that it never names a song whose record and sound copy are not
+    // both whole.
+    if (job.count && !outcome.failed) {
         outcome.countWritten = WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath),
                                                  job.backupFolder, ui);
         outcome.failed = !outcome.countWritten;
     }
     if (!job.rememberIn.empty())
         WriteSetting(kKeyDataPath, job.recordPath, job.rememberIn);
-    if (job.soundPath.empty()) {
-        ui.Say(kMsgWriteDone);
-        return outcome;
-    }
-    const std::string copyPath = SoundCopyPathFor(job.recordPath, job.jukebox);
     if (overwritesSound) {
         ui.Fail(kMsgSoundCopyFailed,
                 Cause{job.soundPath, "the record was written over the sound file itself", false});
         outcome.failed = true;
-        return outcome;
+    } else if (job.soundPath.empty()) {
+        ui.Say(kMsgWriteDone);
+    } else if (outcome.soundCopied) {
+        ui.Say(kMsgCopyAndWriteDone);
     }
-    outcome.soundCopied = CopySound(job.soundPath, copyPath, job.backupFolder, ui);
-    outcome.failed = outcome.failed || !outcome.soundCopied;
     return outcome;
 }
 
+namespace {
+
+// Why `job` cannot be written, said (but for the first number), before anything is read.
+JukeboxRefusal JukeboxRefusalOf(const JukeboxJob& job, CommandUi& ui) {
+    if (!IsSongCount(job.first))
+        return JukeboxRefusal::FirstOutOfRange;
+    if (!IsSongCount(job.first + static_cast<int64_t>(job.sounds.size()) - 1)) {
+        ui.Say(kMsgJukeboxCountRange);
+        return JukeboxRefusal::TooManySongs;
+    }
+    if (!IsFolder(job.folder)) {
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
+                         job.folder,
+                         {},
+                         std::nullopt});
+        return JukeboxRefusal::NoFolder;
+    }
+    return JukeboxRefusal::None;
+}
+
+}  // namespace
+
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     JukeboxOutcome outcome;
+    outcome.refusal = JukeboxRefusalOf(job, ui);
+    if (outcome.refusal != JukeboxRefusal::None) {
+        outcome.failed = true;
+        return outcome;
+    }
     // Every length first, so that nothing is written when one sound cannot be read.
     std::vector<uint64_t> lengths;
     for (const std::string& sound : job.sounds) {
-        ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(sound);
+        std::optional<uint64_t> length = ProbeSound(sound, ui);
         if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(sound, kNotASoundReason));
             outcome.failed = true;
             return outcome;
         }

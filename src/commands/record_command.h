@@ -13,9 +13,6 @@ namespace utaba {
 
 class CommandUi;
 
-// The reason given when a sound file opens but its header gives no length.
-constexpr const char* kNotASoundReason = "not a WAV file with a length in its header";
-
 // One record to write, as the front end read it from its controls or flags.
 struct RecordJob {
     std::string recordPath;  // full path of the record
@@ -24,7 +21,10 @@ struct RecordJob {
     bool jukebox = false;
     // The song count as typed, written to SONG_NO.BIN beside the record; none: no count file.
     std::optional<uint32_t> count;
-    std::string soundPath;   // the sound file to copy beside the record; empty: none
+    std::string soundPath;  // the sound file to copy beside the record; empty: none
+    // The song length is the sound's: probed from soundPath before anything is written (108,
+    // and nothing written, when it gives none); the record keeps its low 16 bits.
+    bool songLengthFromSound = false;
     std::string rememberIn;  // settings file whose DATA_PATH remembers the record; empty: none
     // Where a file that the write replaces (the record, the count, the sound copy) is kept
     // first; empty: no copies are kept.
@@ -39,12 +39,13 @@ struct RecordOutcome {
     bool failed = false;        // a step failed and said so
 };
 
-// Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy that cannot
-// be made only warns). Writes `job`'s record (105 when it cannot be), then the count (118 and 117
-// for a count outside 1 to 59, 117 when the count file cannot be written; the command goes on),
-// remembers the record's path, then copies the sound file beside the record with a progress step
-// (103 when the copy fails or the record was written over the sound file itself, else 104; 106 when
-// there is no sound). A file error after a file was opened throws FileError.
+// With job.songLengthFromSound, probes the sound first (108 and nothing written when it has no
+// length). Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy
+// that cannot be made only warns). Writes `job`'s record (105 when it cannot be), then the count
+// (118 and 117 for a count outside 1 to 59, 117 when the count file cannot be written; the command
+// goes on), remembers the record's path, then copies the sound file beside the record with a
+// progress step (103 when the copy fails or the record was written over the sound file itself, else
+// 104; 106 when there is no sound). A file error after a file was opened throws FileError.
 RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
 
 // Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
@@ -71,13 +72,25 @@ struct JukeboxSong {
     uint64_t soundLength = 0;  // as probed, in tenths of a second; the record keeps 16 bits
 };
 
+// Why a jukebox card was refused before any sound was read or any file written.
+enum class JukeboxRefusal {
+    None,
+    // The first song number is not from 1 to 59. Nothing is said: the front end that took the
+    // number says it as it says any other number it cannot take.
+    FirstOutOfRange,
+    TooManySongs,  // the last song would be above 59: 118
+    NoFolder,      // the card's folder is not there: the file-not-found message with its path
+};
+
 struct JukeboxOutcome {
     std::vector<JukeboxSong> written;  // songs whose record and sound copy are on the card
     bool countWritten = false;
-    bool failed = false;
+    bool failed = false;  // refused, or a step failed and said so
+    JukeboxRefusal refusal = JukeboxRefusal::None;
 };
 
-// Probes every sound first (108 and nothing written when one has no length), then writes the
+// Checks the job first: the song numbers from 1 to 59 and the card's folder (the refusals
+// above). Then probes every sound (108 and nothing written when one has no length), writes the
 // songs in turn, stopping at the first that fails, then the count.
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui);
 

@@ -43,6 +43,14 @@ int WriteFailedMessage(const std::string& path) {
 
 }  // namespace
 
+KeptCopyList ListKeptCopies(const std::string& backupFolder, const std::string& targetPath) {
+    KeptCopyList list;
+    ClearFailureReason();
+    if (!ReadBackupCopies(backupFolder, targetPath, list.copies))
+        list.unreadable = LastFailureReason();
+    return list;
+}
+
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
     ClearFailureReason();
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);

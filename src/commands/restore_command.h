@@ -2,11 +2,26 @@
 // sound copy, STARTUP.BIN) returns whole from the folder of kept copies.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "toolkit/backup.h"
 
 namespace utaba {
 
 class CommandUi;
+
+// The kept copies that a restore can put back.
+struct KeptCopyList {
+    std::vector<BackupCopy> copies;  // newest first
+    // The folder of kept copies is there but cannot be read: the system's reason. A folder that
+    // is not there holds no copies.
+    std::optional<std::string> unreadable;
+};
+
+// The copies in `backupFolder` of the file at `targetPath`, or of every file when it is empty.
+KeptCopyList ListKeptCopies(const std::string& backupFolder, const std::string& targetPath);
 
 struct RestoreJob {
     std::string targetPath;    // the file to put back, a full path

@@ -7,6 +7,7 @@
 #include "toolkit/backup.h"
 #include "toolkit/failure_reason.h"
 #include "toolkit/profile_text.h"
+#include "toolkit/read_back.h"
 
 namespace utaba {
 namespace {
@@ -18,6 +19,27 @@ std::string StoredNumber(const std::string& iniPath) {
     if (iniPath.empty())
         return "";
     return ReadSetting(kKeyBinaryDispatch, iniPath, "");
+}
+
+// Why the main image was not written (or its writes were taken back), for an outcome that is
+// the program-write failure.
+std::optional<std::string> WriteRefusal(SpliceOutcome outcome) {
+    switch (outcome) {
+        case SpliceOutcome::OutOfReach:
+            return "the program would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceOutcome::ShadowOutOfReach:
+            return "the program is written over the old one by way of a copy at the file's "
+                   "end, which would start 2 GiB or more into the file, beyond what the "
+                   "dispatch operand can name; nothing was written";
+        case SpliceOutcome::CoversDispatch:
+            return "the old program's room holds the word's own dispatch code, which the "
+                   "program would write over; nothing was written";
+        case SpliceOutcome::NotKept:
+            return std::string(kNotKeptReason);
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -87,16 +109,13 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     const SpliceOutcome outcome =
         SpliceSongProgram(main, program, *site_, decide, keepCopy, &report.plan,
                           KnownBytes{buffer_.HeldOffset(), buffer_.Held()});
+    // Closed first: a close that fails is that error, whatever came before it.
+    file.Close();
     if (outcome == SpliceOutcome::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
-    if (outcome == SpliceOutcome::OutOfReach)
-        ui.Fail(kMsgProgramOpenFailed,
-                Cause{job_.mainPath,
-                      "the program would start 2 GiB or more into the file, beyond what the "
-                      "dispatch operand can name; nothing was written",
-                      false});
-    file.Close();
+    if (std::optional<std::string> reason = WriteRefusal(outcome))
+        ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, *reason, false});
     switch (outcome) {
         case SpliceOutcome::Written:
             report.status = SpliceStatus::Written;
@@ -107,6 +126,9 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
             return;
         case SpliceOutcome::TableFull:
         case SpliceOutcome::OutOfReach:
+        case SpliceOutcome::ShadowOutOfReach:
+        case SpliceOutcome::CoversDispatch:
+        case SpliceOutcome::NotKept:
             report.status = SpliceStatus::Failed;
             return;
     }
@@ -115,9 +137,15 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui) {
     SpliceReport report;
     ClearFailureReason();
-    if (!LoadSongProgram(job.programPath, program)) {
-        Cause cause = CauseOf(job.programPath, "empty");
-        cause.makerFile = job.programIsMakers;
+    SongProgramProblem problem = SongProgramProblem::None;
+    if (!LoadSongProgram(job.programPath, program, &problem)) {
+        Cause cause = problem == SongProgramProblem::TooLong
+                          ? Cause{job.programPath,
+                                  "the song program is longer than " +
+                                      std::to_string(kProgramCapacity) + " bytes",
+                                  false}
+                          : CauseOf(job.programPath, "empty");
+        cause.makerFile = job.programIsMakers && problem != SongProgramProblem::TooLong;
         ui.Fail(kMsgBinaryReadFailed, cause);
         return report;
     }

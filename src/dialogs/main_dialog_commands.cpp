@@ -34,8 +34,8 @@ bool IsSoundFile(const std::string& path) {
     return EqualsNoCase(ext, ".WAV");
 }
 
-// The record job of the main dialog's controls: the record they describe, in jukebox mode the
-// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+}  // namespace
+
 RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
     RecordJob job;
     job.recordPath = state.dataPath;
@@ -49,8 +49,6 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
     return job;
 }
 
-// The splice job of a Write to `path`: the song program of the mode beside the executable,
-// the number remembered in the settings file, the copy kept beside the executable.
 SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     SpliceJob job;
     job.mainPath = path;
@@ -59,8 +57,6 @@ SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     job.backupFolder = state.BesideExecutable(kBackupFolder);
     return job;
 }
-
-}  // namespace
 
 void LoadCommand(CSongData& state, CDialog& dialog) {
     auto chosen = dialog.Host().FileDialog(

@@ -1,10 +1,23 @@
-// The two commands of the main dialog's buttons.
+// The two commands of the main dialog's buttons, and the jobs that they read from the dialog.
 #pragma once
+
+#include <string>
+
+#include "commands/record_command.h"
+#include "commands/splice_command.h"
 
 namespace utaba {
 
 class CDialog;
 class CSongData;
+
+// The record job of the main dialog's controls: the record they describe, in jukebox mode the
+// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog);
+
+// The splice job of a Write to `path`: the song program of the mode beside the executable,
+// the number remembered in the settings file, the copy kept beside the executable.
+SpliceJob SpliceJobFor(const CSongData& state, const std::string& path);
 
 // Button 3 "読込み": loads a sound file (its length into the sung part) or a song settings
 // record into the dialog, and remembers its path.

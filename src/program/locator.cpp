@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -26,19 +27,35 @@ constexpr uint8_t kPrefixModeB = 0xCD;
 constexpr int32_t kPrefixLength = 11;
 
 // The bytes read from the file. Positions are file offsets computed with 32-bit wrap-around;
-// a position outside the bytes read holds nothing.
+// a position outside the bytes read holds nothing. With a trace, it notes the stretches of
+// handler code that a follow enters and every byte it reads there.
 class Window {
   public:
-    Window(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    Window(const uint8_t* data, uint32_t size, DispatchCode* trace = nullptr)
+        : data_(data), size_(size), trace_(trace) {}
 
     uint32_t size() const { return size_; }
 
+    // A follow goes on at `at`: a stretch of handler code begins there (the same one when it
+    // already begins there).
+    void Enter(int32_t at) const {
+        if (!trace_)
+            return;
+        DispatchCode& c = *trace_;
+        if (c.count > 0 && c.stretches[c.count - 1].first == at)
+            return;
+        if (c.count < DispatchCode::kMaxStretches)
+            c.stretches[c.count++] = {at, at};
+    }
+
     bool ByteIs(int32_t base, int32_t delta, uint8_t value) const {
+        Note(base, delta, 1);
         int32_t pos = AddWrap(base, delta);
         return pos >= 0 && static_cast<uint32_t>(pos) < size_ && data_[pos] == value;
     }
 
     std::optional<int32_t> Le32(int32_t base, int32_t delta) const {
+        Note(base, delta, 4);
         int32_t pos = AddWrap(base, delta);
         if (pos < 0 || static_cast<uint32_t>(pos) > size_ || size_ - pos < 4)
             return std::nullopt;
@@ -46,8 +63,17 @@ class Window {
     }
 
   private:
+    // The `count` bytes at base + delta are read in the stretch entered last.
+    void Note(int32_t base, int32_t delta, int32_t count) const {
+        if (!trace_ || trace_->count == 0)
+            return;
+        ImageStretch& s = trace_->stretches[trace_->count - 1];
+        s.last = std::max(s.last, int64_t{base} + delta + count - 1);
+    }
+
     const uint8_t* data_;
     uint32_t size_;
+    DispatchCode* trace_;
 };
 
 // The seven bytes in front of handler address position `i` are `number` as a 32-bit value
@@ -62,6 +88,7 @@ inline bool PatternBefore(const uint8_t* bytes, uint32_t i, int32_t number) {
 // Steps over the optional eleven-byte prefix at `t`, following the jump that may stand behind
 // it. Nothing when that jump's address cannot be read.
 std::optional<int32_t> SkipPrefix(const Window& w, int32_t t) {
+    w.Enter(t);
     bool prefixed = w.ByteIs(t, 1, kPrefixData) &&
                     (w.ByteIs(t, 6, kPrefixModeA) || w.ByteIs(t, 6, kPrefixModeB));
     if (!prefixed)
@@ -74,11 +101,15 @@ std::optional<int32_t> SkipPrefix(const Window& w, int32_t t) {
 // R of the handler at `h`: its 0x82 instruction stands at h + 10, or behind the jump at
 // h + 11. Nothing when neither leads to an 0x82 whose operand can be read.
 std::optional<int32_t> FindStart(const Window& w, int32_t h) {
+    w.Enter(h);
     if (!w.ByteIs(h, 10, kOpStart)) {
         if (!w.ByteIs(h, 11, kOpJump))
             return std::nullopt;
         std::optional<int32_t> target = w.Le32(h, 12);
-        if (!target || !w.ByteIs(*target, 10, kOpStart))
+        if (!target)
+            return std::nullopt;
+        w.Enter(*target);
+        if (!w.ByteIs(*target, 10, kOpStart))
             return std::nullopt;
         h = *target;
     }
@@ -144,8 +175,9 @@ struct DispatchSearch {
 // close together it takes 32 positions a step: their E0 bytes first, then, only in a step that
 // has one, the other six pattern bytes, each compared at sixteen positions at once, and drops
 // the positions whose handler address is the one that failed last. A step without an E0 goes
-// back to memchr.
-int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
+// back to memchr. `matchedAt`, when given, receives the position of the match.
+int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number,
+                         uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -168,6 +200,8 @@ int32_t FindDispatchSse2(const uint8_t* window, uint32_t size, int32_t number) {
             for (int k = 0; k < 4; ++k)
                 dead[k] = splat(window[at + k]);
             anyDead = true;
+        } else if (matchedAt) {
+            *matchedAt = at;
         }
         return r;
     };
@@ -336,17 +370,41 @@ void SettleRoomOver(ByteFile& file, int32_t a, LocatorBuffer& buffer, uint32_t w
 
 }  // namespace
 
-int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number) {
+bool DispatchCode::Covers(uint64_t offset, uint64_t length) const {
+    if (length == 0 || offset > static_cast<uint64_t>(INT64_MAX) - length)
+        return false;
+    const auto first = static_cast<int64_t>(offset);
+    const auto last = static_cast<int64_t>(offset + length - 1);
+    for (int k = 0; k < count; ++k) {
+        if (stretches[k].first <= last && first <= stretches[k].last)
+            return true;
+    }
+    return false;
+}
+
+int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number, DispatchCode* code) {
+    uint32_t at = 0;
 #if UTABA_DISPATCH_SSE2
-    return FindDispatchSse2(window, size, number);
+    const int32_t r = FindDispatchSse2(window, size, number, code ? &at : nullptr);
 #else
-    return detail::FindDispatchPortable(window, size, number);
+    const int32_t r = detail::FindDispatchPortable(window, size, number, code ? &at : nullptr);
 #endif
+    if (r == 0 || !code)
+        return r;
+    // The pattern with its handler address, then the handler followed once more, noting what
+    // it reads.
+    *code = DispatchCode{};
+    code->stretches[code->count++] = {int64_t{at} - 7, int64_t{at} + 3};
+    const Window traced(window, size, code);
+    if (std::optional<int32_t> h = SkipPrefix(traced, ReadLe32(window + at)))
+        FindStart(traced, *h);
+    return r;
 }
 
 namespace detail {
 
-int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number) {
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number,
+                             uint32_t* matchedAt) {
     if (size < kDispatchSearchStart + 4)
         return 0;
     const DispatchSearch search(window, size);
@@ -358,8 +416,11 @@ int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t numbe
             break;
         i = static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - window) + 1;
         if (PatternBefore(window, i, number)) {
-            if (int32_t r = search.TryHandler(i, failed))
+            if (int32_t r = search.TryHandler(i, failed)) {
+                if (matchedAt)
+                    *matchedAt = i;
                 return r;
+            }
         }
         ++i;
     }
@@ -385,10 +446,10 @@ void SettleRoom(ByteFile& image, int32_t address, LocatorBuffer& scratch, Dispat
 
 std::optional<DispatchSite> LocateDispatch(ByteFile& image, LocatorBuffer& buffer,
                                            uint32_t windowSize, int32_t number) {
-    const int32_t r = FindDispatch(buffer.data(), windowSize, number);
+    DispatchSite site;
+    const int32_t r = FindDispatch(buffer.data(), windowSize, number, &site.code);
     if (r == 0)
         return std::nullopt;
-    DispatchSite site;
     site.operandOffset = r;
     site.oldAddress = ReadLe32(buffer.data() + r);
     // The window's bytes serve the header test and the measure where they reach.

@@ -18,6 +18,28 @@ constexpr uint32_t kDispatchSearchStart = 0x28000;
 // Bytes of the header that a splice puts in front of every program it writes.
 constexpr int32_t kProgramHeaderSize = 9;
 
+// Bytes of the main image from `first` through `last`, both file offsets; 64 bits wide, since
+// a handler address may lie before the file's start.
+struct ImageStretch {
+    int64_t first = 0;
+    int64_t last = 0;
+    bool operator==(const ImageStretch&) const = default;
+};
+
+// The dispatch code that led the locator to a word's program, which the robot runs to start
+// it: the pattern with its handler address, and each stretch of handler code that the search
+// entered (at the handler address, behind the prefix, at every jump target it followed), from
+// its first byte through the last byte read there, the bytes stepped over included. The 0x82
+// instruction's operand closes the last stretch.
+struct DispatchCode {
+    static constexpr int kMaxStretches = 4;
+    ImageStretch stretches[kMaxStretches];
+    int count = 0;
+
+    // True when any byte of the `length` bytes from `offset` on is dispatch code.
+    bool Covers(uint64_t offset, uint64_t length) const;
+};
+
 // The program that a recognition number starts, as the locator found it.
 struct DispatchSite {
     // R: the file offset (above 0) of the 4-byte operand of the handler's 0x82 instruction.
@@ -29,6 +51,8 @@ struct DispatchSite {
     // The room was measured by the walk rules; clear when it came from the header that an
     // earlier splice left at A.
     bool roomMeasured = false;
+    // The dispatch code that leads to A: a splice never writes over it.
+    DispatchCode code;
 };
 
 // One buffer of kDispatchWindowSize bytes serves the dispatch window and then the old program.
@@ -64,14 +88,18 @@ uint32_t ReadDispatchWindow(ByteFile& image, LocatorBuffer& buffer);
 // handler address T) and follows the handler from T to an 0x82 instruction, over an optional
 // C4/CC or C4/CD prefix with its jump and one 0x81 jump. Returns R, the position (above 0) of
 // that instruction's operand, for the first position that leads to one; 0 when none does.
-// Reads only inside the `size` bytes, whatever addresses the bytes hold.
-int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number);
+// Reads only inside the `size` bytes, whatever addresses the bytes hold. With `code`, a match
+// also gives the dispatch code that led to it there.
+int32_t FindDispatch(const uint8_t* window, uint32_t size, int32_t number,
+                     DispatchCode* code = nullptr);
 
 namespace detail {
 // FindDispatch without the vector compare: memchr for each E0, then the pattern byte by byte.
 // The build uses it where the processor has no vector unit the search knows; tests check it
-// against the same reference as FindDispatch.
-int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number);
+// against the same reference as FindDispatch. `matchedAt`, when given, receives the position of
+// the handler address that matched.
+int32_t FindDispatchPortable(const uint8_t* window, uint32_t size, int32_t number,
+                             uint32_t* matchedAt = nullptr);
 }  // namespace detail
 
 // The room of an old program that has no header: `code` holds the `size` bytes read from its

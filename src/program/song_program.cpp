@@ -1,5 +1,7 @@
 #include "program/song_program.h"
 
+#include <algorithm>
+
 #include "toolkit/file.h"
 #include "toolkit/text.h"
 
@@ -9,19 +11,35 @@ std::string SongProgramPathIn(const std::string& folder, bool jukebox) {
     return JoinPath(JoinPath(folder, "VELM2"), jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
 }
 
-bool LoadSongProgram(const std::string& path, SongProgram& program) {
+bool LoadSongProgram(const std::string& path, SongProgram& program, SongProgramProblem* problem) {
+    auto fail = [&](SongProgramProblem why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
     CFile file;
     if (!file.Open(path, CFile::Mode::Read))
-        return false;
-    if (!program.programImage)
-        program.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
-    size_t read = file.Read(program.programImage.get(), kProgramCapacity);
-    file.Close();
+        return fail(SongProgramProblem::CannotOpen);
+    uint8_t image[kProgramCapacity];
+    const size_t read = file.Read(image, kProgramCapacity);
     // An empty image is no program: splicing it would write a header that jumps into whatever
     // follows it.
     if (read == 0)
-        return false;
+        return fail(SongProgramProblem::Empty);
+    if (read == kProgramCapacity) {
+        uint8_t rest[1 << 14];
+        for (size_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
+            if (std::any_of(rest, rest + n, [](uint8_t b) { return b != 0; }))
+                return fail(SongProgramProblem::TooLong);
+        }
+    }
+    file.Close();
+    if (!program.programImage)
+        program.programImage = std::make_unique<uint8_t[]>(kProgramCapacity);
+    std::copy(image, image + read, program.programImage.get());
     program.programLength = static_cast<int32_t>(read);
+    if (problem)
+        *problem = SongProgramProblem::None;
     return true;
 }
 

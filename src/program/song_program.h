@@ -34,10 +34,22 @@ struct SongProgram {
     }
 };
 
-// Reads the first kProgramCapacity bytes (or the whole file when shorter) of the song program
-// image at `path` into program.programImage (made on first use) and sets programLength. False
-// when the file cannot be opened or is empty; the program's length is then unchanged. A file
-// error after opening throws FileError.
-bool LoadSongProgram(const std::string& path, SongProgram& program);
+// Why a song program image was not taken.
+enum class SongProgramProblem {
+    None,
+    CannotOpen,  // the file cannot be opened (the file layer noted why)
+    Empty,       // it holds no byte: no program
+    // It is longer than kProgramCapacity bytes and some byte past them is not zero: cut to
+    // what the buffer holds, the robot would run part of a program.
+    TooLong,
+};
+
+// Reads the song program image at `path` into program.programImage (made on first use) and
+// sets programLength: the whole file, or its first kProgramCapacity bytes when every byte
+// past them is zero (padding). False, with the reason in `problem` when given, when the file
+// cannot be opened, is empty or is longer than that with something past the padding; the
+// program is then unchanged. A file error after opening throws FileError.
+bool LoadSongProgram(const std::string& path, SongProgram& program,
+                     SongProgramProblem* problem = nullptr);
 
 }  // namespace utaba

@@ -192,13 +192,19 @@ std::optional<Placement> DecidePlacement(int32_t programLength, DispatchSite& si
 }
 
 std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchSite& site,
-                                     Placement placement, uint64_t mainLength) {
+                                     Placement placement, uint64_t mainLength,
+                                     PlanRefusal* refusal) {
+    auto refuse = [&](PlanRefusal why) -> std::optional<SplicePlan> {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
     SplicePlan plan;
     plan.placement = placement;
     plan.mainLength = mainLength;
     if (placement == Placement::Appended) {
         if (!Reachable(mainLength))
-            return std::nullopt;
+            return refuse(PlanRefusal::OutOfReach);
         const ProgramHeader header = AppendedHeader(program, mainLength);
         plan.base = header.start;
         plan.room = header.room;
@@ -217,10 +223,14 @@ std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchS
     // Bytes after the program keep their values; an empty program writes nothing at all.
     if (inPlace.bytes.empty())
         return plan;
+    // The robot runs the dispatch code to reach the program: written over, the word would jump
+    // into the song program or to wherever its bytes point.
+    if (site.code.Covers(inPlace.offset, inPlace.bytes.size()))
+        return refuse(PlanRefusal::CoversDispatch);
     // The shadow copy goes behind everything that the splice writes in place.
     const uint64_t shadowAt = std::max<uint64_t>(mainLength, inPlace.offset + inPlace.bytes.size());
     if (!Reachable(shadowAt))
-        return std::nullopt;
+        return refuse(PlanRefusal::ShadowOutOfReach);
     plan.writes.push_back(AppendedBlock(program, shadowAt));
     plan.writes.push_back(OperandWrite(site, static_cast<int32_t>(shadowAt)));
     plan.writes.push_back(std::move(inPlace));
@@ -235,7 +245,52 @@ std::vector<uint8_t> RelocatedImage(const SongProgram& program, int32_t base) {
     return out;
 }
 
-void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known) {
+namespace {
+
+// The file as `plan` leaves it is the same as `main` holds, read back from its storage device:
+// the length, and every range that a write leaves in the file with the bytes of the last write
+// over each of its bytes.
+bool KeptOnTheCard(ByteFile& main, const SplicePlan& plan) {
+    uint64_t length = plan.mainLength;
+    for (const SpliceWrite& write : plan.writes)
+        length = std::max<uint64_t>(length, write.offset + write.bytes.size());
+    length = plan.cutTo.value_or(length);
+    if (main.SeekToEnd() != length)
+        return false;
+    std::vector<uint8_t> meant, read;
+    for (size_t k = 0; k < plan.writes.size(); ++k) {
+        const SpliceWrite& write = plan.writes[k];
+        // Past the cut, or written over again later (the operand of an in place splice).
+        const auto coveredLater = [&](const SpliceWrite& over) {
+            return over.offset <= write.offset &&
+                   over.offset + over.bytes.size() >= write.offset + write.bytes.size();
+        };
+        if (write.offset >= length ||
+            std::any_of(plan.writes.begin() + static_cast<ptrdiff_t>(k) + 1, plan.writes.end(),
+                        coveredLater))
+            continue;
+        meant.assign(write.bytes.begin(),
+                     write.bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(
+                                               write.bytes.size(), length - write.offset)));
+        for (size_t later = k + 1; later < plan.writes.size(); ++later) {
+            const SpliceWrite& over = plan.writes[later];
+            const uint64_t from = std::max(over.offset, write.offset);
+            const uint64_t to =
+                std::min(over.offset + over.bytes.size(), write.offset + meant.size());
+            for (uint64_t at = from; at < to; ++at)
+                meant[static_cast<size_t>(at - write.offset)] =
+                    over.bytes[static_cast<size_t>(at - over.offset)];
+        }
+        read.resize(meant.size());
+        if (main.ReadBack(write.offset, read.data(), read.size()) != read.size() || read != meant)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known) {
     UndoableWrites steps(main, plan, known);
     try {
         for (size_t k = 0; k < plan.writes.size(); ++k) {
@@ -246,10 +301,15 @@ void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& k
             steps.Cut(*plan.cutTo);
             steps.Flush();
         }
+        if (!plan.writes.empty() && !KeptOnTheCard(main, plan)) {
+            steps.Undo();
+            return false;
+        }
     } catch (const FileError&) {
         steps.Undo();
         throw;
     }
+    return true;
 }
 
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
@@ -261,15 +321,25 @@ SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSi
         return SpliceOutcome::Cancelled;
     if (!ScanRelocations(program))
         return SpliceOutcome::TableFull;
-    std::optional<SplicePlan> plan = PlanSplice(program, site, *placement, main.SeekToEnd());
-    if (!plan)
-        return SpliceOutcome::OutOfReach;
+    PlanRefusal refusal = PlanRefusal::OutOfReach;
+    std::optional<SplicePlan> plan =
+        PlanSplice(program, site, *placement, main.SeekToEnd(), &refusal);
+    if (!plan) {
+        switch (refusal) {
+            case PlanRefusal::OutOfReach:
+                return SpliceOutcome::OutOfReach;
+            case PlanRefusal::ShadowOutOfReach:
+                return SpliceOutcome::ShadowOutOfReach;
+            case PlanRefusal::CoversDispatch:
+                return SpliceOutcome::CoversDispatch;
+        }
+    }
     if (beforeWriting)
         beforeWriting();
-    ApplySplicePlan(main, *plan, known);
+    const bool kept = ApplySplicePlan(main, *plan, known);
     if (planOut)
         *planOut = std::move(*plan);
-    return SpliceOutcome::Written;
+    return kept ? SpliceOutcome::Written : SpliceOutcome::NotKept;
 }
 
 }  // namespace utaba

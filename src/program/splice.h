@@ -89,13 +89,27 @@ struct SplicePlan {
     std::optional<uint64_t> cutTo;
 };
 
+// Why no plan can be made.
+enum class PlanRefusal {
+    // The appended program would start past kLastReachableAddress (a main image of 2 GiB or
+    // more), where the dispatch operand cannot name it.
+    OutOfReach,
+    // In place, the program itself is in reach, but its shadow copy at the file's end would
+    // start past kLastReachableAddress.
+    ShadowOutOfReach,
+    // In place, the program or its new header would lie over the dispatch code that leads to
+    // it (the old program's room holds it): the word would start a wild address or jump into
+    // the song program.
+    CoversDispatch,
+};
+
 // The plan for `program` (whose relocation table was scanned) at `site` by `placement`;
 // `mainLength` is the main image's length E before the splice. Every recorded address but -1
-// is moved by the base, with 32-bit wrap-around; the program's image is not changed. Nothing
-// when the appended program or the shadow copy would start past kLastReachableAddress, where
-// the dispatch operand cannot name it.
+// is moved by the base, with 32-bit wrap-around; the program's image is not changed. Nothing,
+// with the reason in `refusal` when given, when the program cannot go there.
 std::optional<SplicePlan> PlanSplice(const SongProgram& program, const DispatchSite& site,
-                                     Placement placement, uint64_t mainLength);
+                                     Placement placement, uint64_t mainLength,
+                                     PlanRefusal* refusal = nullptr);
 
 // The song program's image with every recorded address but -1 moved by `base` (32-bit
 // wrap-around): the bytes that a splice writes for it when its first byte lands at `base`.
@@ -110,11 +124,14 @@ struct KnownBytes {
 
 // Carries out `plan` on `main` (a file open for reading and writing, or bytes in memory), write
 // by write in its order, each flushed before the next begins, then the cut and its flush. The
-// bytes under each write are read before it (taken from `known` where it holds them). When a
-// step fails, the steps are taken back in reverse order, each put back and flushed before the
-// one before it (a step that the one before depends on stays until that one is back), then the
-// old length, flushed; as far as the file still lets it. The FileError then goes on.
-void ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
+// bytes under each write are read before it (taken from `known` where it holds them). Then every
+// range that the writes leave in the file, and its length, are read back from the storage
+// device (ByteFile::ReadBack) and compared with what was meant. When a step fails, the steps
+// are taken back in reverse order, each put back and flushed before the one before it (a step
+// that the one before depends on stays until that one is back), then the old length, flushed;
+// as far as the file still lets it. The FileError then goes on. False, after the same undo,
+// when what was read back differs: the card did not keep what was written.
+bool ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
 
 enum class SpliceOutcome {
     Written,    // the song program is in the main image
@@ -123,14 +140,22 @@ enum class SpliceOutcome {
     // The program would start past kLastReachableAddress (a main image of 2 GiB or more),
     // where the dispatch operand cannot name it: nothing was written.
     OutOfReach,
+    // Written in place, the program is in reach but its shadow copy is not: nothing was written.
+    ShadowOutOfReach,
+    // Written in place, the program or its new header would cover the dispatch code that leads
+    // to it: nothing was written.
+    CoversDispatch,
+    // The writes were made, but the card did not keep them (what was read back differs); they
+    // were taken back as after a failed write.
+    NotKept,
 };
 
 // The whole splice over `main` (a file open for reading and writing, or bytes in memory), after
 // `site` was located in it: decides with `decide`, scans the program's relocations, plans, runs
 // `beforeWriting` (where the caller keeps a copy of the file) and applies. Nothing is
-// written on any outcome but Written. `plan`, when given, receives what was written; `known`
-// are bytes of `main` that need not be read again. A file error throws FileError, after the
-// file was put back as ApplySplicePlan does.
+// written on any outcome but Written and NotKept (whose writes were taken back). `plan`, when
+// given, receives what was written; `known` are bytes of `main` that need not be read again. A file
+// error throws FileError, after the file was put back as ApplySplicePlan does.
 SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
                                 const SpliceDecider& decide,
                                 const std::function<void()>& beforeWriting = {},

@@ -231,4 +231,13 @@ int32_t LastWordNumbered(const WordList& list, int32_t number) {
     return found;
 }
 
+std::optional<int32_t> NumberOfWord(const WordList& list, std::string_view text) {
+    std::optional<int32_t> number;
+    for (int32_t i = 0; list.Held() && i < list.wordCount; ++i) {
+        if (list.words[i].text == text)
+            number = list.words[i].number;
+    }
+    return number;
+}
+
 }  // namespace utaba

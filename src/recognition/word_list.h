@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,9 @@ bool LoadRecognitionWords(WordList& list);
 
 // The position of the last word whose number equals `number`, or -1 when none does.
 int32_t LastWordNumbered(const WordList& list, int32_t number);
+
+// The number of the last word whose text is `text` (UTF-8, compared byte for byte), or nothing
+// when no word has it. A word's number need not be a recognition number.
+std::optional<int32_t> NumberOfWord(const WordList& list, std::string_view text);
 
 }  // namespace utaba

@@ -35,6 +35,14 @@ enum Msg : int {
 // Texts of the front ends' own windows.
 enum Text : int {
     kTextCopying = 201,  // the progress window of a slow copy; %1 is the file's name
+    // The names under which a screen reader tells a box's icon, and so the kind of the box.
+    kTextIconWarning = 202,
+    kTextIconInformation = 203,
+    kTextIconQuestion = 204,
+    kTextIconError = 205,
+    // A colour told by its value, for an entry whose text does not name the colour it shows;
+    // %1, %2, %3 are its red, green and blue (0 to 255).
+    kTextColourValue = 206,
 };
 
 // Text numbers of the toolkit's own table.

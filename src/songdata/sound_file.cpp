@@ -1,6 +1,7 @@
 #include "songdata/sound_file.h"
 
 #include <array>
+#include <cstring>
 
 #include "toolkit/atomic_file.h"
 #include "toolkit/bytes.h"
@@ -22,24 +23,58 @@ std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>&
 
 }  // namespace
 
-std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeaderSize> header) {
+const char* SoundHeaderProblemText(SoundHeaderProblem problem) {
+    switch (problem) {
+        case SoundHeaderProblem::None:
+            return "";
+        case SoundHeaderProblem::NotRiffWave:
+            return "not a RIFF/WAVE file";
+        case SoundHeaderProblem::TooShort:
+        case SoundHeaderProblem::NoBytesPerSecond:
+            return "not a WAV file with a length in its header";
+    }
+    return "";
+}
+
+bool IsRiffWaveHeader(std::span<const uint8_t, kWavHeaderSize> header) {
+    return std::memcmp(header.data(), "RIFF", 4) == 0 && std::memcmp(&header[8], "WAVE", 4) == 0;
+}
+
+std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeaderSize> header,
+                                              SoundHeaderProblem* problem) {
+    const auto fail = [&](SoundHeaderProblem why) -> std::optional<uint64_t> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    if (!IsRiffWaveHeader(header))
+        return fail(SoundHeaderProblem::NotRiffWave);
     const uint64_t chunkSize = ReadLe32(&header[4]);
     const uint64_t bytesPerSecond = ReadLe32(&header[28]);
     if (bytesPerSecond == 0)
-        return std::nullopt;
+        return fail(SoundHeaderProblem::NoBytesPerSecond);
+    if (problem)
+        *problem = SoundHeaderProblem::None;
     return chunkSize * 10 / bytesPerSecond;  // cannot overflow: at most (2^32 - 1) × 10
 }
 
-std::optional<uint64_t> ProbeSoundFile(const std::string& path) {
+std::optional<uint64_t> ProbeSoundFile(const std::string& path, SoundHeaderProblem* problem) {
+    if (problem)
+        *problem = SoundHeaderProblem::None;
     std::array<uint8_t, kWavHeaderSize> header{};
     std::optional<size_t> n = ReadStart(path, header);
-    if (!n || *n < header.size())
+    if (!n)
         return std::nullopt;
-    return SoundLengthFromHeader(header);
+    if (*n < header.size()) {
+        if (problem)
+            *problem = SoundHeaderProblem::TooShort;
+        return std::nullopt;
+    }
+    return SoundLengthFromHeader(header, problem);
 }
 
 SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
-    if (count > kMaxSongCount)
+    if (!IsSongCount(count))
         return SongCountResult::OutOfRange;
     const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
     return ReplaceFileContents(path, bytes) ? SongCountResult::Written

@@ -1,8 +1,10 @@
 #include "toolkit/atomic_file.h"
 
 #include <atomic>
+#include <string_view>
 
 #include "toolkit/failure_reason.h"
+#include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
 #ifdef _WIN32
@@ -55,9 +57,20 @@ void RemoveStaleNewFiles(const std::string& folder, const std::string& targetNam
 bool IsReplacementOf(const std::string& name, const std::string& targetName) {
     const std::string prefix = "~" + targetName + ".";
     const std::string suffix = kNewFileSuffix;
-    return name.size() > prefix.size() + suffix.size() &&
-           name.compare(0, prefix.size(), prefix) == 0 &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    // Between them only "<process>-<counter>" in hex digits, so that the new file of
+    // "SONG07.wav" is never taken for one of "SONG07".
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = middle.find('-');
+    const auto hex = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    return dash != std::string_view::npos && hex(middle.substr(0, dash)) &&
+           hex(middle.substr(dash + 1));
 }
 
 CReplacement::~CReplacement() {
@@ -117,20 +130,35 @@ void CReplacement::Fail(const FileError& error) {
     throw FileError(error.kind, target_);
 }
 
-void CReplacement::Commit() {
+bool CReplacement::Prepare() {
+    if (prepared_)
+        return true;
     try {
         if (!file_.IsOpen() && !file_.Open(newPath_, CFile::Mode::WriteExisting))
             throw FileError(file_.LastOpenError(), newPath_);
         file_.Flush();
         file_.Close();
+        if (readBack_ && !readBack_(newPath_)) {
+            Discard();
+            NoteFailureReason(kNotKeptReason);
+            return false;
+        }
     } catch (const FileError& e) {
         Fail(e);
     }
+    prepared_ = true;
+    return true;
+}
+
+bool CReplacement::Commit() {
+    if (!Prepare())
+        return false;
     if (!RenameFile(newPath_, target_))
         Fail(FileError(LastRenameError(), target_));
     committed_ = true;
     newPath_.clear();
     FlushFolder(FolderOf(target_), target_);
+    return true;
 }
 
 bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
@@ -142,8 +170,8 @@ bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes
     } catch (const FileError& e) {
         replacement.Fail(e);
     }
-    replacement.Commit();
-    return true;
+    replacement.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
+    return replacement.Commit();
 }
 
 }  // namespace utaba

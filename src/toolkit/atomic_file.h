@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -36,29 +37,48 @@ class CReplacement {
     // The file that is replaced (a link at the chosen name already resolved).
     const std::string& Target() const { return target_; }
 
-    // Flushes and closes the new file, renames it over the target and flushes the folder.
-    // Throws FileError with the target's path when a step fails; the new file is then removed
-    // and the target is as it was (unless the rename itself happened and then reported an
-    // error: then the target holds the whole new content).
-    void Commit();
+    // Sets the check that Prepare makes of the flushed new file at NewPath(), read back past
+    // the cache (toolkit/read_back.h): true when it holds what was meant.
+    void SetReadBack(std::function<bool(const std::string& newPath)> check) {
+        readBack_ = std::move(check);
+    }
+
+    // Flushes and closes the new file and reads it back with the check of SetReadBack, so that
+    // the whole new content is on the storage device under the new file's name while the
+    // target keeps its old one. False when the check found other bytes: the new file is then
+    // removed and the reason noted (kNotKeptReason). Throws FileError with the target's path
+    // when a step fails; the new file is then removed.
+    [[nodiscard]] bool Prepare();
+
+    // Prepares the new file unless Prepare did already, then renames it over the target and
+    // flushes the folder. False, with the target as it was, when the read-back found other
+    // bytes. Throws FileError with the target's path when a step fails; the new file is then
+    // removed and the target is as it was (unless the rename itself happened and then reported
+    // an error: then the target holds the whole new content).
+    [[nodiscard]] bool Commit();
 
     // Throws `error` again with the target's path in place of the new file's, after removing
     // the new file: for a caller whose writes to File() failed.
     [[noreturn]] void Fail(const FileError& error);
 
-  private:
+    // Closes and removes the new file, if there is one; the target stays as it was.
     void Discard();
 
+  private:
     CFile file_;
     std::string target_;
     std::string newPath_;
+    std::function<bool(const std::string&)> readBack_;
+    bool prepared_ = false;
     bool committed_ = false;
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };
 
-// Replaces the whole content of `path` with `bytes` through a CReplacement. Returns false when
-// the new file cannot be made (the outcome of a file that cannot be opened; nothing changed).
-// Throws FileError with `path` when a later step fails; `path` then keeps its old content.
+// Replaces the whole content of `path` with `bytes` through a CReplacement, read back before it
+// takes the target's place. Returns false when the new file cannot be made or the storage
+// device did not keep its bytes (the outcome of a file that cannot be opened; nothing
+// changed). Throws FileError with `path` when a later step fails; `path` then keeps its old
+// content.
 bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 // True when `name` is a new file that a CReplacement of a file called `targetName` makes.

@@ -150,7 +150,9 @@ std::optional<std::string> KeepBackupCopy(CFile& source, const std::string& sour
     try {
         copy.File().CopyFrom(source);
         source.Seek(0);
-        copy.Commit();
+        // A kept copy lies beside the program, not on the card: it is not read back.
+        if (!copy.Commit())
+            return std::nullopt;
     } catch (const FileError& e) {
         source.Seek(0);
         // A failure of the card's file is the command's error; one of the copy only means that

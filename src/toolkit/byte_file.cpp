@@ -32,6 +32,10 @@ void OpenedByteFile::Flush() {
     file_.Flush();
 }
 
+size_t OpenedByteFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
+    return file_.ReadBack(offset, buffer, count);
+}
+
 size_t MemoryByteFile::Read(void* buffer, size_t count) {
     if (position_ >= bytes_.size())
         return 0;

@@ -26,6 +26,13 @@ class ByteFile {
     virtual void Truncate(uint64_t length) = 0;
     // Returns once every byte written so far is on the storage device.
     virtual void Flush() = 0;
+    // Reads up to `count` bytes at `offset` as the storage device holds them (after a Flush),
+    // not as a cache in front of it remembers them; fewer only at the end. The position is
+    // anywhere afterwards.
+    virtual size_t ReadBack(uint64_t offset, void* buffer, size_t count) {
+        Seek(offset);
+        return Read(buffer, count);
+    }
 };
 
 // An open file of the file class; its errors are the file class's (FileError).
@@ -38,6 +45,7 @@ class OpenedByteFile : public ByteFile {
     uint64_t SeekToEnd() override;
     void Truncate(uint64_t length) override;
     void Flush() override;
+    size_t ReadBack(uint64_t offset, void* buffer, size_t count) override;
 
   private:
     CFile& file_;

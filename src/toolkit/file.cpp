@@ -1,5 +1,7 @@
 #include "toolkit/file.h"
 
+#include <algorithm>
+
 #include "toolkit/failure_reason.h"
 #include "toolkit/file_seam.h"
 
@@ -33,16 +35,18 @@ bool CFile::BeginOpen(const std::string& path) {
     return true;
 }
 
-uint64_t CFile::CopyInPieces(CFile& source) {
+uint64_t CFile::CopyInPieces(CFile& source, uint64_t limit) {
     std::vector<char> buffer(1 << 20);
     uint64_t total = 0;
-    for (;;) {
-        const size_t n = source.Read(buffer.data(), buffer.size());
+    while (total < limit) {
+        const size_t n = source.Read(
+            buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - total)));
         if (n == 0)
             return total;
         Write(buffer.data(), n);
         total += n;
     }
+    return total;
 }
 
 const char* FileErrorKindText(FileErrorKind kind) {

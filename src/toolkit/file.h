@@ -59,7 +59,15 @@ class CFile {
         Create,         // created, or an existing file cut to length 0, for writing
         Update,         // an existing file, for reading and writing, neither created nor cut
         CreateNew,      // a new file, for writing; fails when the name exists, even as a link
+        // An existing file, for reading what the storage device holds rather than what the
+        // system's cache remembers of it: on POSIX the file's cached pages are dropped at open
+        // (a flushed file's pages are clean, so they go; a file system that keeps no cache
+        // apart from its storage, such as tmpfs, reads as before); on Windows the file is read
+        // without buffering, in whole sectors, so every Read but the last one must ask for a
+        // multiple of kReadPastCachePiece bytes.
+        ReadPastCache,
     };
+    static constexpr size_t kReadPastCachePiece = 1u << 20;
 
     CFile() = default;
     ~CFile();  // closes a file that is still open, without throwing
@@ -78,15 +86,21 @@ class CFile {
 
     // Reads up to `count` bytes; the number read is smaller only at the end of the file.
     size_t Read(void* buffer, size_t count);
+    // Reads up to `count` bytes at `offset` as the storage device holds them, after a Flush:
+    // on POSIX the range is dropped from the system's cache first (posix_fadvise DONTNEED); a
+    // system that does not drop it answers from its cache. On Windows, a plain read of the
+    // range. The position afterwards is anywhere.
+    size_t ReadBack(uint64_t offset, void* buffer, size_t count);
     // Writes all `count` bytes, or throws (a short write is DiskFull).
     void Write(const void* buffer, size_t count);
     // Moves to `offset` from the start; returns the new position.
     uint64_t Seek(uint64_t offset);
     // Moves to the end; returns the file's length.
     uint64_t SeekToEnd();
-    // Writes everything from `source`'s position to its end at this file's position; returns
-    // the number of bytes. A failure of either file throws FileError with that file's path.
-    uint64_t CopyFrom(CFile& source);
+    // Writes everything from `source`'s position to its end, or `limit` bytes when it holds
+    // more, at this file's position; returns the number of bytes. A failure of either file
+    // throws FileError with that file's path.
+    uint64_t CopyFrom(CFile& source, uint64_t limit = UINT64_MAX);
     // Cuts or extends the file to `length` bytes.
     void Truncate(uint64_t length);
     // Returns once every byte written so far is on the storage device, with the file's length.
@@ -95,8 +109,9 @@ class CFile {
     void Close();
 
   private:
-    // The copy of CopyFrom through this process: reads and writes of 1 MB pieces.
-    uint64_t CopyInPieces(CFile& source);
+    // The copy of CopyFrom through this process: reads and writes of 1 MB pieces, at most
+    // `limit` bytes.
+    uint64_t CopyInPieces(CFile& source, uint64_t limit);
     void Fail(int err);  // throws FileError for the system's error number `err`
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.
@@ -108,6 +123,7 @@ class CFile {
     std::intptr_t fd_ = -1;
     std::string path_;
     FileErrorKind lastOpenError_ = FileErrorKind::Generic;
+    bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };
 
 // Renames `from` to `to`, replacing `to`. Returns false when the system refuses; then

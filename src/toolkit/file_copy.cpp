@@ -2,18 +2,39 @@
 
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
+#include "toolkit/read_back.h"
 
 namespace utaba {
 
-CopyOutcome CopyFileSafely(const std::string& from, const std::string& to) {
+CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplacement& out,
+                        const CopyProgress& progress) {
     if (IsSameFile(from, to))
         return CopyOutcome::SameFile;
     try {
-        CReplacement replacement;
-        if (!replacement.Begin(to) || !detail::CopyInto(from, replacement))
+        if (!out.Begin(to))
             return CopyOutcome::Failed;
-        replacement.Commit();
-        return CopyOutcome::Copied;
+        const CopyOutcome copied = detail::CopyInto(from, out, progress);
+        if (copied != CopyOutcome::Copied) {
+            out.Discard();
+            return copied;
+        }
+        out.SetReadBack(
+            [from](const std::string& written) { return FileHoldsCopyOf(written, from); });
+        return out.Prepare() ? CopyOutcome::Copied : CopyOutcome::Failed;
+    } catch (const FileError&) {
+        out.Discard();
+        return CopyOutcome::Failed;
+    }
+}
+
+CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
+                           const CopyProgress& progress) {
+    CReplacement replacement;
+    const CopyOutcome prepared = PrepareCopy(from, to, replacement, progress);
+    if (prepared != CopyOutcome::Copied)
+        return prepared;
+    try {
+        return replacement.Commit() ? CopyOutcome::Copied : CopyOutcome::Failed;
     } catch (const FileError&) {
         return CopyOutcome::Failed;
     }

@@ -37,6 +37,7 @@ using testing::WriteBytes;
 constexpr int32_t kA = testing::kStdProgramAt;
 constexpr const char* kCountOutOfRange = "the count is not from 1 to 59";
 constexpr const char* kNotASound = "not a WAV file with a length in its header";
+constexpr const char* kNotRiffWave = "not a RIFF/WAVE file";
 constexpr const char* kOverItsOwnSound = "the record was written over the sound file itself";
 constexpr int32_t kR = testing::kStdR;
 
@@ -159,6 +160,11 @@ class CardTool : public ::testing::Test {
         WriteBytes(Path("a.wav"), kOneSecond);
         WriteBytes(Path("b.wav"), kTwoSeconds);
         WriteBytes(Path("silent.wav"), testing::WavHeader(16036, 0));
+        // An MP3's first bytes, with a non-zero value where a WAV keeps its bytes per second.
+        Bytes mp3 = testing::WavHeader(16036, 176400, 64);
+        std::copy_n("ID3\x04", 4, mp3.begin());
+        std::copy_n("\xFF\xFB\x90\x64", 4, mp3.begin() + 8);
+        WriteBytes(Path("song.mp3"), mp3);
     }
 
     testing::ProcessResult Run(const std::vector<std::string>& args) {
@@ -274,6 +280,11 @@ TEST_F(CardTool, Record) {
              1,
              {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
              {{single, std::nullopt}}},
+            {"a sound that is not a RIFF/WAVE file",
+             {"record", single, "--sound", "song.mp3"},
+             1,
+             {Failed(kMsgSoundReadFailed, "song.mp3", kNotRiffWave)},
+             {{single, std::nullopt}, {"card/VELM_SONG.wav", std::nullopt}}},
             {"a record that cannot be made",
              {"record", "nowhere/SONG_DATA.BIN"},
              1,
@@ -364,6 +375,12 @@ TEST_F(CardTool, Jukebox) {
          {Failed(kMsgSoundReadFailed, "silent.wav", kNotASound)},
          nothing,
          std::vector<std::string>{}},
+        {"a sound that is not a RIFF/WAVE file: nothing is written",
+         {"jukebox", "card", "a.wav", "song.mp3"},
+         1,
+         {Failed(kMsgSoundReadFailed, "song.mp3", kNotRiffWave)},
+         nothing,
+         std::vector<std::string>{}},
         {"a card folder that is not there",
          {"jukebox", "nocard", "a.wav"},
          1,
@@ -399,6 +416,10 @@ TEST_F(CardTool, Splice) {
     const Bytes header = MainImage([](auto& m) { m.Header(kA, 200); });
     const Bytes measured = MainImage([](auto& m) { m.MeasuredProgram(kA, 50); });
     const Bytes small = MainImage([](auto& m) { m.Header(kA, 3); });
+    // The old program's header 3 bytes before the handler's operand: the program behind it
+    // would cover the handler's 0x82 and R.
+    constexpr int32_t overAt = testing::kStdR - 3 - 9;
+    const Bytes overHandler = testing::StandardMainImage(30, overAt).Header(overAt, 200).bytes();
     Bytes image;  // what the card holds before each run
     struct Group {
         Bytes before;
@@ -474,6 +495,12 @@ TEST_F(CardTool, Splice) {
               1,
               {Failed(kMsgBinaryReadFailed, "empty.BIN", "empty")},
               {{main, header}}},
+             {"a song program longer than the buffer holds",
+              {"splice", main, "--number", "30", "--program", "long.BIN"},
+              1,
+              {Failed(kMsgBinaryReadFailed, "long.BIN",
+                      "the song program is longer than 10000 bytes")},
+              {{main, header}}},
              {"no main program",
               {"splice", "nocard/STARTUP.BIN", "--number", "30"},
               1,
@@ -492,22 +519,22 @@ TEST_F(CardTool, Splice) {
              {"neither number nor word",
               {"splice", main},
               2,
-              Usage("splice", "give either --number N or --word TEXT"),
+              Usage("splice", "give --number N or --word TEXT"),
               {{main, header}}},
              {"both number and word",
               {"splice", main, "--number", "30", "--word", "歌って"},
               2,
-              Usage("splice", "give either --number N or --word TEXT"),
+              Usage("splice", "give --number N or --word TEXT, not both"),
               {{main, header}}},
              {"jukebox and a program",
               {"splice", main, "--number", "30", "--jukebox", "--program", "x"},
               2,
-              Usage("splice", "give either --jukebox or --program FILE"),
+              Usage("splice", "give --jukebox or --program FILE, not both"),
               {{main, header}}},
              {"overwrite and append",
               {"splice", main, "--number", "30", "--overwrite", "--append"},
               2,
-              Usage("splice", "give either --overwrite or --append"),
+              Usage("splice", "give --overwrite or --append, not both"),
               {{main, header}}},
          }},
         {measured,
@@ -547,11 +574,22 @@ TEST_F(CardTool, Splice) {
               {MessageText(kMsgProgramWritten)},
               {{main, Appended(small, kSingle)}}},
          }},
+        {overHandler,
+         {
+             {"the old program's room holds the dispatch code",
+              {"splice", main, "--number", "30"},
+              1,
+              {Failed(kMsgProgramOpenFailed, main,
+                      "the old program's room holds the word's own dispatch code, which the "
+                      "program would write over; nothing was written")},
+              {{main, overHandler}}},
+         }},
     };
     for (const Group& g : groups) {
         RunAll(g.cases, [&] {
             WriteBytes(Path(main), g.before);
             WriteBytes(Path("empty.BIN"), {});
+            WriteBytes(Path("long.BIN"), Bytes(10001, 0x83));
             fs::create_directories(Fs("card/dir/STARTUP.BIN"));
         });
     }
@@ -611,6 +649,32 @@ TEST_F(CardTool, ASpliceNeverWritesAnAddressTheOperandCannotHold) {
     EXPECT_TRUE(KeptCopies().empty());
 }
 
+// In place near 2 GiB: the program itself is in reach, its shadow copy at the file's end is not,
+// and the failure says that.
+TEST_F(CardTool, AnInPlaceSpliceNear2GiBSaysItsCopyIsOutOfReach) {
+    const std::string main = "card/STARTUP.BIN";
+    constexpr int32_t nearTop = 0x7FFFFFF0;
+    WriteBytes(Path(main), testing::StandardMainImage(30, nearTop).bytes());
+    fs::resize_file(Fs(main), uint64_t(nearTop) + 9);
+    {
+        std::fstream out(Fs(main), std::ios::in | std::ios::out | std::ios::binary);
+        const Bytes h = Header(nearTop, 100);
+        out.seekp(nearTop);
+        out.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+    }
+    const testing::ProcessResult r = Run({"splice", main, "--number", "30"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(LinesMatch(
+        Lines(r.err),
+        {Failed(kMsgProgramOpenFailed, main,
+                "the program is written over the old one by way of a copy at the file's end, "
+                "which would start 2 GiB or more into the file, beyond what the dispatch operand "
+                "can name; nothing was written")}))
+        << r.err;
+    EXPECT_EQ(fs::file_size(Fs(main)), uint64_t(nearTop) + 9);
+    EXPECT_TRUE(KeptCopies().empty());
+}
+
 TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     const std::string main = "card/STARTUP.BIN";
     const Bytes before = MainImage([](auto& m) { m.Header(kA, 3); });
@@ -662,7 +726,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
             {"list and from",
              {"restore", main, "--list", "--from", "x"},
              2,
-             Usage("restore", "give either --list or --from COPY"),
+             Usage("restore", "give --list or --from COPY, not both"),
              {{main, before}}},
             {"no file",
              {"restore"},

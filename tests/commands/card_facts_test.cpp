@@ -36,6 +36,11 @@ TEST_F(CardFactsOfACard, InspectionWarnsOfWhatDoesNotFit) {
     const CardFacts broken = InspectCard({dir.File("card"), dir.File("app"), dir.File("none.csv")});
     EXPECT_TRUE(broken.AnyReadError());
     EXPECT_TRUE(broken.records[2].readError.has_value());
+    // A file that does not open is looked at no further.
+    const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
+    EXPECT_EQ(missing.openError, FileErrorKind::FileNotFound);
+    EXPECT_TRUE(missing.records.empty());
+    EXPECT_TRUE(missing.AnyReadError());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A whole jukebox card: its songs, each a record with its sound copy, then its count.
+// A whole jukebox card: its songs, each a record with its sound copy, then its count; refused
+// before anything is written when its songs or its folder do not fit.
 #include <gtest/gtest.h>
 
 #include "commands/record_command.h"
@@ -19,6 +20,44 @@ using testing::RecordingUi;
 using testing::WriteBytes;
 
 class JukeboxCommand : public testing::CommandStory {};
+
+TEST_F(JukeboxCommand, AJukeboxCardOutsideSongs1To59OrWithoutItsFolderIsRefused) {
+    const std::string sound = dir.File("a.wav");
+    WriteBytes(sound, kOneSecond);
+    struct Case {
+        const char* name;
+        int first;
+        size_t songs;
+        const char* folder;
+        JukeboxRefusal refusal;
+        std::vector<int> said;
+    };
+    const Case cases[] = {
+        {"first song 0", 0, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"first song 60", 60, 1, "card", JukeboxRefusal::FirstOutOfRange, {}},
+        {"songs 59 and 60", 59, 2, "card", JukeboxRefusal::TooManySongs, {kMsgJukeboxCountRange}},
+        {"no folder",
+         1,
+         1,
+         "none",
+         JukeboxRefusal::NoFolder,
+         {kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound)}},
+    };
+    MakeFolder(dir.File("card"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JukeboxJob job;
+        job.folder = dir.File(c.folder);
+        job.sounds.assign(c.songs, sound);
+        job.first = c.first;
+        RecordingUi refused;
+        const JukeboxOutcome outcome = WriteJukeboxCard(job, refused);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(refused.Ids(), c.said);
+        EXPECT_TRUE(testing::ListFiles(dir.File("card")).empty());
+    }
+}
 
 TEST_F(JukeboxCommand, AJukeboxCardIsItsSongsThenItsCount) {
     JukeboxJob job;
@@ -50,7 +89,7 @@ TEST_F(JukeboxCommand, AJukeboxCardIsItsSongsThenItsCount) {
     outcome = WriteJukeboxCard(job, second);
     EXPECT_TRUE(outcome.failed);
     ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
-    EXPECT_EQ(second.said[0].cause->reason, kNotASoundReason);
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
     EXPECT_TRUE(testing::ListFiles(job.folder).empty());
 }
 

@@ -2,10 +2,13 @@
 // their order and the files afterwards. The same function serves the windows and utaba-card.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "commands/record_command.h"
 #include "res/messages.h"
 #include "support/command_story.h"
 #include "toolkit/backup.h"
+#include "toolkit/file.h"
 #include "toolkit/profile.h"
 
 namespace utaba {
@@ -104,10 +107,10 @@ TEST_F(RecordCommand, ARecordWithItsCountAndSoundCopy) {
 }
 
 TEST_F(RecordCommand, AFailedRecordNamesItsFileAndReasonAndWritesNothingElse) {
-    // A record in a "folder" that is a file cannot be made.
-    testing::WriteText(dir.File("card/plain"), "");
-    RecordJob job = Job("plain");
-    job.recordPath += "/SONG_DATA.BIN";
+    // A record whose name is taken by a folder cannot be made; its sound copy, made first,
+    // goes again.
+    RecordJob job = Job("SONG_DATA.BIN");
+    MakeFolder(job.recordPath);
     job.soundPath = dir.File("song.wav");
     WriteBytes(job.soundPath, kOneSecond);
     job.rememberIn = dir.File("Utaba.ini");
@@ -119,7 +122,7 @@ TEST_F(RecordCommand, AFailedRecordNamesItsFileAndReasonAndWritesNothingElse) {
     EXPECT_EQ(ui.said[0].cause->path, job.recordPath);
     EXPECT_FALSE(ui.said[0].cause->reason.empty());
     EXPECT_FALSE(Exists(job.rememberIn));
-    EXPECT_FALSE(Exists(dir.File("card/VELM_SONG.wav")));
+    EXPECT_EQ(testing::ListFiles(dir.File("card")), std::vector<std::string>{"SONG_DATA.BIN"});
 }
 
 // A file chosen by mistake as the record's name (a song.mp3), an older count and an older sound
@@ -168,6 +171,25 @@ TEST_F(RecordCommand, ARecordWrittenOverItsSoundCopiesNothing) {
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgSoundCopyFailed});
     EXPECT_EQ(ReadBytes(job.recordPath), Encoded(kSong));
     EXPECT_FALSE(Exists(Card("VELM_SONG.wav")));
+}
+
+TEST_F(RecordCommand, ARecordCanTakeItsSongLengthFromItsSound) {
+    RecordJob job = Job("SONG_DATA.BIN");
+    job.soundPath = dir.File("song.wav");
+    job.songLengthFromSound = true;
+    WriteBytes(job.soundPath, kOneSecond);
+    EXPECT_FALSE(WriteRecord(job, ui).failed);
+    SongSettings probed = kSong;
+    probed.songLength = 10;
+    EXPECT_EQ(ReadBytes(job.recordPath), Encoded(probed));
+    // A sound without a length: 108 with its reason, and nothing on the card.
+    WriteBytes(job.soundPath, testing::WavHeader(16036, 0));
+    std::remove(job.recordPath.c_str());
+    RecordingUi second;
+    EXPECT_TRUE(WriteRecord(job, second).failed);
+    ASSERT_EQ(second.Ids(), std::vector<int>{kMsgSoundReadFailed});
+    EXPECT_EQ(second.said[0].cause->reason, "not a WAV file with a length in its header");
+    EXPECT_FALSE(Exists(job.recordPath));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A kept copy put back in the place of the file it copies.
+// A kept copy put back in the place of the file it copies, and the list it is chosen from.
 #include <gtest/gtest.h>
 
 #include "commands/restore_command.h"
@@ -32,6 +32,13 @@ TEST_F(RestoreCommand, ARestorePutsTheCopyBackAndKeepsWhatItReplaced) {
     EXPECT_FALSE(RestoreKeptCopy({count, copy, folder}, ui));
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgJukeboxWriteFailed});
     EXPECT_EQ(ReadBytes(count), (Bytes{0, 2}));
+    // The list it chooses from: the copies of one file, or of all; a folder that cannot be read
+    // says why instead of holding none.
+    ASSERT_TRUE(KeepBackupCopy(count, folder));
+    EXPECT_EQ(ListKeptCopies(folder, record).copies.size(), 2u);
+    EXPECT_EQ(ListKeptCopies(folder, "").copies.size(), 3u);
+    EXPECT_FALSE(ListKeptCopies(dir.File("none"), "").unreadable);
+    EXPECT_TRUE(ListKeptCopies(record, "").unreadable);
 }
 
 }  // namespace

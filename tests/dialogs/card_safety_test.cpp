@@ -93,7 +93,9 @@ TEST_F(CardSafety, AFailedRecordWriteKeepsTheOldRecordAndCount) {
 
 // The record reaches the card before its name does, and the folder after: new file, write,
 // flush, rename, folder flush. Only then the success message.
-TEST_F(CardSafety, ARecordIsFlushedBeforeItReplacesTheOldOne) {
+// The new record is flushed, then read back from the card, and only then takes the old one's
+// place.
+TEST_F(CardSafety, ARecordIsFlushedAndReadBackBeforeItReplacesTheOldOne) {
     FileFault record;
     ScopedFileFaults scope(record);
     Click(kIdWrite, app.Card("SONG_DATA.BIN"));
@@ -103,8 +105,8 @@ TEST_F(CardSafety, ARecordIsFlushedBeforeItReplacesTheOldOne) {
         if (s.path.find("SONG_DATA.BIN") != std::string::npos)
             steps.push_back(FileStepName(s.step));
     }
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"open", "write", "flush", "close", "rename", "flush"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "flush", "close", "open", "read",
+                                               "close", "rename", "flush"}));
 }
 
 #ifndef _WIN32
@@ -167,15 +169,21 @@ TEST_F(CardSafety, ASpliceKeepsACopyAndFlushesBeforeItReports) {
     ASSERT_EQ(Kept().size(), 1u);
     EXPECT_EQ(ReadBytes(Kept()[0].path), before);
     EXPECT_EQ(Kept()[0].fileName, "STARTUP.BIN");
-    // The last step on the main image before its close is a flush.
+    // The last change of the main image is flushed, then read back, before its close.
     std::vector<FileStep> main;
     for (const FileStepRecord& s : record.Steps()) {
         if (s.path == mainPath)
             main.push_back(s.step);
     }
-    ASSERT_GE(main.size(), 3u);
-    EXPECT_EQ(main[main.size() - 2], FileStep::Flush);
-    EXPECT_EQ(main.back(), FileStep::Close);
+    const auto lastChange = std::find_if(main.rbegin(), main.rend(), [](FileStep s) {
+        return s == FileStep::Write || s == FileStep::Truncate;
+    });
+    ASSERT_NE(lastChange, main.rend());
+    const std::vector<FileStep> after(lastChange.base(), main.end());
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after.front(), FileStep::Flush);
+    EXPECT_NE(std::find(after.begin(), after.end(), FileStep::Read), after.end());
+    EXPECT_EQ(after.back(), FileStep::Close);
 
     for (size_t i = 0; i < kMaxBackupCopies + 3; ++i)
         Splice();
@@ -270,8 +278,11 @@ TEST_F(CardSafety, ASpliceReadsTheMainImageOnce) {
             Splice(c.answers);
         }
         EXPECT_EQ(Messages().back(), kMsgProgramWritten);
+        // Up to the first write; what is read after the writes is their read-back.
         size_t read = 0;
         for (const FileStepRecord& step : record.Steps()) {
+            if (step.path == mainPath && step.step == FileStep::Write)
+                break;
             if (step.path == mainPath && step.step == FileStep::Read)
                 read += step.bytes;
         }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "dialogs/ninshiki_dlg.h"
@@ -52,6 +54,10 @@ TEST_F(HostileInput, RecordAndSoundFilesOfEverySize) {
         int message;  // 0: loaded
     };
     Bytes big(1 << 20, 0x7F);
+    // A megabyte of the same byte behind the RIFF/WAVE tags: its header gives a length.
+    Bytes bigSound = big;
+    std::copy_n("RIFF", 4, bigSound.begin());
+    std::copy_n("WAVE", 4, bigSound.begin() + 8);
     const Case cases[] = {
         {"empty.BIN", {}, kMsgReadFailed},
         {"short.BIN", Bytes(15, 1), kMsgReadFailed},
@@ -61,7 +67,8 @@ TEST_F(HostileInput, RecordAndSoundFilesOfEverySize) {
         {"empty.wav", {}, kMsgSoundReadFailed},
         {"short.wav", testing::WavHeader(100, 10, 31), kMsgSoundReadFailed},
         {"silent.wav", testing::WavHeader(100, 0), kMsgSoundReadFailed},
-        {"huge.wav", big, 0},
+        {"untagged.wav", big, kMsgSoundReadFailed},
+        {"huge.wav", bigSound, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,21 +141,31 @@ TEST_F(HostileInput, MainProgramImagesOfNoBytesAndOf64MiB) {
 
 TEST_F(HostileInput, OversizedAndEmptySongPrograms) {
     app.Open();
-    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
+    // Zero padding past the buffer's 10000 bytes is cut off; a program longer than the buffer
+    // is refused, as an empty image is (no program), and the one loaded before stays.
+    Bytes padded(12000, 0);
+    std::fill(padded.begin(), padded.begin() + 10000, 0x83);
+    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), padded);
     ASSERT_TRUE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
     EXPECT_EQ(app.state().songProgram.programLength, 10000);
-    // An empty image is no program: a failed load, and the one loaded before stays.
+    WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), Bytes(12000, 0x83));
+    EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
+    EXPECT_EQ(app.state().songProgram.programLength, 10000);
     WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), {});
     EXPECT_FALSE(LoadSongProgram(app.Beside("VELM2/VELM_SONG.BIN"), app.state().songProgram));
     EXPECT_EQ(app.state().songProgram.programLength, 10000);
     // The Write command says so and opens no picker.
     const std::string main = app.Card("STARTUP.BIN");
     WriteBytes(main, testing::StandardMainImage(23).bytes());
-    app.host->script().ClearRecord();
-    Choose(main);
-    app.host->Click(kIdWrite);
-    EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
-    EXPECT_TRUE(app.host->script().dialogsRun.empty());
+    for (const Bytes& song : {Bytes{}, Bytes(12000, 0x83)}) {
+        WriteBytes(app.Beside("VELM2/VELM_SONG.BIN"), song);
+        app.host->script().ClearRecord();
+        Choose(main);
+        app.host->Click(kIdWrite);
+        EXPECT_EQ(Messages(), (std::vector<int>{kMsgBinaryReadFailed}));
+        EXPECT_TRUE(app.host->script().dialogsRun.empty());
+        EXPECT_EQ(ReadBytes(main), testing::StandardMainImage(23).bytes());
+    }
 }
 
 TEST_F(HostileInput, PathOf4000Bytes) {

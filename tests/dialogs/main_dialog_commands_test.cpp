@@ -117,6 +117,20 @@ TEST_F(CommandsTest, LoadFailuresKeepTheChosenPathButNotTheSetting) {
     EXPECT_EQ(Setting("SOUND_PATH"), "(none)");
 }
 
+// An MP3 named .wav has bytes where a WAV keeps its bytes per second, but no RIFF/WAVE tags:
+// it is refused as a sound, and the lengths stay as they were.
+TEST_F(CommandsTest, LoadRefusesASoundWithoutTheRiffWaveTags) {
+    Bytes mp3 = testing::WavHeader(16036, 176400, 64);
+    std::copy_n("ID3\x04", 4, mp3.begin());
+    const std::string bad = app.Card("x.wav");
+    WriteBytes(bad, mp3);
+    app.dlg->SetDlgItemInt(kIdSong, 30);
+    Load(bad);
+    EXPECT_EQ(Messages(), (std::vector<int>{kMsgSoundReadFailed}));
+    EXPECT_EQ(app.dlg->GetDlgItemInt(kIdSong), 30);
+    EXPECT_EQ(Setting("SOUND_PATH"), "(none)");
+}
+
 // A file of 16 bytes or more that is not a record loads as one and is then offered as the name
 // to write: the Write replaces it, as it always did, but its old bytes are kept in backups/
 // beside the program first (and so is the older sound copy), with the same messages.
@@ -283,8 +297,9 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
         EXPECT_TRUE(fault.Fired());
         EXPECT_EQ(Messages(), (std::vector<int>{kMsgSoundCopyFailed}));
         EXPECT_EQ(ReadBytes(copy), old);
+        // The record is written only once its sound copy is whole on the card.
         EXPECT_EQ(testing::ListFiles(app.Card("")),
-                  (std::vector<std::string>{"SONG_DATA.BIN", "VELM_SONG.wav", "song.wav"}));
+                  (std::vector<std::string>{"VELM_SONG.wav", "song.wav"}));
     }
 }
 

@@ -65,6 +65,21 @@ Bytes Measured(int32_t room) {
         .bytes();
 }
 
+// A header 9 bytes before the handler's 0x82 (room 200): the 6 bytes of kSong written behind it
+// would cover the 0x82 and the first bytes of R, so the word would jump to a wild address.
+Bytes CoveringHandler() {
+    constexpr int32_t a = testing::kStdR - 3 - 9;
+    return testing::StandardMainImage(kNumber, a).Header(a, 200).bytes();
+}
+// An old program without header at R itself (measured room 32): a new header at A would lie
+// over R.
+Bytes MeasuredAtR() {
+    constexpr int32_t a = testing::kStdR;
+    testing::MainImageBuilder m = testing::StandardMainImage(kNumber, a);
+    m.Put(a + 4, {0xE0}).Put(a + 5, testing::Le32Bytes(a + 40)).Put(a + 40, {0x83});
+    return m.bytes();
+}
+
 // A command of the table: what lies in the folder beforehand (beside the tool's own files),
 // its arguments ("@" stands for the folder), the files it must change (or, when it fails, keep
 // as they were), and whether it splices into the old program at kOldAt.
@@ -77,6 +92,10 @@ struct CrashCommand {
     // The last flush of this file fails (EIO), and the command ends with `exit`.
     std::string failLastFlushOf = {};
     int exit = 0;
+    // The splice is refused before it writes (its write in place would cover its own dispatch
+    // code): the run changes nothing at all, so no state can break, flushes or not.
+    bool refused = false;
+    int32_t oldAt = kOldAt;  // where the old program of the number stands
 };
 
 std::vector<CrashCommand> Commands() {
@@ -126,6 +145,26 @@ std::vector<CrashCommand> Commands() {
          true,
          kMain,
          1},
+        // The old program's room runs over the handler: the program would be written over
+        // its 0x82 and the first bytes of R (behind a header), or a new header over R.
+        {"SpliceOverItsHandler",
+         with({{kMain, CoveringHandler()}}),
+         {"splice", "@/" + kMain, "--number", "30"},
+         {kMain},
+         true,
+         {},
+         1,
+         true,
+         testing::kStdR - 3 - 9},
+        {"SpliceNewHeaderOverR",
+         with({{kMain, MeasuredAtR()}}),
+         {"splice", "@/" + kMain, "--number", "30", "--overwrite"},
+         {kMain},
+         true,
+         {},
+         1,
+         true,
+         testing::kStdR},
         {"Restore",
          with({{kMain, spliced}, {kBackups + kKeptCopy, header}}),
          {"restore", "@/" + kMain, "--from", kKeptCopy},
@@ -211,15 +250,21 @@ std::vector<std::string> Violations(const Rules& r, const FolderState& before,
                           ") nor the whole new one (" + Size(fresh) + "): " + Size(is));
     }
     // The count file never names a song whose record or sound the command writes before they
-    // are on the card (the robot plays SONG01 .. SONGnn).
+    // are whole on the card (the robot plays SONG01 .. SONGnn): once the new count is there,
+    // every song the command wrote is its whole new self.
     if (const Bytes* count = Find(now, "card/SONG_NO.BIN"); count && count->size() == 2) {
         const int songs = (*count)[0] << 8 | (*count)[1];
+        const bool newCount = !Same(count, Find(before, "card/SONG_NO.BIN"));
         for (int k = 1; k <= songs && k < 60; ++k) {
             const std::string n = (k < 10 ? "0" : "") + std::to_string(k);
             for (const std::string& rel : {"card/SONG" + n + ".BIN", "card/SONG" + n + ".wav"}) {
-                if (Find(after, rel) && !Find(now, rel))
+                const Bytes* fresh = Find(after, rel);
+                if (fresh && !Find(now, rel))
                     out.push_back("SONG_NO.BIN counts " + std::to_string(songs) + " songs, but " +
                                   rel + " is not there");
+                else if (fresh && newCount && !Same(Find(now, rel), fresh))
+                    out.push_back("the new SONG_NO.BIN counts " + std::to_string(songs) +
+                                  " songs, but " + rel + " is not yet its whole new self");
             }
         }
     }
@@ -264,6 +309,7 @@ std::vector<std::string> Violations(const Rules& r, const FolderState& before,
 
 struct Verdict {
     size_t calls = 0;
+    size_t callsOnMain = 0;  // recorded changes of STARTUP.BIN
     std::map<std::string, size_t> callsByKind;
     CrashFigures figures;
     size_t violating = 0;                  // states with a problem
@@ -286,8 +332,10 @@ void Judge(const Rules& rules, const FolderState& before, const FolderState& aft
     try {
         CrashModel model(before, ReadDiskRecord(record));
         v.calls = model.Ops().size();
-        for (const DiskOp& op : model.Ops())
+        for (const DiskOp& op : model.Ops()) {
             ++v.callsByKind[Describe(op).substr(0, Describe(op).find(' '))];
+            v.callsOnMain += op.path == rules.main || op.from == rules.main;
+        }
         // The record must hold every change: replayed in full it gives the folder as it is.
         if (model.Final() != after) {
             const FolderState replayed = model.Final();
@@ -421,6 +469,7 @@ Verdict RunCommand(const CrashCommand& c, bool dropFlushes) {
     }
     Rules rules;
     rules.splice = c.splice;
+    rules.oldAt = c.oldAt;
     Judge(rules, before, after, box.File("record"), v);
     return v;
 }
@@ -448,11 +497,16 @@ TEST_P(CrashStates, EveryStateKeepsTheCardWhole) {
     ASSERT_EQ(v.error, "");
     std::cout << Figures(GetParam().name, v);
     EXPECT_EQ(v.violating, 0u) << Join(v.examples, "");
+    if (GetParam().refused) {
+        EXPECT_EQ(v.calls, 0u) << "a refused splice changes nothing on the disk";
+    }
 }
 
 // The same command on a system that drops every flush: crash states must break, or the check
-// above could not see a missing flush.
+// above could not see a missing flush. A refused splice has nothing to flush.
 TEST_P(CrashStates, BreaksWhenFlushesAreDropped) {
+    if (GetParam().refused)
+        GTEST_SKIP() << "writes nothing";
     const Verdict v = RunCommand(GetParam(), true);
     ASSERT_EQ(v.error, "");
     std::cout << Figures(GetParam().name + " without flushes", v);
@@ -522,6 +576,9 @@ TEST_P(CoreCrashStates, EveryStateKeepsTheFolderWhole) {
     ASSERT_EQ(v.error, "");
     std::cout << Figures(GetParam(), v);
     EXPECT_EQ(v.violating, 0u) << Join(v.examples, "");
+    if (FindScenario(GetParam())->refused) {
+        EXPECT_EQ(v.callsOnMain, 0u) << "a refused splice changes nothing of STARTUP.BIN";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CoreCrashStates, ::testing::ValuesIn(ScenarioNames(false)),

@@ -1,6 +1,7 @@
-// A card that refuses every change (EROFS from the system, as a write-protected card answers):
-// utaba-card names the file and the system's reason in its failure line, prints nothing on
-// standard output for what it did not write, and changes nothing.
+// A card that refuses every change (EROFS from the system, as a write-protected card answers),
+// and one that reports every write as done but keeps nothing or zeros: utaba-card names the
+// file and the reason in its failure line, prints nothing on standard output for what it did
+// not write, and changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,9 +31,10 @@ struct ReadOnlyCase {
     std::string failedFile;  // relative to the folder
 };
 
-class ReadOnlyCard : public ::testing::TestWithParam<ReadOnlyCase> {
+// A card folder with a tool folder beside it, and utaba-card run on it under the shim.
+class ShimmedCard : public ::testing::Test {
   protected:
-    ReadOnlyCard() {
+    ShimmedCard() {
         root = dir.path().string();
         fs::create_directories(root + "/card");
         fs::create_directories(root + "/tool/VELM2");
@@ -46,9 +48,9 @@ class ReadOnlyCard : public ::testing::TestWithParam<ReadOnlyCase> {
             testing::StandardMainImage(30).Header(testing::kStdProgramAt, 200).bytes());
     }
 
-    std::vector<std::string> Argv(const ReadOnlyCase& c) const {
+    std::vector<std::string> Argv(const std::vector<std::string>& args) const {
         std::vector<std::string> argv = {root + "/tool/utaba-card"};
-        for (std::string arg : c.args)
+        for (std::string arg : args)
             argv.push_back(arg.rfind("@", 0) == 0 ? root + arg.substr(1) : arg);
         return argv;
     }
@@ -60,30 +62,6 @@ class ReadOnlyCard : public ::testing::TestWithParam<ReadOnlyCase> {
         const char* asan = std::getenv("ASAN_OPTIONS");
         more["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
         return more;
-    }
-
-    // The number of the call that the card refuses, from a counting run of the command.
-    long RefusedCall(const ReadOnlyCase& c) const {
-        testing::TempDir scratch;
-        const std::string log = scratch.File("log");
-        // The counting run writes; the card is laid out again afterwards.
-        const std::map<std::string, Bytes> before = Snapshot();
-        RunChild(Argv(c), Env({{"UTABA_SHIM_LOG", log}}));
-        Restore(before);
-        std::istringstream lines(testing::ReadText(log));
-        std::string line;
-        int opens = 0;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string n, call, path;
-            std::getline(fields, n, '\t');
-            std::getline(fields, call, '\t');
-            std::getline(fields, path, '\t');
-            if ((call == "open" || call == "openat" || call == "open64") &&
-                path.find(c.part) != std::string::npos && ++opens == c.nthOpen)
-                return std::stol(n);
-        }
-        return 0;
     }
 
     std::map<std::string, Bytes> Snapshot() const {
@@ -105,13 +83,40 @@ class ReadOnlyCard : public ::testing::TestWithParam<ReadOnlyCase> {
     std::string root;
 };
 
+class ReadOnlyCard : public ShimmedCard, public ::testing::WithParamInterface<ReadOnlyCase> {
+  protected:
+    // The number of the call that the card refuses, from a counting run of the command.
+    long RefusedCall(const ReadOnlyCase& c) const {
+        testing::TempDir scratch;
+        const std::string log = scratch.File("log");
+        // The counting run writes; the card is laid out again afterwards.
+        const std::map<std::string, Bytes> before = Snapshot();
+        RunChild(Argv(c.args), Env({{"UTABA_SHIM_LOG", log}}));
+        Restore(before);
+        std::istringstream lines(testing::ReadText(log));
+        std::string line;
+        int opens = 0;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string n, call, path;
+            std::getline(fields, n, '\t');
+            std::getline(fields, call, '\t');
+            std::getline(fields, path, '\t');
+            if ((call == "open" || call == "openat" || call == "open64") &&
+                path.find(c.part) != std::string::npos && ++opens == c.nthOpen)
+                return std::stol(n);
+        }
+        return 0;
+    }
+};
+
 TEST_P(ReadOnlyCard, NamesTheFileAndTheReasonAndChangesNothing) {
     const ReadOnlyCase& c = GetParam();
     const long refused = RefusedCall(c);
     ASSERT_GT(refused, 0) << "the command never opened " << c.part;
     const std::map<std::string, Bytes> before = Snapshot();
-    const ChildResult run = RunChild(Argv(c), Env({{"UTABA_SHIM_NTH", std::to_string(refused)},
-                                                   {"UTABA_SHIM_ACTION", "erofs"}}));
+    const ChildResult run = RunChild(Argv(c.args), Env({{"UTABA_SHIM_NTH", std::to_string(refused)},
+                                                        {"UTABA_SHIM_ACTION", "erofs"}}));
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 1);
     // The whole output (standard output and error) is the one failure line: no line names a
@@ -142,6 +147,52 @@ INSTANTIATE_TEST_SUITE_P(
                                    res::kMsgProgramOpenFailed,
                                    "card/STARTUP.BIN"}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+struct LostCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    int message;
+    std::string failedFile;  // relative to the folder
+};
+
+// A card that keeps nothing of what it is given, or zeros: every file is read back before it
+// counts, so the command fails with the file's own message and the card is as it was.
+class LostWrites : public ShimmedCard,
+                   public ::testing::WithParamInterface<std::tuple<LostCase, const char*>> {};
+
+TEST_P(LostWrites, AreCaughtByTheReadBackAndChangeNothing) {
+    const auto& [c, mode] = GetParam();
+    testing::WriteBytes(root + "/card/SONG_DATA.BIN", Bytes(16, 7));
+    testing::WriteBytes(root + "/card/VELM_SONG.wav", testing::WavFile(8000, 1, 8000));
+    const std::map<std::string, Bytes> before = Snapshot();
+    const ChildResult run =
+        RunChild(Argv(c.args), Env({{"UTABA_SHIM_LOSE_WRITES", mode}, {"UTABA_SHIM_ARMED", "1"}}));
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, cli::MessageText(c.message) + ": " + root + "/" + c.failedFile +
+                              ": the card did not keep what was written\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LostWrites,
+    ::testing::Combine(::testing::Values(LostCase{"record",
+                                                  {"record", "@/card/SONG_DATA.BIN", "--song", "5"},
+                                                  res::kMsgWriteFailed,
+                                                  "card/SONG_DATA.BIN"},
+                                         LostCase{"record_and_sound",
+                                                  {"record", "@/card/SONG_DATA.BIN", "--sound",
+                                                   "@/a.wav"},
+                                                  res::kMsgSoundCopyFailed,
+                                                  "card/VELM_SONG.wav"},
+                                         LostCase{"jukebox",
+                                                  {"jukebox", "@/card", "@/a.wav", "@/b.wav"},
+                                                  res::kMsgSoundCopyFailed,
+                                                  "card/SONG01.wav"}),
+                       ::testing::Values("vanish", "zeros")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
 
 }  // namespace
 }  // namespace utaba::faults

@@ -38,6 +38,15 @@
  *   UTABA_SHIM_NO_FLUSH  1: fsync and fdatasync of watched descriptors return success without
  *                      flushing anything, and are not recorded (a planted fault: a system
  *                      that drops flushes).
+ *   UTABA_SHIM_LOSE_WRITES  a card that does not keep what it is given: write and pwrite on a
+ *                      watched descriptor report every byte written, but the file gets
+ *                      vanish   nothing of them (its bytes and length stay; write still moves
+ *                               the position past them)
+ *                      zeros    zero bytes in their place
+ *                      and the record shows what the file got. copy_file_range and sendfile
+ *                      into a watched descriptor fail with EXDEV then, so that a copier falls
+ *                      back to plain writes, which are lost in turn. Every read sees what the
+ *                      file really holds (there is no cache in front of it).
  *
  * glibc reaches the system through several names of each call (open, open64, __open_2, ...);
  * every one of them that a program or libstdc++ can call is wrapped here. Calls that glibc
@@ -98,6 +107,8 @@ static int g_rec_fd = -1;      /* UTABA_SHIM_RECORD */
 static int g_rec_data_fd = -1; /* its bytes */
 static off_t g_rec_data_len;
 static int g_no_flush;
+enum lose { LOSE_NONE, LOSE_VANISH, LOSE_ZEROS };
+static enum lose g_lose = LOSE_NONE; /* UTABA_SHIM_LOSE_WRITES */
 static char* g_fd_path[MAX_FDS];
 static long g_fd_open[MAX_FDS]; /* the number of the call that opened the descriptor */
 
@@ -213,6 +224,18 @@ static void init_locked(void) {
     }
     const char* no_flush = getenv("UTABA_SHIM_NO_FLUSH");
     g_no_flush = no_flush && strcmp(no_flush, "1") == 0;
+    const char* lose = getenv("UTABA_SHIM_LOSE_WRITES");
+    if (lose && *lose) {
+        if (strcmp(lose, "vanish") == 0) {
+            g_lose = LOSE_VANISH;
+        } else if (strcmp(lose, "zeros") == 0) {
+            g_lose = LOSE_ZEROS;
+        } else {
+            static const char msg[] = "syscall_shim: unknown UTABA_SHIM_LOSE_WRITES\n";
+            real_write(2, msg, sizeof msg - 1);
+            abort();
+        }
+    }
     g_ready = 1;
 }
 
@@ -733,6 +756,28 @@ ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
     return pread(fd, buf, count, offset);
 }
 
+/* A write of `count` bytes at `offset` (-1: at the position) on watched `fd` that the card does
+ * not keep (UTABA_SHIM_LOSE_WRITES): it reports them all written. What the file got is recorded
+ * under `rec` (a recorded path, or NULL) as a write at `at`. */
+static ssize_t lose_write(int fd, size_t count, off_t offset, const char* rec, off_t at) {
+    if (g_lose == LOSE_VANISH) {
+        if (offset < 0 && real_lseek(fd, (off_t)count, SEEK_CUR) < 0)
+            return -1;
+        return (ssize_t)count;
+    }
+    void* zero = calloc(count ? count : 1, 1);
+    if (!zero) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const ssize_t r =
+        offset < 0 ? real_write(fd, zero, count) : real_pwrite(fd, zero, count, offset);
+    if (rec && r > 0 && at >= 0)
+        record_write(rec, at, zero, (size_t)r);
+    free(zero);
+    return r;
+}
+
 ssize_t write(int fd, const void* buf, size_t count) {
     enum verdict v = on_fd("write", fd, count >= 2);
     if (v == FAIL) {
@@ -742,6 +787,8 @@ ssize_t write(int fd, const void* buf, size_t count) {
     char path[PATH_MAX + 1];
     const char* rec = recorded_path(fd, path, sizeof path);
     const off_t at = rec ? write_position(fd) : -1;
+    if (g_lose != LOSE_NONE && fd_path(fd))
+        return finish(v, lose_write(fd, half(v, count), -1, rec, at));
     const ssize_t r = real_write(fd, buf, half(v, count));
     if (rec && r > 0 && at >= 0)
         record_write(rec, at, buf, (size_t)r);
@@ -756,6 +803,8 @@ ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
     }
     char path[PATH_MAX + 1];
     const char* rec = recorded_path(fd, path, sizeof path);
+    if (g_lose != LOSE_NONE && fd_path(fd))
+        return finish(v, lose_write(fd, half(v, count), offset, rec, offset));
     const ssize_t r = real_pwrite(fd, buf, half(v, count), offset);
     if (rec && r > 0)
         record_write(rec, offset, buf, (size_t)r);
@@ -856,8 +905,8 @@ int close(int fd) {
 ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, size_t len,
                         unsigned int flags) {
     enum verdict v = on_fd("copy_file_range", fd_path(out) ? out : in, len >= 2);
-    if (v == FAIL) {
-        errno = g_errno;
+    if (v == FAIL || (g_lose != LOSE_NONE && fd_path(out))) {
+        errno = v == FAIL ? g_errno : EXDEV;
         return -1;
     }
     char path[PATH_MAX + 1];
@@ -872,8 +921,8 @@ ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, size_t l
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
     enum verdict v = on_fd("sendfile", fd_path(out) ? out : in, count >= 2);
-    if (v == FAIL) {
-        errno = g_errno;
+    if (v == FAIL || (g_lose != LOSE_NONE && fd_path(out))) {
+        errno = v == FAIL ? g_errno : EXDEV;
         return -1;
     }
     char path[PATH_MAX + 1];

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -413,6 +414,17 @@ void RunSweep(const std::string& name, FrontEnd front) {
     ASSERT_TRUE(sweep.Prepare(error)) << error;
     const size_t calls = sweep.ref().calls.size();
     ASSERT_GT(calls, 0u) << "the shim saw no call";
+    if (scenario->splice && scenario->refused) {
+        // Refused before the first write: STARTUP.BIN is opened, read and closed, nothing else.
+        const std::string main = sweep.ref().at.Card("STARTUP.BIN");
+        for (const Call& c : sweep.ref().calls) {
+            static const std::set<std::string> reads = {"open",  "openat", "read", "pread",
+                                                        "lseek", "flock",  "close"};
+            if (c.file == main) {
+                EXPECT_TRUE(reads.count(c.call)) << "a refused splice calls " << c.call;
+            }
+        }
+    }
 
     struct Case {
         size_t n;

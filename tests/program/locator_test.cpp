@@ -87,6 +87,74 @@ TEST_F(Locator, HandlerShapes) {
     }
 }
 
+// The dispatch code that led to the program: the pattern with its handler address, then each
+// stretch of handler code from where the search entered it through the last byte it read
+// there (the bytes it stepped over included); R's four bytes close the last one.
+TEST_F(Locator, RecordsTheDispatchCodeItFollowed) {
+    using S = ImageStretch;
+    constexpr uint32_t i = testing::kStdDispatchAt;
+    const S pattern{i - 7, i + 3};
+    struct Case {
+        const char* name;
+        std::function<void(MainImageBuilder&)> handler;
+        std::vector<S> handlerCode;
+    };
+    const Case cases[] = {
+        {"82 at T+10", [](MainImageBuilder& m) { m.DirectHandler(t, a); }, {{t, t + 14}}},
+        {"81 at T+11 followed",
+         [](MainImageBuilder& m) { m.JumpHandler(t, h, a); },
+         {{t, t + 15}, {h, h + 14}}},
+        {"prefix CC then 81",
+         [](MainImageBuilder& m) { m.PrefixedHandler(t, 0xCC, h, a); },
+         {{t, t + 15}, {h, h + 14}}},
+        {"prefix CD, no jump: the code after the prefix",
+         [](MainImageBuilder& m) { m.PrefixedHandler(t, 0xCD, std::nullopt, a); },
+         {{t, t + 11}, {t + 11, t + 25}}},
+        {"prefix, its jump, then a second jump",
+         [](MainImageBuilder& m) {
+             m.PrefixedHandler(t, 0xCC, h, a).Fill(h + 10, 1, 0x00).JumpHandler(h, 0x1900, a);
+         },
+         {{t, t + 15}, {h, h + 15}, {0x1900, 0x1900 + 14}}},
+        {"a handler that jumps back into its own code",
+         [](MainImageBuilder& m) { m.JumpHandler(t, t - 5, a); },
+         {{t, t + 15}, {t - 5, t + 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainImageBuilder image(testing::kStdMainLength);
+        image.Dispatch(i, 5, t);
+        c.handler(image);
+        ASSERT_NE(Locate(image.bytes(), 5), 0);
+        std::vector<S> expected{pattern};
+        expected.insert(expected.end(), c.handlerCode.begin(), c.handlerCode.end());
+        EXPECT_EQ(std::vector<S>(site.code.stretches, site.code.stretches + site.code.count),
+                  expected);
+        const S& last = expected.back();
+        EXPECT_EQ(last.last, site.operandOffset + 3) << "R's four bytes close the last stretch";
+    }
+}
+
+// Whether a write touches the dispatch code: any byte of any stretch, first and last bytes
+// included.
+TEST(DispatchCode, CoversAnyByteOfAnyStretch) {
+    DispatchCode code;
+    code.stretches[0] = {100, 110};
+    code.stretches[1] = {-3, 4};
+    code.count = 2;
+    const struct {
+        uint64_t offset, length;
+        bool covers;
+    } cases[] = {
+        {90, 10, false}, {90, 11, true},  {110, 5, true},
+        {111, 5, false}, {0, 1, true},    {5, 95, false},
+        {5, 96, true},   {104, 0, false}, {UINT64_MAX - 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.offset << " +" << c.length);
+        EXPECT_EQ(code.Covers(c.offset, c.length), c.covers);
+    }
+}
+
 TEST_F(Locator, FirstResolvingPatternWins) {
     constexpr uint32_t low = 0x28010, high = 0x2F000;
     // Both resolve: the lower one.

@@ -90,22 +90,52 @@ class Splice : public ::testing::Test {
     SplicePlan plan;
 };
 
-TEST_F(Splice, LoadReadsAtMostTheBufferAndKeepsTheOldProgramWhenMissing) {
-    Bytes big(12000);
-    for (size_t k = 0; k < big.size(); ++k)
-        big[k] = static_cast<uint8_t>(k * 7);
-    scene.WriteSong(big);
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.Loaded(), Bytes(big.begin(), big.begin() + kProgramCapacity));
-    const uint8_t* buffer = scene.program.programImage.get();
-
-    scene.WriteSong({0x81, 0x05, 0, 0, 0, 0x83});
-    ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
-    EXPECT_EQ(scene.program.programImage.get(), buffer);
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
-
-    EXPECT_FALSE(LoadSongProgram(scene.dir.File("VELM2/none.BIN"), scene.program));
-    EXPECT_EQ(scene.Loaded(), (Bytes{0x81, 0x05, 0, 0, 0, 0x83}));
+// A song program is taken whole or not at all: past the buffer's 10000 bytes only zero padding
+// may follow. A file that is not taken leaves the program as it was loaded before.
+TEST_F(Splice, LoadTakesTheWholeProgramOrNothing) {
+    auto bytes = [](size_t length, size_t nonZeroUpTo) {
+        Bytes b(length, 0);
+        for (size_t k = 0; k < std::min(length, nonZeroUpTo); ++k)
+            b[k] = static_cast<uint8_t>(k * 7 + 1);
+        return b;
+    };
+    const Bytes before{0x81, 0x05, 0, 0, 0, 0x83};
+    struct Case {
+        const char* name;
+        std::optional<Bytes> file;    // nothing: no file
+        std::optional<size_t> taken;  // the length taken; nothing: refused
+        SongProgramProblem problem;
+    };
+    using P = SongProgramProblem;
+    const Case cases[] = {
+        {"6 bytes", before, 6, P::None},
+        {"exactly the buffer", bytes(10000, 10000), 10000, P::None},
+        {"padded with zeros past the buffer", bytes(12000, 10000), 10000, P::None},
+        {"padded with 100 000 zeros", bytes(110000, 10000), 10000, P::None},
+        {"12000 bytes of program", bytes(12000, 12000), std::nullopt, P::TooLong},
+        {"one byte past the buffer", bytes(10001, 10001), std::nullopt, P::TooLong},
+        {"a byte far behind the padding", With(bytes(70000, 10000), 69999, {1}), std::nullopt,
+         P::TooLong},
+        {"empty", Bytes{}, std::nullopt, P::Empty},
+        {"missing", std::nullopt, std::nullopt, P::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.WriteSong(before);
+        ASSERT_TRUE(LoadSongProgram(scene.songPath, scene.program));
+        const uint8_t* buffer = scene.program.programImage.get();
+        std::filesystem::remove(scene.songPath);
+        if (c.file)
+            scene.WriteSong(*c.file);
+        SongProgramProblem problem = P::None;
+        EXPECT_EQ(LoadSongProgram(scene.songPath, scene.program, &problem), c.taken.has_value());
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(scene.program.programImage.get(), buffer) << "the buffer is reused";
+        if (c.taken)
+            EXPECT_EQ(scene.Loaded(), Bytes(c.file->begin(), c.file->begin() + *c.taken));
+        else
+            EXPECT_EQ(scene.Loaded(), before);
+    }
 }
 
 TEST(SpliceDecision, WhoseChoiceItIs) {
@@ -123,11 +153,11 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
     using Q = SpliceQuestion;
     using P = Placement;
     const Case cases[] = {
-        {"fits behind a header", 100, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
-        {"fits exactly", 200, {11, 0x2000, 200, false}, {}, {}, P::InPlace, 200, false},
+        {"fits behind a header", 100, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
+        {"fits exactly", 200, {11, 0x2000, 200, false, {}}, {}, {}, P::InPlace, 200, false},
         {"header too small, OK",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
@@ -135,7 +165,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"header too small, Cancel",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Cancel,
          Q::DoesNotFit,
          {},
@@ -143,7 +173,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"Overwrite is no answer to 112",
          100,
-         {11, 0x2000, 99, false},
+         {11, 0x2000, 99, false, {}},
          A::Overwrite,
          Q::DoesNotFit,
          {},
@@ -151,7 +181,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, Yes",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Overwrite,
          Q::OverwriteOrAppend,
          P::InPlaceNewHeader,
@@ -159,7 +189,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          true},
         {"measured, No",
          5,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::Appended,
@@ -167,22 +197,29 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
          false},
         {"measured, No, empty program",
          0,
-         {11, 1000, 7, true},
+         {11, 1000, 7, true, {}},
          A::Append,
          Q::OverwriteOrAppend,
          P::InPlace,
          0,
          false},
-        {"measured, Cancel", 5, {11, 1000, 7, true}, A::Cancel, Q::OverwriteOrAppend, {}, 7, true},
+        {"measured, Cancel",
+         5,
+         {11, 1000, 7, true, {}},
+         A::Cancel,
+         Q::OverwriteOrAppend,
+         {},
+         7,
+         true},
         {"measured too small",
          31,
-         {11, 1000, 30, true},
+         {11, 1000, 30, true, {}},
          A::Append,
          Q::DoesNotFit,
          P::Appended,
          30,
          true},
-        {"room -9", 0, {11, 0x7FFFFF00, -9, true}, A::Cancel, Q::DoesNotFit, {}, -9, true},
+        {"room -9", 0, {11, 0x7FFFFF00, -9, true, {}}, A::Cancel, Q::DoesNotFit, {}, -9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +330,90 @@ TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
     EXPECT_TRUE(plan.writes.empty());
 }
 
+// A write in place never covers the dispatch code that leads to the program (the pattern, the
+// handler's stretches, R): nothing is written then, neither in memory nor on a file. A write
+// that ends or begins just beside it is made as before, byte for byte.
+TEST_F(Splice, NeverWritesOverTheDispatchCodeItFollows) {
+    constexpr int32_t t = testing::kStdHandlerAt;  // a direct handler: its code is T .. R + 3
+    constexpr int32_t r = kR;
+    constexpr int32_t before = 0xF00;  // an old program in front of the handler
+    constexpr uint32_t i = testing::kStdDispatchAt;
+    // An old program behind a header at `a` with `room`, which R names.
+    auto behindHeader = [](int32_t a, int32_t room) {
+        return StandardMainImage(23, a).Header(a, room).bytes();
+    };
+    // An old program at `a` without header whose measured room is 32: its first bytes are
+    // whatever lies there, then E0 to a + 40 and an 83 there.
+    auto measured = [](int32_t a) {
+        MainImageBuilder m = StandardMainImage(23, a);
+        m.Put(static_cast<size_t>(a) + 4, {0xE0})
+            .Put(static_cast<size_t>(a) + 5, Le32Bytes(a + 40));
+        m.Put(static_cast<size_t>(a) + 40, {0x83});
+        return m.bytes();
+    };
+    // A handler that jumps from T + 11 to 0x1800, whose 0x82 stands at 0x180A.
+    auto jumping = [](int32_t a, int32_t room) {
+        MainImageBuilder m(testing::kStdMainLength);
+        m.Dispatch(testing::kStdDispatchAt, 23, testing::kStdHandlerAt)
+            .JumpHandler(testing::kStdHandlerAt, 0x1800, a)
+            .Header(a, room);
+        return m.bytes();
+    };
+    struct Case {
+        const char* name;
+        Bytes image;
+        int32_t a;      // the old program
+        size_t length;  // of the song program
+        SpliceAnswer answer;
+        bool covers;
+    };
+    const auto yes = SpliceAnswer::Overwrite;
+    const auto none = SpliceAnswer::Cancel;  // no question is asked
+    const Case cases[] = {
+        // The example of a room of 1000 at 0xF00, the program of 300 bytes over T and R.
+        {"R in the middle of the write", behindHeader(before, 1000), before, 300, none, true},
+        {"R at the end of the write", behindHeader(before, 1000), before, r + 4 - (before + 9),
+         none, true},
+        {"R partly covered: its first byte", behindHeader(before, 1000), before,
+         r + 1 - (before + 9), none, true},
+        {"the handler's first byte only", behindHeader(before, 1000), before, t + 1 - (before + 9),
+         none, true},
+        {"bytes the handler steps over (T + 2 to T + 5)", behindHeader(t - 7, 4), t - 7, 4, none,
+         true},
+        {"a new header at R", measured(r), r, 20, yes, true},
+        {"a new header just behind T", measured(t + 1), t + 1, 20, yes, true},
+        {"the jump's stretch of a handler", jumping(before, 1000), before, 0x100, none, true},
+        {"the jump target's stretch", jumping(0x1700, 0x200), 0x1700, 0x200, none, true},
+        {"the pattern", behindHeader(0x28000, 0x200), 0x28000, 0x200, none, true},
+        {"the pattern's first byte only", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009 + 1, none, true},
+        // Beside the dispatch code: written as before.
+        {"the write ends just before T", behindHeader(before, 1000), before, t - (before + 9), none,
+         false},
+        {"the write begins just after R", behindHeader(r + 4, 100), r + 4, 50, none, false},
+        {"a new header just after R", measured(r + 4), r + 4, 20, yes, false},
+        {"the write ends just before the pattern", behindHeader(0x28000, 0x200), 0x28000,
+         i - 7 - 0x28009, none, false},
+        {"the write begins just after the pattern", behindHeader(i + 4, 0x200), i + 4, 0x200, none,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes song(c.length, 0x83);
+        const SpliceOutcome outcome = Run(
+            c.image, song, c.answer == none ? std::vector<SpliceAnswer>{} : std::vector{c.answer});
+        if (c.covers) {
+            EXPECT_EQ(outcome, SpliceOutcome::CoversDispatch);
+            EXPECT_EQ(after, c.image);
+            continue;
+        }
+        ASSERT_EQ(outcome, SpliceOutcome::Written);
+        const Bytes header = c.answer == yes ? Header(c.a, 32) : Bytes{};
+        EXPECT_EQ(after, With(With(c.image, static_cast<size_t>(c.a), header),
+                              static_cast<size_t>(c.a) + 9, song));
+    }
+}
+
 TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     const Bytes image = StandardMainImage(23).Header(kA, 100000).bytes();
     // More operands than any loaded image can hold: a program image made by hand.
@@ -354,6 +475,85 @@ class RecordingFile : public ByteFile {
     int count_ = 0;
     uint64_t position_ = 0;
 };
+
+// A main image in memory whose `lose`th write is reported done but kept as nothing (`zeros`
+// false) or as zero bytes.
+class LosingFile : public MemoryByteFile {
+  public:
+    LosingFile(Bytes bytes, int lose, bool zeros)
+        : MemoryByteFile(std::move(bytes)), lose_(lose), zeros_(zeros) {}
+    size_t Read(void* buffer, size_t count) override {
+        const size_t n = MemoryByteFile::Read(buffer, count);
+        position_ += n;
+        return n;
+    }
+    uint64_t Seek(uint64_t offset) override { return position_ = MemoryByteFile::Seek(offset); }
+    uint64_t SeekToEnd() override { return position_ = MemoryByteFile::SeekToEnd(); }
+    void Write(const void* buffer, size_t count) override {
+        if (++writes_ != lose_) {
+            MemoryByteFile::Write(buffer, count);
+        } else if (zeros_) {
+            MemoryByteFile::Write(Bytes(count, 0).data(), count);
+        } else {
+            MemoryByteFile::Seek(position_ + count);
+        }
+        position_ += count;
+    }
+
+  private:
+    int lose_;
+    bool zeros_;
+    int writes_ = 0;
+    uint64_t position_ = 0;
+};
+
+// What a splice leaves written is read back after its last flush: a card that did not keep any
+// one of those writes (nothing, or zeros) makes it NotKept, and the old image is put back as
+// after a failed write. An in-place splice's shadow copy and the operand that named it are
+// gone by then (cut away, written over): the file the card keeps is the new one.
+TEST_F(Splice, EveryWriteThatTheCardDidNotKeepIsFoundAndTakenBack) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        SpliceAnswer answer;
+        int writes;     // of the splice
+        int firstKept;  // the first of them that the file keeps at its end
+    };
+    const Case cases[] = {
+        {"appended", StandardMainImage(23).Header(kA, 5).bytes(), SpliceAnswer::Append, 2, 1},
+        {"in place behind a header", StandardMainImage(23).Header(kA, 200).bytes(),
+         SpliceAnswer::Cancel, 4, 3},
+        {"in place with a new header", StandardMainImage(23).MeasuredProgram(kA, 200).bytes(),
+         SpliceAnswer::Overwrite, 4, 3},
+    };
+    const Bytes song = SongProgram(100);
+    scene.Load(song);
+    for (const Case& c : cases) {
+        for (bool zeros : {false, true}) {
+            for (int lose = 1; lose <= c.writes + 1; ++lose) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", write " << lose << (zeros ? " zeros" : " vanishes"));
+                LosingFile main(c.image, lose, zeros);
+                std::optional<DispatchSite> site = LocateDispatch(main, 23);
+                ASSERT_TRUE(site);
+                const SpliceOutcome outcome =
+                    SpliceSongProgram(main, scene.program, *site,
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                if (lose < c.firstKept || lose > c.writes) {
+                    EXPECT_EQ(outcome, SpliceOutcome::Written);
+                    LosingFile clean(c.image, 0, zeros);
+                    SpliceSongProgram(clean, scene.program, *LocateDispatch(clean, 23),
+                                      [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
+                    EXPECT_EQ(main.bytes(), clean.bytes());
+                    continue;
+                }
+                EXPECT_EQ(outcome, SpliceOutcome::NotKept);
+                EXPECT_EQ(main.bytes(), c.image);
+                EXPECT_EQ(scene.Loaded(), song);
+            }
+        }
+    }
+}
 
 // Bytes [from, to) of `write` laid into `image` (which grows with zero bytes as needed).
 void Persist(Bytes& image, const Step& write, uint64_t from, uint64_t to) {
@@ -627,14 +827,26 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         uint64_t end;  // the file's length, made sparse
         Bytes header;  // put at `headerAt` when not empty
         uint64_t headerAt;
+        SpliceOutcome outcome;
     };
     constexpr int32_t nearTop = 0x7FFFFFF0;
     const Case cases[] = {
-        {"appended at 2 GiB - 8", StandardMainImage(23).Header(kA, 5).bytes(), 0x7FFFFFF8u, {}, 0},
-        {"appended at 3 GiB", StandardMainImage(23).Header(kA, 5).bytes(), 3ull << 30, {}, 0},
+        {"appended at 2 GiB - 8",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         0x7FFFFFF8u,
+         {},
+         0,
+         SpliceOutcome::OutOfReach},
+        {"appended at 3 GiB",
+         StandardMainImage(23).Header(kA, 5).bytes(),
+         3ull << 30,
+         {},
+         0,
+         SpliceOutcome::OutOfReach},
         // The program itself would start at 2 GiB - 7, but its shadow copy past 2 GiB.
         {"in place behind a header below 2 GiB", StandardMainImage(23, nearTop).bytes(),
-         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop)},
+         uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop),
+         SpliceOutcome::ShadowOutOfReach},
     };
     const Bytes song = SongProgram(30);
     scene.Load(song);
@@ -647,7 +859,7 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         const Bytes operand = ReadAt(scene.mainPath, kR, 4);
         const Bytes tail = ReadAt(scene.mainPath, c.headerAt, 9 + song.size());
         bool copied = false;
-        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), SpliceOutcome::OutOfReach);
+        EXPECT_EQ(Run(SpliceAnswer::Append, [&] { copied = true; }), c.outcome);
         EXPECT_FALSE(copied) << "no copy is kept for a splice that cannot be made";
         EXPECT_EQ(std::filesystem::file_size(scene.mainPath), c.end);
         EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), operand);

@@ -22,13 +22,17 @@ struct Offered {
     QString label;  // what a screen reader says it is: its label's text, or else its name
 };
 
-// The text of the control's label (its label relation), or its name when it has none.
+// The text of the control's label (its label relation), or its name when it has none. A radio
+// button's label is its group's name, which a screen reader says before the button's own name.
 QString LabelOf(QAccessibleInterface* control) {
     const auto labels = control->relations(QAccessible::Label);
     if (labels.isEmpty())
         return control->text(QAccessible::Name);
     EXPECT_EQ(labels.size(), 1);
-    return labels.front().first->text(QAccessible::Name);
+    const QString label = labels.front().first->text(QAccessible::Name);
+    if (control->role() == QAccessible::RadioButton)
+        return label + u' ' + control->text(QAccessible::Name);
+    return label;
 }
 
 // The dialog's accessible children, in order, as a screen reader gets them.
@@ -93,10 +97,10 @@ TEST_F(AccessibilityTest, TheMainDialogNamesEachControlByItsLabel) {
                        {1001, R::EditableText, Q("歌(口LED点滅)")},
                        {1002, R::EditableText, Q("後奏(アウトロ)")},
                        {1004, R::ComboBox, Q("目の色")},
-                       {1005, R::RadioButton, Q("速い(20)")},
-                       {1006, R::RadioButton, Q("標準(30)")},
-                       {1007, R::RadioButton, Q("遅い(40)")},
-                       {1008, R::RadioButton, Q("その他")},
+                       {1005, R::RadioButton, Q("テンポ 速い(20)")},
+                       {1006, R::RadioButton, Q("テンポ 標準(30)")},
+                       {1007, R::RadioButton, Q("テンポ 遅い(40)")},
+                       {1008, R::RadioButton, Q("テンポ その他")},
                        {1009, R::EditableText, Q("テンポ その他")},
                        {1012, R::CheckBox, Q("ジュークボックス")},
                        {1013, R::EditableText, Q("曲数")},

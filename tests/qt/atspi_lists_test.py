@@ -29,21 +29,29 @@ def in_session_bus():
     """Runs this script again inside a session bus of its own, unless it is already there."""
     if os.environ.get("UTABA_ATSPI_SESSION") == "1":
         return
-    env = dict(os.environ, UTABA_ATSPI_SESSION="1")
+    # A runtime folder of its own: the accessibility bus launcher puts its socket there (else
+    # in ~/.cache/at-spi, where two sessions at once, two tests or two checkouts, take each
+    # other's bus).
+    runtime = tempfile.mkdtemp(prefix="utaba-atspi-run-")
+    env = dict(os.environ, UTABA_ATSPI_SESSION="1", XDG_RUNTIME_DIR=runtime)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env.pop("AT_SPI_BUS_ADDRESS", None)
-    sys.exit(subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env))
+    try:
+        status = subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
 
 
 class Session:
     """Xvfb and the accessibility bus, and the programs started in them; stopped by close()."""
 
-    def __init__(self):
+    def __init__(self, xvfb_options=()):
         self.processes = []
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+             "tcp"] + list(xvfb_options), pass_fds=[write_fd], stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -307,9 +315,16 @@ def main():
     return 0
 
 
-if __name__ == "__main__":
-    in_session_bus()
+def import_atspi():
+    """Debian's AT-SPI bindings, imported once the session bus is there (the other AT-SPI
+    tests use this script's helpers)."""
+    global Atspi, GLib
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi, GLib
+
+
+if __name__ == "__main__":
+    in_session_bus()
+    import_atspi()
     sys.exit(main())

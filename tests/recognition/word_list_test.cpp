@@ -94,6 +94,9 @@ TEST_F(WordListTest, IsReadOnceAndFindsTheLastWordOfANumber) {
     EXPECT_EQ(LastWordNumbered(*state, 23), 2);
     EXPECT_EQ(LastWordNumbered(*state, 5), 1);
     EXPECT_EQ(LastWordNumbered(*state, 6), -1);
+    EXPECT_EQ(NumberOfWord(*state, "other"), 5);
+    EXPECT_EQ(NumberOfWord(*state, "later"), 23);
+    EXPECT_EQ(NumberOfWord(*state, "none"), std::nullopt);
     WriteWords("h\n32,changed,a,b,23,c,d\n");
     ASSERT_TRUE(LoadRecognitionWords(*state));
     EXPECT_EQ(Words(), (std::vector<std::string>{"first", "other", "later"}));

@@ -146,6 +146,17 @@ std::vector<CommandScenario> MakeScenarios() {
     all.push_back(Splice("splice-measured-yes", Measured(50), {IDYES}, false));
     all.push_back(Splice("splice-append-112", WithHeader(3), {IDOK}, true));
     all.push_back(Splice("splice-append-no", Measured(50), {IDNO}, true));
+    {
+        // The handler lies in the old program's room, at its header's last byte: its jump at
+        // kA + 20 leads to the handler at 0x1000 whose operand names kA. The program written
+        // behind the header would cover the bytes the handler steps over.
+        constexpr int32_t t = kA + 8;
+        MainImageBuilder covered = WithHeader(200);
+        covered.Dispatch(kStdDispatchAt, kScenarioNumber, t).JumpHandler(t, kStdHandlerAt, kA);
+        CommandScenario s = Splice("splice-covers-dispatch", covered, {}, false);
+        s.refused = true;
+        all.push_back(s);
+    }
     return all;
 }
 

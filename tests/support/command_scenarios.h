@@ -33,12 +33,15 @@ struct CommandScenario {
     bool jukebox = false;   // ... in jukebox mode (with the count file)
     bool splice = false;    // the command splices into card/STARTUP.BIN
     bool appends = false;   // ... at its end
-    bool closes = false;    // the command ends the dialog
+    // ... in place, over its own dispatch code: refused before anything is written (110)
+    bool refused = false;
+    bool closes = false;  // the command ends the dialog
 };
 
 // Start-up, close saving the mode, Load of a WAV and of a record, Write of a record (single
-// song, jukebox, jukebox with the sound copy, with the sound copy) and the four splices (behind
-// a header, over a measured program answering Yes, appended after 112 and after No).
+// song, jukebox, jukebox with the sound copy, with the sound copy) and the five splices (behind
+// a header, over a measured program answering Yes, appended after 112 and after No, and one
+// behind a header that is refused because its write would cover the handler).
 const std::vector<CommandScenario>& CommandScenarios();
 const CommandScenario* FindCommandScenario(const std::string& name);
 

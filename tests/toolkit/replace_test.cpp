@@ -109,6 +109,28 @@ TEST(Replace, LeftoversOfAKilledRunAreRemovedByTheNextWrite) {
               (std::vector<std::string>{"SONG01.BIN", "~SONG02.BIN.4d2-1.utaba-tmp"}));
 }
 
+// The new file of one name is never taken for that of a name it begins with: a record named
+// SONG07 beside its sound copy SONG07.wav, whose new file waits for the record to be written.
+TEST(Replace, ANewFileBelongsToItsOwnNameOnly) {
+    const struct {
+        const char* name;
+        const char* target;
+        bool ours;
+    } cases[] = {
+        {"~SONG07.4d2-1.utaba-tmp", "SONG07", true},
+        {"~SONG07.wav.4d2-1.utaba-tmp", "SONG07.wav", true},
+        {"~SONG07.wav.4d2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.BIN.4d2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.4d2-.utaba-tmp", "SONG07", false},
+        {"~SONG07.4D2-1.utaba-tmp", "SONG07", false},
+        {"~SONG07.utaba-tmp", "SONG07", false},
+        {"SONG07.4d2-1.utaba-tmp", "SONG07", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReplacementOf(c.name, c.target), c.ours) << c.name << " of " << c.target;
+}
+
 #ifndef _WIN32
 // A FIFO, a device, a directory and a socket are refused at open at once, in every mode; the
 // open never waits for a peer.

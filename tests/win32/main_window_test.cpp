@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,10 @@
 #include "toolkit/profile.h"
 #include "toolkit/text.h"
 #include "win32_driver.h"
+
+// After the toolkit's Windows header, which takes back the macros that collide with our names.
+#include <ole2.h>
+#include <oleacc.h>
 
 namespace utaba {
 namespace {
@@ -134,21 +140,49 @@ TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
     EXPECT_EQ(testing::ReadText(ini), "[MODE]\r\nMULTI=1\r\nCOUNT=7\r\n");
 }
 
-// What the host told the accessibility service, for the test to read back.
-std::vector<std::pair<HWND, std::wstring>> g_named;
-std::vector<long> g_namingResults;
-void RecordName(HWND item, const std::wstring& name, long result) {
-    g_named.emplace_back(item, name);
-    g_namingResults.push_back(result);
+// What the hosts tell the accessibility service while a test runs, for the test to read back
+// (from the watcher's thread too: a message box is told about on the test's thread).
+struct Told {
+    HWND item;
+    win32::AccessibleProperty what;
+    std::string text;
+    long result;
+};
+std::mutex g_toldMutex;
+std::vector<Told> g_told;
+void RecordTold(HWND item, win32::AccessibleProperty what, const std::wstring& text, long result) {
+    const std::lock_guard<std::mutex> lock(g_toldMutex);
+    g_told.push_back({item, what, Narrow(text), result});
 }
+class Telling {
+  public:
+    Telling() {
+        const std::lock_guard<std::mutex> lock(g_toldMutex);
+        g_told.clear();
+        win32::ObserveAccessibleNames(RecordTold);
+    }
+    ~Telling() { win32::ObserveAccessibleNames(nullptr); }
+    std::vector<Told> SoFar() const {
+        const std::lock_guard<std::mutex> lock(g_toldMutex);
+        return g_told;
+    }
+    // The last text told of `what` for `item`, or nothing.
+    std::optional<std::string> Last(HWND item, win32::AccessibleProperty what) const {
+        std::optional<std::string> last;
+        for (const Told& t : SoFar()) {
+            if (t.item == item && t.what == what)
+                last = t.text;
+        }
+        return last;
+    }
+};
+using P = win32::AccessibleProperty;
 
 // Each edit and list is named by its label for screen readers (dynamic annotation). Where the
 // system keeps the names (Windows), the accessibility API gives them back; Wine's service answers
 // "not implemented", and then what the host handed over is what can be checked.
 TEST_F(Win32Window, EditsAndListsAreNamedByTheirLabels) {
-    g_named.clear();
-    g_namingResults.clear();
-    win32::ObserveAccessibleNames(RecordName);
+    const Telling telling;
     CUtabaDlg dlg;
     const std::vector<std::pair<int, std::string>> expected = {
         {kIdIntro, "前奏(イントロ)"},     {kIdSong, "歌(口LED点滅)"},
@@ -156,19 +190,27 @@ TEST_F(Win32Window, EditsAndListsAreNamedByTheirLabels) {
         {kIdTempoValue, "テンポ その他"}, {kIdSongCount, "曲数"},
     };
     Watcher watcher({{kMainCaption, [&](HWND w) {
-                          ASSERT_EQ(g_named.size(), expected.size());
+                          // The numbered controls' names (a group box is named too).
+                          std::vector<Told> named;
+                          for (const Told& t : telling.SoFar()) {
+                              for (const auto& [id, name] : expected) {
+                                  if (t.what == P::Name && t.item == ::GetDlgItem(w, id))
+                                      named.push_back(t);
+                              }
+                          }
+                          ASSERT_EQ(named.size(), expected.size());
                           for (size_t i = 0; i < expected.size(); ++i) {
                               const auto& [id, name] = expected[i];
                               SCOPED_TRACE(id);
-                              EXPECT_EQ(g_named[i].first, ::GetDlgItem(w, id));
-                              EXPECT_EQ(Narrow(g_named[i].second), name);
+                              EXPECT_EQ(named[i].item, ::GetDlgItem(w, id));
+                              EXPECT_EQ(named[i].text, name);
                               long role = 0;
                               const std::string given =
                                   AccessibleNameOf(::GetDlgItem(w, id), &role);
-                              if (g_namingResults[i] == S_OK) {
+                              if (named[i].result == S_OK) {
                                   EXPECT_EQ(given, name);
                               } else {
-                                  EXPECT_EQ(g_namingResults[i], E_NOTIMPL);
+                                  EXPECT_EQ(named[i].result, E_NOTIMPL);
                                   std::printf("the system names %d \"%s\" (role %ld)\n", id,
                                               given.c_str(), role);
                               }
@@ -176,7 +218,65 @@ TEST_F(Win32Window, EditsAndListsAreNamedByTheirLabels) {
                           ::PostMessageW(w, WM_CLOSE, 0, 0);
                       }}});
     EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
-    win32::ObserveAccessibleNames(nullptr);
+}
+
+// A screen reader hears each length with its unit and each field with its group: the edits'
+// descriptions, the radio buttons' group, and a name for the untitled jukebox group. The focus
+// starts on 閉じる with its focus ring shown, and the about box's icon is named.
+TEST_F(Win32Window, FieldsAreToldWithTheirUnitAndGroupAndTheFocusRingShows) {
+    const Telling telling;
+    // As on a system that hides the keyboard cues until a key is pressed (Windows' default).
+    BOOL cues = TRUE;
+    ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+    ::SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, nullptr, 0);
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    Watcher watcher(
+        {{kMainCaption,
+          [&](HWND w) {
+              main = w;
+              const struct {
+                  int id;
+                  std::optional<std::string> description;
+              } cases[] = {
+                  {kIdIntro, "×0.1秒、再生時間"},     {kIdSong, "×0.1秒、再生時間"},
+                  {kIdOutro, "×0.1秒、再生時間"},     {kIdEyeColour, std::nullopt},
+                  {kIdTempoFast, "テンポ"},           {kIdTempoNormal, "テンポ"},
+                  {kIdTempoSlow, "テンポ"},           {kIdTempoOther, "テンポ"},
+                  {kIdTempoValue, std::nullopt},      {kIdJukebox, std::nullopt},
+                  {kIdSongCount, "ジュークボックス"},
+              };
+              for (const auto& c : cases)
+                  EXPECT_EQ(telling.Last(::GetDlgItem(w, c.id), P::Description), c.description)
+                      << c.id;
+              std::vector<std::optional<std::string>> groups;
+              for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                  if ((::GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                      ClassOf(c) == "Button")
+                      groups.push_back(telling.Last(c, P::Name));
+              }
+              EXPECT_EQ(groups, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt,
+                                                                         "ジュークボックス"}))
+                  << "the captions of 再生時間 and テンポ are their names";
+
+              EXPECT_EQ(GuiOf(w).hwndFocus, ::GetDlgItem(w, kIdCancel));
+              EXPECT_TRUE(WaitUntil([w] {
+                  return !(::SendMessageW(w, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+              })) << "the focus ring is hidden";
+              ::PostMessageW(w, WM_SYSCOMMAND, kAboutCommand, 0);
+          }},
+         {"バージョン情報 Utaba", [&](HWND about) {
+              std::vector<std::optional<std::string>> icons;
+              for (HWND c = ::GetWindow(about, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                  if ((::GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                      icons.push_back(telling.Last(c, P::Name));
+              }
+              EXPECT_EQ(icons, (std::vector<std::optional<std::string>>{"情報"}));
+              ::PostMessageW(about, WM_COMMAND, IDOK, 0);
+              ::PostMessageW(main, WM_CLOSE, 0, 0);
+          }}});
+    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    ::SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(INT_PTR(cues)), 0);
 }
 
 // Every text shows whole in its control with the dialog font that the system gives (under Wine
@@ -239,6 +339,7 @@ TEST_F(Win32Window, EveryTextFitsItsControl) {
 // The entries of the eye-colour list draw their swatch: each palette colour, and for 他 the
 // colour that the chooser gave.
 TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
+    const Telling telling;
     CUtabaDlg dlg;
     auto drawn = [](HWND dialog, int index) -> COLORREF {
         HWND list = ::GetDlgItem(dialog, kIdEyeColour);
@@ -271,6 +372,7 @@ TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
          [&](HWND w) {
              for (int i = 0; i < kOtherColourEntry; ++i)
                  EXPECT_EQ(drawn(w, i), *EyePalette[i].colour) << i;
+             EXPECT_EQ(telling.Last(::GetDlgItem(w, kIdEyeColour), P::Value), std::nullopt);
              EXPECT_EQ(drawn(w, kOtherColourEntry), window) << "no colour yet";
              // Posted: the chooser that it opens keeps the handler running.
              HWND list = ::GetDlgItem(w, kIdEyeColour);
@@ -289,6 +391,11 @@ TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
         {kMainCaption,
          [&](HWND w) {
              EXPECT_TRUE(WaitUntil([&] { return drawn(w, kOtherColourEntry) == RGB(10, 20, 30); }));
+             // A screen reader hears 他 with the colour's value, and a palette entry by its name.
+             HWND list = ::GetDlgItem(w, kIdEyeColour);
+             EXPECT_EQ(telling.Last(list, P::Value), "他 (赤 10、緑 20、青 30)");
+             Pick(w, kIdEyeColour, 2);
+             EXPECT_EQ(telling.Last(list, P::Value), "");
              ::PostMessageW(w, WM_CLOSE, 0, 0);
          }},
     });
@@ -614,14 +721,18 @@ class MessagesDialog : public CDialog {
 };
 
 TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
+    // A screen reader hears the box as an alert of its kind: its role and description, and its
+    // icon's name.
     const struct {
         Icon icon;
         LPCWSTR standard;
-    } cases[] = {{Icon::Warning, IDI_WARNING},
-                 {Icon::Error, IDI_ERROR},
-                 {Icon::Information, IDI_INFORMATION},
-                 {Icon::Question, IDI_QUESTION},
-                 {Icon::None, nullptr}};
+        std::optional<std::string> kind;
+    } cases[] = {{Icon::Warning, IDI_WARNING, "警告"},
+                 {Icon::Error, IDI_ERROR, "エラー"},
+                 {Icon::Information, IDI_INFORMATION, "情報"},
+                 {Icon::Question, IDI_QUESTION, "質問"},
+                 {Icon::None, nullptr, std::nullopt}};
+    const Telling telling;
     MessagesDialog dlg;
     std::vector<std::pair<std::string, Watcher::Step>> steps{
         {kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdLoad, 0); }}};
@@ -629,9 +740,23 @@ TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
         dlg.requests.push_back(
             {0, "icon " + std::to_string(static_cast<int>(c.icon)), Buttons::Ok, c.icon});
         steps.push_back(
-            {"Utaba", [c](HWND box) {
+            {"Utaba", [c, &telling](HWND box) {
                  EXPECT_EQ(IconOf(box), c.standard ? ::LoadIconW(nullptr, c.standard) : nullptr)
                      << MessageTextOf(box);
+                 if (c.kind) {
+                     EXPECT_TRUE(WaitUntil([&] { return telling.Last(box, P::Role).has_value(); }));
+                     EXPECT_EQ(telling.Last(box, P::Role), std::to_string(ROLE_SYSTEM_ALERT));
+                     EXPECT_EQ(telling.Last(box, P::Description), c.kind);
+                     std::vector<std::optional<std::string>> icons;
+                     for (HWND i = ::GetWindow(box, GW_CHILD); i; i = ::GetWindow(i, GW_HWNDNEXT)) {
+                         if ((::GetWindowLongW(i, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                             ClassOf(i) == "Static")
+                             icons.push_back(telling.Last(i, P::Name));
+                     }
+                     EXPECT_EQ(icons, (std::vector<std::optional<std::string>>{c.kind}));
+                 } else {
+                     EXPECT_EQ(telling.Last(box, P::Role), std::nullopt);
+                 }
                  Answer(box, IDOK);
              }});
     }

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "commands/file_error_text.h"
+#include "platform/cli/command_table.h"
 #include "platform/cli/console.h"
+#include "platform/cli/options.h"
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"
@@ -14,15 +16,16 @@
 namespace utaba::cli {
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(const std::vector<std::string>&);
-};
-
-constexpr Command kCommands[] = {
-    {"inspect", Inspect}, {"record", Record},   {"jukebox", Jukebox},
-    {"splice", Splice},   {"restore", Restore},
-};
+// True when `args` asks for help: "--help" or "-h" before a "--".
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -40,34 +43,28 @@ int RunCardTool(const std::vector<std::string>& args) {
         WriteOut("utaba-card " UTABA_VERSION "\n");
         return kExitOk;
     }
-    for (const Command& command : kCommands) {
-        if (name != command.name)
-            continue;
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
-        try {
-            return command.run(rest);
-        } catch (const FileError& error) {
-            WriteErr(OneLine(FileErrorText(error)) + "\n");
-        } catch (const std::bad_alloc&) {
-            Message(res::kMsgOutOfMemory);
-        }
-        return kExitFailed;
+    const CommandSpec* command = FindCommand(name);
+    if (!command) {
+        WriteErr("utaba-card: unknown command '" + OneLine(name) + "'\n");
+        WriteErr("Try 'utaba-card --help'.\n");
+        return kExitUsage;
     }
-    WriteErr("utaba-card: unknown command '" + OneLine(name) + "'\n");
-    WriteErr("Try 'utaba-card --help'.\n");
-    return kExitUsage;
-}
-
-bool PrintedHelp(const std::string& command, const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--help" || arg == "-h") {
-            WriteOut(HelpText(command));
-            return true;
-        }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+        WriteOut(HelpText(name));
+        return kExitOk;
     }
-    return false;
+    try {
+        std::optional<Options> options = Options::Parse(name, rest, command->flags);
+        if (!options)
+            return kExitUsage;
+        return command->run(*options);
+    } catch (const FileError& error) {
+        WriteErr(OneLine(FileErrorText(error)) + "\n");
+    } catch (const std::bad_alloc&) {
+        Message(res::kMsgOutOfMemory);
+    }
+    return kExitFailed;
 }
 
 std::string BesideTool(const std::string& name) {

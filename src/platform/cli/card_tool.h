@@ -13,21 +13,25 @@
 
 namespace utaba::cli {
 
-// Runs the command line `args` (without the program's name); returns the exit status. A file
-// error or a failed allocation ends the command with its message and kExitFailed.
+// Runs the command line `args` (without the program's name); returns the exit status. "--help"
+// or "-h" among a command's arguments (before a "--") prints its help; its other arguments are
+// parsed by its flags before it runs. A file error or a failed allocation ends the command with
+// its message and kExitFailed.
 int RunCardTool(const std::vector<std::string>& args);
 
-// The commands; `args` are the words after the command's name.
-int Inspect(const std::vector<std::string>& args);
-int Record(const std::vector<std::string>& args);
-int Jukebox(const std::vector<std::string>& args);
-int Splice(const std::vector<std::string>& args);
-int Restore(const std::vector<std::string>& args);
+class Options;
 
-// The help of `command` ("" for the tool's own), as printed by --help.
+// The commands (platform/cli/command_table.h names them and their flags), each on its parsed
+// command line.
+int Inspect(const Options& options);
+int Record(const Options& options);
+int Jukebox(const Options& options);
+int Splice(const Options& options);
+int Restore(const Options& options);
+
+// The help of `command` (the tool's own for "" or a name that is no command), as printed by
+// --help: made from the command table.
 std::string HelpText(const std::string& command);
-// True (and the help printed on standard output) when `args` asks for help.
-bool PrintedHelp(const std::string& command, const std::vector<std::string>& args);
 
 // A file beside the utaba-card executable (the robot maker's files lie there, as beside Utaba).
 std::string BesideTool(const std::string& name);

@@ -12,7 +12,6 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
@@ -20,8 +19,6 @@ namespace utaba::cli {
 namespace {
 
 using namespace res;
-
-const std::string kCommand = "inspect";
 
 // A file of the card that could not be read, on standard error.
 void ReadFailure(const std::string& path, const std::string& reason) {
@@ -215,34 +212,24 @@ void PrintJson(const CardFacts& card) {
 
 }  // namespace
 
-int Inspect(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"json", false}, {"words", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Positional().size() != 1)
-        return UsageError(kCommand, "give a card's folder or one of its files");
-    const std::string path = FullPathOf(options->Positional()[0]);
+int Inspect(const Options& options) {
+    if (options.Positional().size() != 1)
+        return UsageError(options, "give a card's folder or one of its files");
+    const std::string path = FullPathOf(options.Positional()[0]);
 
-    if (!IsFolder(path)) {
-        CFile file;
-        if (!file.Open(path, CFile::Mode::Read)) {
-            Message(kMsgFileErrorBase + static_cast<int>(file.LastOpenError()), path);
-            return kExitFailed;
-        }
-        file.Close();
-    }
     InspectJob job;
     job.path = path;
     job.programFolder = FolderOf(ExecutablePath());
     job.wordFile =
-        options->Has("words") ? FullPathOf(options->Value("words")) : BesideTool(kWordFileName);
+        options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);
+    if (card.openError) {
+        Message(kMsgFileErrorBase + static_cast<int>(*card.openError), path);
+        return kExitFailed;
+    }
     CliCommandUi ui;
     if (card.startup && card.wordsMissing) {
-        Cause cause{card.wordFile, card.wordsError, !options->Has("words")};
+        Cause cause{card.wordFile, card.wordsError, !options.Has("words")};
         ui.Fail(kMsgWordFileFailed, cause);
     }
     if (card.startup && card.startup->readError) {
@@ -260,7 +247,7 @@ int Inspect(const std::vector<std::string>& args) {
     if (card.records.empty() && !card.count && !card.startup)
         WriteErr("utaba-card inspect: " + OneLine(path) +
                  " holds no card files (SONG_DATA.BIN, SONGnn.BIN, SONG_NO.BIN, STARTUP.BIN)\n");
-    if (options->Has("json")) {
+    if (options.Has("json")) {
         WriteOutAsUtf8();
         PrintJson(card);
     } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cli/card_tool.h"
+#include "platform/cli/command_table.h"
 #include "platform/cli/console.h"
 
 namespace {
@@ -12,8 +13,9 @@ namespace {
 // Takes the global option --utf8 out of `args`, wherever it stands before a "--"; true when it
 // was given. It says how the output is encoded, so no command sees it.
 bool TakeUtf8Option(std::vector<std::string>& args) {
+    const std::string flag = std::string("--") + utaba::cli::kUtf8Flag.name;
     const auto end = std::find(args.begin(), args.end(), "--");
-    const auto kept = std::remove(args.begin(), end, "--utf8");
+    const auto kept = std::remove(args.begin(), end, flag);
     const bool given = kept != end;
     args.erase(kept, end);
     return given;

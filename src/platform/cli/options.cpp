@@ -6,8 +6,9 @@ namespace utaba::cli {
 
 std::optional<Options> Options::Parse(const std::string& command,
                                       const std::vector<std::string>& args,
-                                      std::span<const FlagRule> rules) {
+                                      std::span<const Flag> flags) {
     Options options;
+    options.command_ = command;
     bool onlyPositional = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -25,12 +26,12 @@ std::optional<Options> Options::Parse(const std::string& command,
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const FlagRule* rule = nullptr;
-        for (const FlagRule& s : rules) {
-            if (name == s.name)
-                rule = &s;
+        const Flag* flag = nullptr;
+        for (const Flag& f : flags) {
+            if (name == f.name)
+                flag = &f;
         }
-        if (!rule) {
+        if (!flag) {
             UsageError(command, "unknown option '--" + name + "'");
             return std::nullopt;
         }
@@ -39,7 +40,7 @@ std::optional<Options> Options::Parse(const std::string& command,
             return std::nullopt;
         }
         std::string value;
-        if (rule->takesValue) {
+        if (flag->TakesValue()) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {

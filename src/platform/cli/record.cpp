@@ -12,8 +12,6 @@
 #include "songdata/card_files.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
-#include "toolkit/failure_reason.h"
-#include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
@@ -26,13 +24,12 @@ constexpr uint32_t kMaxField = 0xFFFF;
 
 // Reads the 16-bit option `name` into `field` when it is given; false after a usage message when
 // it is not a number from 0 to 65535.
-bool TakeField(const std::string& command, const Options& options, const char* name,
-               uint16_t& field) {
+bool TakeField(const Options& options, const char* name, uint16_t& field) {
     if (!options.Has(name))
         return true;
     std::optional<uint32_t> value = ParseNumber(options.Value(name), 0, kMaxField);
     if (!value) {
-        UsageError(command, std::string("--") + name + " takes a whole number from 0 to 65535");
+        UsageError(options, std::string("--") + name + " takes a whole number from 0 to 65535");
         return false;
     }
     field = static_cast<uint16_t>(*value);
@@ -40,15 +37,15 @@ bool TakeField(const std::string& command, const Options& options, const char* n
 }
 
 // The tempo and eye colour of --tempo and --colour, over the defaults of the window (30, 橙).
-bool TakeTempoAndColour(const std::string& command, const Options& options, SongSettings& s) {
+bool TakeTempoAndColour(const Options& options, SongSettings& s) {
     s.tempo = kTempoNormal;
     s.SetEyeColour(*EyePalette[kDefaultColourEntry].colour);
-    if (!TakeField(command, options, "tempo", s.tempo))
+    if (!TakeField(options, "tempo", s.tempo))
         return false;
     if (options.Has("colour")) {
         std::optional<ColourRef> colour = ParseColour(options.Value("colour"));
         if (!colour) {
-            UsageError(command,
+            UsageError(options,
                        "--colour takes a colour name (黒 橙 赤 緑 青 桃 水 黄 白) or R,G,B");
             return false;
         }
@@ -59,92 +56,60 @@ bool TakeTempoAndColour(const std::string& command, const Options& options, Song
 
 }  // namespace
 
-int Record(const std::vector<std::string>& args) {
-    const std::string command = "record";
-    if (PrintedHelp(command, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {
-        {"intro", true}, {"song", true},   {"sound", true},    {"outro", true},
-        {"tempo", true}, {"colour", true}, {"jukebox", false}, {"count", true},
-    };
-    std::optional<Options> options = Options::Parse(command, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Positional().size() != 1)
-        return UsageError(command, "give one record file (OUT.BIN)");
-    const std::string out = FullPathOf(options->Positional()[0]);
+int Record(const Options& options) {
+    if (options.Positional().size() != 1)
+        return UsageError(options, "give one record file (OUT.BIN)");
+    const std::string out = FullPathOf(options.Positional()[0]);
     if (IsNamed(out, kMainProgramName))
-        return UsageError(command, "STARTUP.BIN is the robot's main program; splice writes it");
-    const bool jukebox = options->Has("jukebox");
-    if (jukebox != options->Has("count"))
-        return UsageError(command, "--jukebox and --count N go together");
+        return UsageError(options, "STARTUP.BIN is the robot's main program; splice writes it");
+    const bool jukebox = options.Has("jukebox");
+    if (jukebox != options.Has("count"))
+        return UsageError(options, "--jukebox and --count N go together");
     std::optional<uint32_t> count;
     if (jukebox) {
-        count = ParseNumber(options->Value("count"), 0, 0xFFFFFFFFu);
+        count = ParseNumber(options.Value("count"), 0, 0xFFFFFFFFu);
         if (!count)
-            return UsageError(command, "--count takes a whole number");
+            return UsageError(options, "--count takes a whole number");
     }
     SongSettings s;
-    if (!TakeField(command, *options, "intro", s.introLength) ||
-        !TakeField(command, *options, "song", s.songLength) ||
-        !TakeField(command, *options, "outro", s.outroLength) ||
-        !TakeTempoAndColour(command, *options, s))
+    if (!TakeField(options, "intro", s.introLength) || !TakeField(options, "song", s.songLength) ||
+        !TakeField(options, "outro", s.outroLength) || !TakeTempoAndColour(options, s))
         return kExitUsage;
     RecordJob job;
     job.recordPath = out;
     job.record = s;
     job.jukebox = jukebox;
     job.count = count;
-    job.soundPath = options->Has("sound") ? FullPathOf(options->Value("sound")) : "";
+    job.soundPath = options.Has("sound") ? FullPathOf(options.Value("sound")) : "";
+    job.songLengthFromSound = !options.Has("song");
     job.backupFolder = BesideTool(kBackupFolder);
     CliCommandUi ui;
-    if (!job.soundPath.empty() && !options->Has("song")) {
-        ClearFailureReason();
-        std::optional<uint64_t> length = ProbeSoundFile(job.soundPath);
-        if (!length) {
-            ui.Fail(kMsgSoundReadFailed, CauseOf(job.soundPath, kNotASoundReason));
-            return kExitFailed;
-        }
-        job.record.songLength = static_cast<uint16_t>(*length);  // a record keeps the low 16 bits
-    }
     return WriteRecord(job, ui).failed ? kExitFailed : kExitOk;
 }
 
-int Jukebox(const std::vector<std::string>& args) {
-    const std::string command = "jukebox";
-    if (PrintedHelp(command, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"tempo", true}, {"colour", true}, {"start", true}};
-    std::optional<Options> options = Options::Parse(command, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Positional().size() < 2)
-        return UsageError(command, "give the card's folder and at least one WAV file");
+int Jukebox(const Options& options) {
+    if (options.Positional().size() < 2)
+        return UsageError(options, "give the card's folder and at least one WAV file");
     SongSettings s;
-    if (!TakeTempoAndColour(command, *options, s))
+    if (!TakeTempoAndColour(options, s))
         return kExitUsage;
-    uint32_t start = 1;
-    if (options->Has("start")) {
-        std::optional<uint32_t> value = ParseNumber(options->Value("start"), 1, kMaxSongCount);
+    // The range of --start is the command's to check; a text that is no number gets its words.
+    const std::string startRange = "--start takes a song number from " +
+                                   std::to_string(kMinSongCount) + " to " +
+                                   std::to_string(kMaxSongCount);
+    uint32_t start = kMinSongCount;
+    if (options.Has("start")) {
+        std::optional<uint32_t> value = ParseNumber(options.Value("start"), 0, INT32_MAX);
         if (!value)
-            return UsageError(command, "--start takes a song number from 1 to 59");
+            return UsageError(options, startRange);
         start = *value;
     }
-    const std::string card = FullPathOf(options->Positional()[0]);
-    const std::vector<std::string> given(options->Positional().begin() + 1,
-                                         options->Positional().end());
+    const std::string card = FullPathOf(options.Positional()[0]);
+    const std::vector<std::string> given(options.Positional().begin() + 1,
+                                         options.Positional().end());
     std::vector<std::string> sounds;
     for (const std::string& sound : given)
         sounds.push_back(FullPathOf(sound));
-    const uint64_t last = start + sounds.size() - 1;
-    if (last > kMaxSongCount) {
-        Message(kMsgJukeboxCountRange);
-        return kExitUsage;
-    }
-    if (!IsFolder(card)) {
-        Message(kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound), card);
-        return kExitFailed;
-    }
 
     JukeboxJob job;
     job.folder = card;
@@ -154,6 +119,16 @@ int Jukebox(const std::vector<std::string>& args) {
     job.backupFolder = BesideTool(kBackupFolder);
     CliCommandUi ui;
     const JukeboxOutcome outcome = WriteJukeboxCard(job, ui);
+    switch (outcome.refusal) {
+        case JukeboxRefusal::None:
+            break;
+        case JukeboxRefusal::FirstOutOfRange:
+            return UsageError(options, startRange);
+        case JukeboxRefusal::TooManySongs:
+            return kExitUsage;
+        case JukeboxRefusal::NoFolder:
+            return kExitFailed;
+    }
     // A line for each song whose record and sound copy are on the card, and for no other.
     std::string lines;
     for (size_t k = 0; k < outcome.written.size(); ++k)

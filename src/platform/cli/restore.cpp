@@ -7,59 +7,46 @@
 #include "platform/cli/options.h"
 #include "program/splice.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
-namespace {
 
 using namespace res;
 
-const std::string kCommand = "restore";
-
-}  // namespace
-
-int Restore(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {{"list", false}, {"from", true}};
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Has("list") && options->Has("from"))
-        return UsageError(kCommand, "give either --list or --from COPY");
+int Restore(const Options& options) {
+    if (options.Has("list") && options.Has("from"))
+        return UsageError(options, "give --list or --from COPY, not both");
     // Without a file, --list lists the copies of every file.
-    const size_t files = options->Positional().size();
-    if (files > 1 || (files == 0 && !options->Has("list")))
-        return UsageError(kCommand, "give the file to put back (STARTUP.BIN, a record, ...)");
-    const std::string path = files ? FullPathOf(options->Positional()[0]) : "";
+    const size_t files = options.Positional().size();
+    if (files > 1 || (files == 0 && !options.Has("list")))
+        return UsageError(options, "give the file to put back (STARTUP.BIN, a record, ...)");
+    const std::string path = files ? FullPathOf(options.Positional()[0]) : "";
     const std::string folder = BesideTool(kBackupFolder);
 
-    if (!options->Has("from")) {
-        std::vector<BackupCopy> copies;
-        if (!ReadBackupCopies(folder, path, copies)) {
-            WriteErr("utaba-card restore: " + OneLine(folder) + ": " +
-                     OneLine(LastFailureReason()) + "\n");
+    if (!options.Has("from")) {
+        const KeptCopyList list = ListKeptCopies(folder, path);
+        if (list.unreadable) {
+            WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
+                     "\n");
             return kExitFailed;
         }
-        if (copies.empty()) {
+        if (list.copies.empty()) {
             WriteErr("utaba-card restore: no kept copies " +
                      (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
                      OneLine(folder) + "\n");
             return kExitOk;
         }
         std::string lines;
-        for (const BackupCopy& copy : copies)
+        for (const BackupCopy& copy : list.copies)
             lines += copy.time + "\t" + (path.empty() ? copy.fileName + "\t" : "") +
                      OneLine(copy.path) + "\n";
         WriteOut(lines);
         return kExitOk;
     }
     // A copy is named by its path, or by its name in the folder of kept copies.
-    std::string from = options->Value("from");
+    std::string from = options.Value("from");
     from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     CliCommandUi ui;
     if (!RestoreKeptCopy({path, from, folder}, ui))

@@ -17,8 +17,6 @@ namespace {
 
 using namespace res;
 
-const std::string kCommand = "splice";
-
 // The number of --number (a whole number, or the picker's message) or of --word (the last word
 // of that text in the word list); nothing after the message or usage error, with `exit` set.
 std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
@@ -43,13 +41,9 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
         return std::nullopt;
     }
     const std::string word = options.Value("word");
-    std::optional<int32_t> number;
-    for (int32_t i = 0; i < list.wordCount; ++i) {
-        if (list.words[i].text == word)
-            number = list.words[i].number;
-    }
+    std::optional<int32_t> number = NumberOfWord(list, word);
     if (!number)
-        UsageError(kCommand, "the word list " + list.wordFile + " has no word " + word);
+        UsageError(options, "the word list " + list.wordFile + " has no word " + word);
     return number;
 }
 
@@ -57,7 +51,7 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
 std::optional<int32_t> NumberToSplice(const Options& options, int& exit) {
     exit = kExitUsage;
     std::optional<int32_t> number = NumberGiven(options, exit);
-    if (number && (*number < kMinRecognitionNumber || *number > kMaxRecognitionNumber)) {
+    if (number && !IsRecognitionNumber(*number)) {
         Message(kMsgEnterIntegerRange, std::to_string(kMinRecognitionNumber),
                 std::to_string(kMaxRecognitionNumber));
         return std::nullopt;
@@ -77,40 +71,33 @@ std::string Describe(const SplicePlan& plan, int32_t number) {
 
 }  // namespace
 
-int Splice(const std::vector<std::string>& args) {
-    if (PrintedHelp(kCommand, args))
-        return kExitOk;
-    static constexpr FlagRule rules[] = {
-        {"number", true}, {"word", true},       {"jukebox", false}, {"program", true},
-        {"words", true},  {"overwrite", false}, {"append", false},
-    };
-    std::optional<Options> options = Options::Parse(kCommand, args, rules);
-    if (!options)
-        return kExitUsage;
-    if (options->Positional().size() != 1)
-        return UsageError(kCommand, "give the card's STARTUP.BIN");
-    const std::string path = FullPathOf(options->Positional()[0]);
+int Splice(const Options& options) {
+    if (options.Positional().size() != 1)
+        return UsageError(options, "give the card's STARTUP.BIN");
+    const std::string path = FullPathOf(options.Positional()[0]);
     if (!IsNamed(path, kMainProgramName))
-        return UsageError(kCommand, "the robot's main program is a file named STARTUP.BIN");
-    if (options->Has("number") == options->Has("word"))
-        return UsageError(kCommand, "give either --number N or --word TEXT");
-    if (options->Has("jukebox") && options->Has("program"))
-        return UsageError(kCommand, "give either --jukebox or --program FILE");
-    if (options->Has("overwrite") && options->Has("append"))
-        return UsageError(kCommand, "give either --overwrite or --append");
+        return UsageError(options, "the robot's main program is a file named STARTUP.BIN");
+    if (!options.Has("number") && !options.Has("word"))
+        return UsageError(options, "give --number N or --word TEXT");
+    if (options.Has("number") && options.Has("word"))
+        return UsageError(options, "give --number N or --word TEXT, not both");
+    if (options.Has("jukebox") && options.Has("program"))
+        return UsageError(options, "give --jukebox or --program FILE, not both");
+    if (options.Has("overwrite") && options.Has("append"))
+        return UsageError(options, "give --overwrite or --append, not both");
 
     int exit = kExitOk;
-    std::optional<int32_t> number = NumberToSplice(*options, exit);
+    std::optional<int32_t> number = NumberToSplice(options, exit);
     if (!number)
         return exit;
 
     SpliceJob job;
     job.mainPath = path;
-    job.programPath = options->Has("program") ? FullPathOf(options->Value("program"))
-                                              : SongProgramBesideTool(options->Has("jukebox"));
-    job.programIsMakers = !options->Has("program");
+    job.programPath = options.Has("program") ? FullPathOf(options.Value("program"))
+                                             : SongProgramBesideTool(options.Has("jukebox"));
+    job.programIsMakers = !options.Has("program");
     job.backupFolder = BesideTool(kBackupFolder);
-    CliCommandUi ui(*number, {options->Has("overwrite"), options->Has("append")});
+    CliCommandUi ui(*number, {options.Has("overwrite"), options.Has("append")});
     SongProgram program;
     const SpliceReport report = SpliceIntoMainProgram(job, program, ui);
     switch (report.status) {

@@ -3,9 +3,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 
 #include "platform/qt/template_window.h"
+#include "res/messages.h"
 
 namespace utaba::qt {
 namespace {
@@ -19,6 +26,45 @@ QString WithoutMnemonic(const QString& text) {
         out += text[i];
     }
     return out;
+}
+
+template <class T>
+QList<T*> ControlsOf(const QWidget& window) {
+    return window.findChildren<T*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The group box whose frame holds `control` (a control of a template window), or nullptr.
+QGroupBox* GroupAround(const QWidget& control) {
+    for (QGroupBox* box : ControlsOf<QGroupBox>(*control.parentWidget())) {
+        if (box != &control && box->geometry().contains(control.geometry()))
+            return box;
+    }
+    return nullptr;
+}
+
+// A group box's name as a screen reader tells it: its caption, or the name given to it.
+QString GroupName(const QGroupBox& box) {
+    return box.accessibleName().isEmpty() ? WithoutMnemonic(box.title()) : box.accessibleName();
+}
+
+// The text that follows edit `edit` on its row in the same group, such as its unit ("×0.1秒"),
+// or nullptr.
+QLabel* TextAfter(const QLineEdit& edit) {
+    const QRect field = edit.geometry();
+    QLabel* nearest = nullptr;
+    for (QLabel* label : ControlsOf<QLabel>(*edit.parentWidget())) {
+        const QRect r = label->geometry();
+        if (label->text().isEmpty() || r.left() <= field.right() || r.top() > field.bottom() ||
+            r.bottom() < field.top() || GroupAround(*label) != GroupAround(edit))
+            continue;
+        if (!nearest || r.left() < nearest->geometry().left())
+            nearest = label;
+    }
+    return nearest;
+}
+
+QString Text(int id) {
+    return QString::fromStdString(res::LoadText(id));
 }
 
 class DialogAccessible : public QAccessibleWidget {
@@ -40,12 +86,14 @@ class DialogAccessible : public QAccessibleWidget {
 
   private:
     // The controls in creation order, which is the template's; a hidden one is not there for
-    // anyone.
+    // anyone. The window's context menu is there while it is open, as the window's last child
+    // (Qt leaves a pop-up out of the application's windows, so it would be nowhere else).
     QList<QWidget*> Offered() const {
         QList<QWidget*> offered;
         for (QObject* object : widget()->children()) {
             auto* control = qobject_cast<QWidget*>(object);
-            if (control && !control->isWindow() && !control->isHidden())
+            if (control && !control->isHidden() &&
+                (!control->isWindow() || qobject_cast<QMenu*>(control)))
                 offered << control;
         }
         return offered;
@@ -61,6 +109,17 @@ class RadioAccessible : public QAccessibleWidget {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return WithoutMnemonic(Button()->text());
         return QAccessibleWidget::text(t);
+    }
+    // A radio button is labelled by the group box around it too, which is how a screen reader
+    // finds the name of a radio group (Orca tells it on arriving in the group).
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label) {
+            if (QGroupBox* box = GroupAround(*widget()))
+                related.append({QAccessible::queryAccessibleInterface(box), QAccessible::Label});
+        }
+        return related;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -94,10 +153,13 @@ class ListAccessible : public QAccessibleWidget {
     // reports a change of the entry as a change of the name. So the name is the shown entry
     // (unless the window names the list itself), and the label comes through the label
     // relation of the QLabel whose buddy the list is.
+    // An entry told otherwise than by its text (a colour by its value) is told so here too.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value ||
-            (t == QAccessible::Name && widget()->accessibleName().isEmpty()))
-            return List()->currentText();
+            (t == QAccessible::Name && widget()->accessibleName().isEmpty())) {
+            const QString told = List()->currentData(Qt::AccessibleTextRole).toString();
+            return told.isEmpty() ? List()->currentText() : told;
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -149,6 +211,61 @@ QAccessibleInterface* TemplateInterfaces(const QString& className, QObject* obje
 }
 
 }  // namespace
+
+void DescribeControls(QWidget& window) {
+    for (QGroupBox* box : ControlsOf<QGroupBox>(window)) {
+        if (!box->title().isEmpty())
+            continue;
+        for (QCheckBox* check : ControlsOf<QCheckBox>(window)) {
+            if (GroupAround(*check) == box)
+                box->setAccessibleName(WithoutMnemonic(check->text()));
+        }
+    }
+    for (QLineEdit* edit : ControlsOf<QLineEdit>(window)) {
+        QStringList description;
+        if (QLabel* after = TextAfter(*edit))
+            description << after->text();
+        if (QGroupBox* box = GroupAround(*edit)) {
+            const QString group = GroupName(*box);
+            if (!group.isEmpty() && !edit->accessibleName().contains(group))
+                description << group;
+        }
+        if (!description.isEmpty())
+            edit->setAccessibleDescription(description.join(u'、'));
+    }
+    for (QLabel* label : ControlsOf<QLabel>(window)) {
+        if (label->text().isEmpty() && !label->pixmap().isNull())
+            label->setAccessibleName(Text(res::kTextIconInformation));
+    }
+}
+
+void NameMessageIcon(QMessageBox& box) {
+    int kind = 0;
+    switch (box.icon()) {
+        case QMessageBox::Warning:
+            kind = res::kTextIconWarning;
+            break;
+        case QMessageBox::Information:
+            kind = res::kTextIconInformation;
+            break;
+        case QMessageBox::Question:
+            kind = res::kTextIconQuestion;
+            break;
+        case QMessageBox::Critical:
+            kind = res::kTextIconError;
+            break;
+        default:
+            return;
+    }
+    // Qt tells the box itself as an alert (its AT-SPI role), whatever its kind.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(Text(kind));
+    box.setAccessibleDescription(Text(kind));
+}
+
+QString ColourValueText(int red, int green, int blue) {
+    return Text(res::kTextColourValue).arg(red).arg(green).arg(blue);
+}
 
 void InstallAccessibility() {
     static const bool installed = [] {

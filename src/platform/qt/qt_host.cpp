@@ -1,6 +1,7 @@
 #include "platform/qt/qt_host.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,9 +20,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/qt_services.h"
 #include "res/messages.h"
+#include "songdata/song_settings.h"
 
 namespace utaba::qt {
 namespace {
@@ -215,6 +218,19 @@ void QtDialogHost::SetItemColour(int id, int index, std::optional<ColourRef> col
     const int side = list.fontMetrics().ascent();
     list.setIconSize(QSize(side, side));
     list.setItemIcon(index, SwatchIcon(*colour, side, list.devicePixelRatioF()));
+    // An entry whose text does not name the colour it shows (他) is told with the colour's value,
+    // which a sighted user sees in the swatch.
+    const QString text = list.itemText(index);
+    if (PaletteColourNamed(text.toStdString()) == colour)
+        return;
+    const QString told =
+        text + QStringLiteral(" (") +
+        ColourValueText(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF) + u')';
+    list.setItemData(index, told, Qt::AccessibleTextRole);
+    if (index == list.currentIndex()) {
+        QAccessibleValueChangeEvent changed(&list, told);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 bool QtDialogHost::AppendSystemMenuItem(const std::string& text, int command) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "platform/qt/accessibility.h"
 #include "toolkit/app_paths.h"
 
 namespace utaba::qt {
@@ -151,6 +152,7 @@ int ShowMessageBox(QWidget* parent, const MessageRequest& request) {
     box.setTextFormat(Qt::PlainText);  // a path with "<" must not become markup
     box.setText(ToQString(request.text));
     box.setIcon(BoxIcon(request.icon, request.buttons));
+    NameMessageIcon(box);
     box.setStandardButtons(BoxButtons(request.buttons));
     box.setDefaultButton(FirstButton(request.buttons));
     box.exec();

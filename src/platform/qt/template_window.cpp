@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -62,6 +63,15 @@ TemplateWindow::TemplateWindow(const res::DialogTemplate& dialog, QWidget* owner
     setSizeGripEnabled(false);
     InstallAccessibility();
     BuildControls();
+    DescribeControls(*this);
+}
+
+void TemplateWindow::showEvent(QShowEvent* event) {
+    // The focus that the window starts with shows its focus ring, as after Tab: the window is
+    // used from the keyboard from its first moment (Qt draws the ring only once the focus has
+    // moved by a key, and forgets that when the window is shown).
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QDialog::showEvent(event);
 }
 
 QWidget* TemplateWindow::Control(int id) const {

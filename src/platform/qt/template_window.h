@@ -56,6 +56,7 @@ class TemplateWindow : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Whatever would accept or reject the dialog is a command; only EndDialog ends it.
     void accept() override;

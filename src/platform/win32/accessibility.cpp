@@ -5,10 +5,164 @@
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <vector>
+
 namespace utaba::win32 {
 namespace {
 
+using res::ControlKind;
+using res::ControlTemplate;
+
 AccessibleNameObserver g_nameObserver = nullptr;
+
+// The accessibility service, released at the end of the scope; null where COM has none.
+class Service {
+  public:
+    Service()
+        : made_(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IAccPropServices, reinterpret_cast<void**>(&service_))) {}
+    ~Service() {
+        if (service_)
+            service_->Release();
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    void SetText(HWND item, AccessibleProperty what, const std::wstring& text) {
+        static constexpr const MSAAPROPID* kIds[] = {&PROPID_ACC_NAME, &PROPID_ACC_DESCRIPTION,
+                                                     &PROPID_ACC_VALUE};
+        HRESULT result = made_;
+        if (service_)
+            result = service_->SetHwndPropStr(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                              *kIds[static_cast<int>(what)], text.c_str());
+        Observe(item, what, text, result);
+    }
+    void SetRole(HWND item, long role) {
+        HRESULT result = made_;
+        if (service_) {
+            VARIANT value;
+            value.vt = VT_I4;
+            value.lVal = role;
+            result = service_->SetHwndProp(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                           PROPID_ACC_ROLE, value);
+        }
+        Observe(item, AccessibleProperty::Role, std::to_wstring(role), result);
+    }
+    // Takes the value away; observed as an empty value.
+    void ClearValue(HWND item) {
+        MSAAPROPID id = PROPID_ACC_VALUE;
+        HRESULT result = made_;
+        if (service_)
+            result = service_->ClearHwndProps(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                              &id, 1);
+        Observe(item, AccessibleProperty::Value, std::wstring(), result);
+    }
+    void Clear(HWND item) {
+        MSAAPROPID ids[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, PROPID_ACC_VALUE,
+                            PROPID_ACC_ROLE};
+        if (service_)
+            service_->ClearHwndProps(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, ids, 4);
+    }
+
+  private:
+    static void Observe(HWND item, AccessibleProperty what, const std::wstring& text,
+                        HRESULT result) {
+        if (g_nameObserver)
+            g_nameObserver(item, what, text, result);
+    }
+
+    IAccPropServices* service_ = nullptr;
+    HRESULT made_;
+};
+
+bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The group box of `t` around control `c`, or nullptr.
+const ControlTemplate* GroupAround(const res::DialogTemplate& t, const ControlTemplate& c) {
+    for (const ControlTemplate& box : t.controls) {
+        if (box.kind == ControlKind::GroupBox && &box != &c && Inside(c, box))
+            return &box;
+    }
+    return nullptr;
+}
+
+// The check box in group box `box`, which gives an untitled group its name, or nullptr.
+const ControlTemplate* CheckBoxIn(const res::DialogTemplate& t, const ControlTemplate& box) {
+    for (const ControlTemplate& c : t.controls) {
+        if (c.kind == ControlKind::CheckBox && GroupAround(t, c) == &box)
+            return &c;
+    }
+    return nullptr;
+}
+
+std::string GroupName(const res::DialogTemplate& t, const ControlTemplate& box) {
+    if (!box.text.empty())
+        return std::string(box.text);
+    const ControlTemplate* check = CheckBoxIn(t, box);
+    return check ? std::string(check->text) : std::string();
+}
+
+// The label that follows edit `edit` on its row in the same group, such as its unit, or nullptr.
+const ControlTemplate* TextAfter(const res::DialogTemplate& t, const ControlTemplate& edit) {
+    const ControlTemplate* nearest = nullptr;
+    for (const ControlTemplate& c : t.controls) {
+        if (c.kind != ControlKind::Label || c.text.empty() || c.x < edit.x + edit.width ||
+            c.y >= edit.y + edit.height || c.y + c.height <= edit.y ||
+            GroupAround(t, c) != GroupAround(t, edit))
+            continue;
+        if (!nearest || c.x < nearest->x)
+            nearest = &c;
+    }
+    return nearest;
+}
+
+// The description of control `c`: see NameControls.
+std::string DescriptionOf(const res::DialogTemplate& t, const ControlTemplate& c) {
+    const ControlTemplate* box = GroupAround(t, c);
+    const std::string group = box ? GroupName(t, *box) : std::string();
+    if (c.kind == ControlKind::RadioButton)
+        return group;
+    if (c.kind != ControlKind::Edit)
+        return {};
+    std::string description;
+    if (const ControlTemplate* after = TextAfter(t, c))
+        description = after->text;
+    if (!group.empty() && res::AccessibleNameOf(t, c.id).find(group) == std::string::npos)
+        description += (description.empty() ? "" : "、") + group;
+    return description;
+}
+
+// The dialog's items in template order (the order in which the dialog manager made them).
+std::vector<HWND> ItemsOf(HWND dialog) {
+    std::vector<HWND> items;
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        items.push_back(c);
+    return items;
+}
+
+std::wstring Text(int id) {
+    return Widen(res::LoadText(id));
+}
+
+int KindText(res::Icon icon) {
+    switch (icon) {
+        case res::Icon::Error:
+            return res::kTextIconError;
+        case res::Icon::Warning:
+            return res::kTextIconWarning;
+        case res::Icon::Question:
+            return res::kTextIconQuestion;
+        case res::Icon::Information:
+            return res::kTextIconInformation;
+        case res::Icon::None:
+            break;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -21,39 +175,78 @@ ComApartment::~ComApartment() {
 }
 
 void NameControls(HWND dialog, const res::DialogTemplate& t) {
-    IAccPropServices* service = nullptr;
-    const HRESULT made =
-        ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                           IID_IAccPropServices, reinterpret_cast<void**>(&service));
-    for (const res::ControlTemplate& c : t.controls) {
+    Service service;
+    const std::vector<HWND> items = ItemsOf(dialog);
+    for (size_t i = 0; i < t.controls.size() && i < items.size(); ++i) {
+        const ControlTemplate& c = t.controls[i];
         const std::string name = res::AccessibleNameOf(t, c.id);
-        HWND item = name.empty() ? nullptr : ::GetDlgItem(dialog, c.id);
-        if (!item)
-            continue;
-        const std::wstring wide = Widen(name);
-        HRESULT result = made;
-        if (service)
-            result = service->SetHwndPropStr(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                             PROPID_ACC_NAME, wide.c_str());
-        if (g_nameObserver)
-            g_nameObserver(item, wide, result);
+        if (!name.empty())
+            service.SetText(items[i], AccessibleProperty::Name, Widen(name));
+        const std::string description = DescriptionOf(t, c);
+        if (!description.empty())
+            service.SetText(items[i], AccessibleProperty::Description, Widen(description));
+        if (c.kind == ControlKind::GroupBox && c.text.empty()) {
+            const std::string group = GroupName(t, c);
+            if (!group.empty())
+                service.SetText(items[i], AccessibleProperty::Name, Widen(group));
+        }
+        if (c.kind == ControlKind::Icon)
+            service.SetText(items[i], AccessibleProperty::Name, Text(res::kTextIconInformation));
     }
-    if (service)
-        service->Release();
 }
 
-void ForgetNames(HWND dialog, const res::DialogTemplate& t) {
-    IAccPropServices* service = nullptr;
-    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IAccPropServices, reinterpret_cast<void**>(&service))))
-        return;
-    MSAAPROPID name = PROPID_ACC_NAME;
-    for (const res::ControlTemplate& c : t.controls) {
-        HWND item = res::AccessibleNameOf(t, c.id).empty() ? nullptr : ::GetDlgItem(dialog, c.id);
-        if (item)
-            service->ClearHwndProps(item, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+void ForgetNames(HWND dialog, const res::DialogTemplate& /*t*/) {
+    Service service;
+    for (HWND item : ItemsOf(dialog))
+        service.Clear(item);
+}
+
+void TellListValue(HWND list, const std::wstring& value) {
+    Service service;
+    if (value.empty())
+        service.ClearValue(list);
+    else
+        service.SetText(list, AccessibleProperty::Value, value);
+}
+
+std::wstring ColourValueText(COLORREF colour) {
+    const std::wstring parts[] = {std::to_wstring(GetRValue(colour)),
+                                  std::to_wstring(GetGValue(colour)),
+                                  std::to_wstring(GetBValue(colour))};
+    std::wstring text = Text(res::kTextColourValue);
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'3') {
+            out += parts[text[i + 1] - L'1'];
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
-    service->Release();
+    return out;
+}
+
+void DescribeMessageBox(HWND box, res::Icon icon) {
+    const int kind = KindText(icon);
+    if (!kind)
+        return;
+    Service service;
+    service.SetRole(box, ROLE_SYSTEM_ALERT);
+    service.SetText(box, AccessibleProperty::Description, Text(kind));
+    for (HWND item : ItemsOf(box)) {
+        wchar_t kindName[16] = {};
+        ::GetClassNameW(item, kindName, 16);
+        if (lstrcmpiW(kindName, L"Static") == 0 &&
+            (::GetWindowLongW(item, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            service.SetText(item, AccessibleProperty::Name, Text(kind));
+    }
+}
+
+void ForgetMessageBox(HWND box) {
+    Service service;
+    service.Clear(box);
+    for (HWND item : ItemsOf(box))
+        service.Clear(item);
 }
 
 void ObserveAccessibleNames(AccessibleNameObserver observer) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "res/messages.h"
 #include "res/templates.h"
 #include "toolkit/win32/win32_api.h"
 
@@ -22,18 +23,43 @@ class ComApartment {
     bool ok_;
 };
 
-// Names each edit and list of `dialog` by its label through the system's accessibility service
-// (dynamic annotation). The system's own rule, the static text just before a control, would leave
-// some of them unnamed or misnamed, since the template's order is its tab order.
+// Tells the system's accessibility service about the controls of `dialog`, built from template
+// `t` (dynamic annotation). The system's own rule, the static text just before a control, would
+// leave some of them unnamed or misnamed, since the template's order is its tab order.
+// - each edit and list is named by its label;
+// - an edit's description is the text that follows it on its row (its unit, "×0.1秒") and the
+//   name of the group box around it, unless its own name carries that already ("テンポ その他");
+//   a radio button's description is its group's name;
+// - a group box without a caption is named by the check box in it, which switches its fields;
+// - a picture (the about box's icon) is named as the kind of box it shows, a notice.
 void NameControls(HWND dialog, const res::DialogTemplate& t);
 
 // Takes the names away again when the window goes, as the service asks.
 void ForgetNames(HWND dialog, const res::DialogTemplate& t);
 
-// Called with each control that a host names for the system's accessibility service, the name
-// and the service's answer. For tests: where the system does not keep the names (Wine's service
-// answers E_NOTIMPL), they cannot be read back. None by default.
-using AccessibleNameObserver = void (*)(HWND item, const std::wstring& name, long result);
+// Tells a list's shown entry as `value` (a colour by its value, "他 (赤 16、緑 32、青 48)"), or
+// takes the value away again when it is empty, so that the entry's text is heard (observed as
+// an empty value).
+void TellListValue(HWND list, const std::wstring& value);
+
+// A colour as a screen reader tells it: "赤 16、緑 32、青 48".
+std::wstring ColourValueText(COLORREF colour);
+
+// Tells message box `box` (the system's) as an alert, with its icon named by the kind of box
+// that `icon` shows (警告, 情報, 質問, エラー) and that kind as the box's description. Nothing
+// for a box without an icon.
+void DescribeMessageBox(HWND box, res::Icon icon);
+void ForgetMessageBox(HWND box);
+
+// What a host tells the accessibility service of a window: its name, description, value or
+// role (the role as its number, in text).
+enum class AccessibleProperty { Name, Description, Value, Role };
+
+// Called with each window that a host tells the system's accessibility service about, what it
+// told and the service's answer. For tests: where the system does not keep the properties
+// (Wine's service answers E_NOTIMPL), they cannot be read back. None by default.
+using AccessibleNameObserver = void (*)(HWND item, AccessibleProperty what,
+                                        const std::wstring& text, long result);
 void ObserveAccessibleNames(AccessibleNameObserver observer);
 
 }  // namespace utaba::win32

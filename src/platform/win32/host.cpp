@@ -10,6 +10,7 @@
 #include "platform/win32/progress.h"
 #include "platform/win32/services.h"
 #include "res/templates.h"
+#include "songdata/song_settings.h"
 
 namespace utaba::win32 {
 namespace {
@@ -91,7 +92,13 @@ INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
             NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
-            return dialog_.InitDialog() ? TRUE : FALSE;
+            const BOOL focusFirst = dialog_.InitDialog() ? TRUE : FALSE;
+            // The focus that the window starts with shows its focus ring, as after Tab: the
+            // window is used from the keyboard from its first moment (the system hides the ring
+            // of a dialog opened by the mouse until a key is pressed). Posted, so that it comes
+            // after the dialog manager's own start of the window's keyboard cues.
+            ::PostMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+            return focusFirst;
         }
         case WM_DESTROY:
             ForgetNames(hwnd_, res::FindTemplate(dialog_.TemplateId()));
@@ -107,8 +114,10 @@ INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             if (IsList(dialog_.TemplateId(), id)) {
-                if (code == CBN_SELCHANGE)
+                if (code == CBN_SELCHANGE) {
+                    TellShownEntry(id);
                     dialog_.SelectionChange(id);
+                }
                 return TRUE;
             }
             // Buttons, and Enter (command 1, the default button even though it is hidden) and
@@ -262,6 +271,7 @@ int Win32Host::AddString(int id, const std::string& text) {
 
 void Win32Host::SetCurSel(int id, int index) {
     ::SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    TellShownEntry(id);
 }
 
 int Win32Host::GetCurSel(int id) {
@@ -278,6 +288,35 @@ void Win32Host::SetItemColour(int id, int index, std::optional<ColourRef> colour
         return;
     swatches_[id][index] = static_cast<COLORREF>(*colour);
     ::InvalidateRect(list, nullptr, TRUE);
+    // An entry whose text does not name the colour it shows (他) is told with the colour's
+    // value, which a sighted user sees in the swatch.
+    const std::string text = EntryText(id, index);
+    if (PaletteColourNamed(text) != colour)
+        told_[id][index] =
+            Widen(text) + L" (" + ColourValueText(static_cast<COLORREF>(*colour)) + L")";
+    else if (auto list = told_.find(id); list != told_.end())
+        list->second.erase(index);
+    TellShownEntry(id);
+}
+
+std::string Win32Host::EntryText(int id, int index) {
+    HWND list = Item(id);
+    const auto length = ::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length <= 0)
+        return {};
+    std::wstring entry(static_cast<size_t>(length) + 1, L'\0');
+    ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(entry.data()));
+    entry.resize(static_cast<size_t>(length));
+    return Narrow(entry);
+}
+
+void Win32Host::TellShownEntry(int id) {
+    auto list = told_.find(id);
+    if (list == told_.end())
+        return;  // no entry of this list is told otherwise than by its text
+    auto entry = list->second.find(GetCurSel(id));
+    TellListValue(Item(id), entry == list->second.end() ? std::wstring() : entry->second);
 }
 
 bool Win32Host::AppendSystemMenuItem(const std::string& text, int command) {

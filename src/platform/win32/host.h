@@ -61,6 +61,9 @@ class Win32Host : public DialogHost {
     HWND Item(int id);
     void PaintMinimised();
     void DrawEntry(const DRAWITEMSTRUCT& item);
+    std::string EntryText(int id, int index);
+    // Tells screen readers the shown entry of list `id` as its told text, or by its own text.
+    void TellShownEntry(int id);
 
     CDialog& dialog_;
     HWND hwnd_ = nullptr;
@@ -68,6 +71,7 @@ class Win32Host : public DialogHost {
     std::exception_ptr escaped_;
     bool busy_ = false;  // work runs: commands that reach the window are dropped
     std::map<int, std::map<int, COLORREF>> swatches_;  // list, entry: the swatch's colour
+    std::map<int, std::map<int, std::wstring>> told_;  // list, entry: as a screen reader hears it
 };
 
 // Where an entry of a list shows its swatch: a square at its left, two pixels in.

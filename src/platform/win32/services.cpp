@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/accessibility.h"
 #include "platform/win32/layout.h"
 #include "platform/win32/system_dlls.h"
 #include "toolkit/app_paths.h"
@@ -14,27 +15,39 @@ namespace {
 // Custom colours of the colour chooser: kept from one opening to the next for the whole run.
 COLORREF g_customColours[16] = {};
 
-// The message box about to show on this thread, and the window it is centred over.
+// The message box about to show on this thread, the window it is centred over, the icon it
+// shows, and the box once it is there.
 thread_local HHOOK t_boxHook = nullptr;
 thread_local HWND t_boxOwner = nullptr;
+thread_local res::Icon t_boxIcon = res::Icon::None;
+thread_local HWND t_box = nullptr;
 
 LRESULT CALLBACK CentreMessageBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && t_boxOwner) {
         HWND box = reinterpret_cast<HWND>(wParam);
         if (::GetWindow(box, GW_OWNER) == t_boxOwner) {
             CentreOver(box, t_boxOwner);
+            DescribeMessageBox(box, t_boxIcon);
+            t_box = box;
             t_boxOwner = nullptr;
         }
+    } else if (code == HCBT_DESTROYWND && t_box && reinterpret_cast<HWND>(wParam) == t_box) {
+        ForgetMessageBox(t_box);
+        t_box = nullptr;
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // The system places a message box in the middle of the screen; this one stands centred over the
-// window that asks, like every other window that a command opens.
+// window that asks, like every other window that a command opens. A screen reader hears it as
+// an alert of its kind (accessibility.h).
 class CentredBox {
   public:
-    explicit CentredBox(HWND owner) : hook_(t_boxHook), owner_(t_boxOwner) {
+    CentredBox(HWND owner, res::Icon icon)
+        : hook_(t_boxHook), owner_(t_boxOwner), icon_(t_boxIcon), box_(t_box) {
         t_boxOwner = owner;
+        t_boxIcon = icon;
+        t_box = nullptr;
         t_boxHook = ::SetWindowsHookExW(WH_CBT, CentreMessageBox, nullptr, ::GetCurrentThreadId());
     }
     ~CentredBox() {
@@ -42,6 +55,8 @@ class CentredBox {
             ::UnhookWindowsHookEx(t_boxHook);
         t_boxHook = hook_;
         t_boxOwner = owner_;
+        t_boxIcon = icon_;
+        t_box = box_;
     }
     CentredBox(const CentredBox&) = delete;
     CentredBox& operator=(const CentredBox&) = delete;
@@ -49,6 +64,8 @@ class CentredBox {
   private:
     HHOOK hook_;
     HWND owner_;
+    res::Icon icon_;
+    HWND box_;
 };
 
 }  // namespace
@@ -100,7 +117,7 @@ std::wstring FilterOf(const std::string& pairs) {
 }
 
 int ShowMessageBox(HWND owner, const MessageRequest& request) {
-    const CentredBox centred(owner);
+    const CentredBox centred(owner, request.icon);
     return ::MessageBoxW(owner, Widen(request.text).c_str(), Widen(ApplicationName()).c_str(),
                          MessageBoxFlags(request.buttons, request.icon));
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ bool CFile::Open(const std::string& path, Mode mode) {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
         case Mode::Read:
+        case Mode::ReadPastCache:
             flags |= O_RDONLY;
             break;
         case Mode::WriteExisting:
@@ -91,6 +93,10 @@ bool CFile::Open(const std::string& path, Mode mode) {
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
         return refuseErrno();
+    // A file system that cannot drop the pages (or has none apart from its storage) is read as
+    // it is: the check then sees what the system holds, which is all it can see there.
+    if (mode == Mode::ReadPastCache)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     fd_ = fd;
     path_ = path;
     return true;
@@ -106,6 +112,34 @@ size_t CFile::Read(void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
         ssize_t n = ::read(fd_, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    detail::NoteFileRead(path_, done);
+    return done;
+}
+
+size_t CFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
+    BeginStep(FileStep::Read);
+    if (offset > static_cast<uint64_t>(INT64_MAX) ||
+        count > static_cast<uint64_t>(INT64_MAX) - offset)
+        throw FileError(FileErrorKind::BadSeek, path_);
+    // The flushed pages of the range are clean, so the system can let them go; the read then
+    // comes from the device. Its answer is only advice: a system that keeps the pages gives
+    // them back, which is no worse than a plain read.
+    (void)::posix_fadvise(static_cast<int>(fd_), static_cast<off_t>(offset),
+                          static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(static_cast<int>(fd_), out + done, count - done,
+                            static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -154,16 +188,17 @@ uint64_t CFile::SeekToEnd() {
     return static_cast<uint64_t>(r);
 }
 
-uint64_t CFile::CopyFrom(CFile& source) {
+uint64_t CFile::CopyFrom(CFile& source, uint64_t limit) {
     uint64_t total = 0;
     // The kernel's copy first; a file system pair that cannot do it falls back to plain reads
     // and writes from the same positions.
-    constexpr size_t kPiece = 64u << 20;
-    for (;;) {
+    constexpr uint64_t kPiece = 64u << 20;
+    while (total < limit) {
         source.BeginStep(FileStep::Read);
         BeginStep(FileStep::Write);
+        const size_t want = static_cast<size_t>(std::min(kPiece, limit - total));
         ssize_t n = ::copy_file_range(static_cast<int>(source.fd_), nullptr, static_cast<int>(fd_),
-                                      nullptr, kPiece, 0);
+                                      nullptr, want, 0);
         if (n == 0)
             return total;
         if (n > 0) {
@@ -179,7 +214,9 @@ uint64_t CFile::CopyFrom(CFile& source) {
         // and are reported with the copy's path, which is what a caller replaces.
         Fail(errno);
     }
-    return total + CopyInPieces(source);
+    if (total >= limit)
+        return total;
+    return total + CopyInPieces(source, limit - total);
 }
 
 void CFile::Truncate(uint64_t length) {

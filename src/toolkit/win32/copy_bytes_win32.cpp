@@ -1,23 +1,39 @@
-// The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileW, over the new
+// The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileExW, over the new
 // file that the replacement made (closed for it; the replacement opens it again to flush it).
+// Its progress routine tells the copy's progress and stops it when asked.
 #include "toolkit/atomic_file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba::detail {
+namespace {
 
-bool CopyInto(const std::string& from, CReplacement& out) {
+DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
+                              DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+    const auto& progress = *static_cast<const CopyProgress*>(data);
+    return progress(static_cast<uint64_t>(done.QuadPart), static_cast<uint64_t>(total.QuadPart))
+               ? PROGRESS_CONTINUE
+               : PROGRESS_CANCEL;
+}
+
+}  // namespace
+
+CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress) {
     const std::string& temp = out.NewPath();
     // The system's copy opens the source and the new file; the fault seam sees those two
     // opens, so a test can fail the copy here too.
     if (CheckFileStep(FileStep::Open, from) || CheckFileStep(FileStep::Open, temp))
-        return false;
+        return CopyOutcome::Failed;
     out.File().Close();
     const std::wstring source = win32::Widen(from);
     const std::wstring target = win32::Widen(temp);
-    if (!::CopyFileW(source.c_str(), target.c_str(), FALSE))
-        return false;
+    const CopyProgress* data = progress ? &progress : nullptr;
+    if (!::CopyFileExW(source.c_str(), target.c_str(), data ? OnCopyProgress : nullptr,
+                       const_cast<CopyProgress*>(data), nullptr, 0)) {
+        return ::GetLastError() == ERROR_REQUEST_ABORTED ? CopyOutcome::Cancelled
+                                                         : CopyOutcome::Failed;
+    }
     // The copy takes the source's attributes. A read-only copy could not be replaced by the
     // next write, and a hidden or system one would not be seen on the card: the copy is a
     // plain file, as a newly written one is.
@@ -25,8 +41,8 @@ bool CopyInto(const std::string& from, CReplacement& out) {
     const DWORD unwanted = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & unwanted) &&
         !::SetFileAttributesW(target.c_str(), attributes & ~unwanted))
-        return false;
-    return true;
+        return CopyOutcome::Failed;
+    return CopyOutcome::Copied;
 }
 
 }  // namespace utaba::detail

@@ -75,17 +75,20 @@ CFile::~CFile() {
 bool CFile::Open(const std::string& path, Mode mode) {
     if (!BeginOpen(path))
         return false;
-    DWORD access = mode == Mode::Read     ? GENERIC_READ
-                   : mode == Mode::Update ? GENERIC_READ | GENERIC_WRITE
-                                          : GENERIC_WRITE;
+    const bool pastCache = mode == Mode::ReadPastCache;
+    DWORD access = mode == Mode::Read || pastCache ? GENERIC_READ
+                   : mode == Mode::Update          ? GENERIC_READ | GENERIC_WRITE
+                                                   : GENERIC_WRITE;
     // CREATE_ALWAYS cuts the file only after the exclusive open succeeded, so a file that
     // another opener holds is never cut. CREATE_NEW fails for any existing name.
     DWORD disposition = mode == Mode::Create      ? CREATE_ALWAYS
                         : mode == Mode::CreateNew ? CREATE_NEW
                                                   : OPEN_EXISTING;
     // A name that leads to a directory opens nothing here; a pipe or device is refused below.
-    HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Without buffering, a read goes to the storage device, not to the system's cache.
+    const DWORD flags = pastCache ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
+    HANDLE h =
+        ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         lastOpenError_ = FileErrorKindFromWin32(err);
@@ -100,6 +103,7 @@ bool CFile::Open(const std::string& path, Mode mode) {
     }
     fd_ = reinterpret_cast<std::intptr_t>(h);
     path_ = path;
+    unbuffered_ = pastCache;
     return true;
 }
 
@@ -111,6 +115,31 @@ size_t CFile::Read(void* buffer, size_t count) {
     BeginStep(FileStep::Read);
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
+    if (unbuffered_) {
+        // An unbuffered read takes a buffer and a length aligned to the sector: the pieces go
+        // through one aligned buffer of whole pages (a sector is never larger than a page).
+        constexpr size_t kPiece = kReadPastCachePiece;
+        static thread_local char* aligned = static_cast<char*>(
+            ::VirtualAlloc(nullptr, kPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!aligned)
+            Fail(ERROR_NOT_ENOUGH_MEMORY);
+        while (done < count) {
+            DWORD n = 0;
+            if (!::ReadFile(AsHandle(fd_), aligned, kPiece, &n, nullptr)) {
+                DWORD err = ::GetLastError();
+                if (err == ERROR_HANDLE_EOF)
+                    break;
+                Fail(static_cast<int>(err));
+            }
+            const size_t take = std::min<size_t>(n, count - done);
+            std::copy(aligned, aligned + take, out + done);
+            done += take;
+            if (n < kPiece)
+                break;
+        }
+        detail::NoteFileRead(path_, done);
+        return done;
+    }
     while (done < count) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
         DWORD n = 0;
@@ -126,6 +155,14 @@ size_t CFile::Read(void* buffer, size_t count) {
     }
     detail::NoteFileRead(path_, done);
     return done;
+}
+
+// The file is open without sharing, so no second handle without the system's cache
+// (FILE_FLAG_NO_BUFFERING) can be opened on it while it is: the range is read again through
+// this handle, after the flush.
+size_t CFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
+    Seek(offset);
+    return Read(buffer, count);
 }
 
 void CFile::Write(const void* buffer, size_t count) {
@@ -164,8 +201,8 @@ uint64_t CFile::SeekToEnd() {
     return static_cast<uint64_t>(now.QuadPart);
 }
 
-uint64_t CFile::CopyFrom(CFile& source) {
-    return CopyInPieces(source);
+uint64_t CFile::CopyFrom(CFile& source, uint64_t limit) {
+    return CopyInPieces(source, limit);
 }
 
 void CFile::Truncate(uint64_t length) {
@@ -190,6 +227,7 @@ void CFile::Close() {
         return;
     HANDLE h = AsHandle(fd_);
     fd_ = -1;
+    unbuffered_ = false;
     if (auto fault = detail::CheckFileStep(FileStep::Close, path_)) {
         ::CloseHandle(h);
         throw FileError(*fault, path_);

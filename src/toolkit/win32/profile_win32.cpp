@@ -126,8 +126,7 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, const std::strin
         }
         // The system keeps a written file in a cache; this writes it out before the flush.
         ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
-        replacement.Commit();
-        return true;
+        return replacement.Commit();
     } catch (const FileError&) {
         return false;
     }
