@@ -154,11 +154,11 @@ void Splice(benchmark::State& st, bool append) {
         if (!site || !file.Open(scene.mainPath, CFile::Mode::Update))
             return false;
         OpenedByteFile main(file);
-        SpliceOutcome outcome = SpliceSongProgram(
+        SpliceWriteResult outcome = SpliceSongProgram(
             main, scene.program, *site,
             [](SpliceQuestion, int32_t, int32_t) { return SpliceAnswer::Append; });
         file.Close();
-        return outcome == SpliceOutcome::Written;
+        return outcome == SpliceWriteResult::Written;
     };
     // The flushes of one splice, counted through the file seam before the timed runs.
     size_t flushes = 0;

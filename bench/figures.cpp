@@ -37,11 +37,11 @@
 #include "support/program_builders.h"
 #include "support/program_folder.h"
 #include "toolkit/app_paths.h"
-#include "toolkit/backup.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba {
 namespace {
@@ -196,13 +196,13 @@ std::unique_ptr<T> MakeIn(const std::string& folder) {
 
 // Whole splices as the Write command runs them on a main dialog (the picker answered by the
 // script): the song program loaded, the number picked and remembered, the questions, the
-// splice, message 109. Their files lie in `folder`. The kept copy of the main image is timed on
-// its own: for the splices a file named like its folder stands in the way, so no copy is made.
+// splice, kMsgProgramWritten. Their files lie in `folder`. The kept copy of the main image is timed
+// on its own: for the splices a file named like its folder stands in the way, so no copy is made.
 void SpliceRows(const std::string& folder) {
     std::unique_ptr<testing::ProgramFolder> app = MakeIn<testing::ProgramFolder>(folder);
     app->Open();
     const std::string mainPath = app->Card(kMainProgramName);
-    const std::string backups = app->Beside(kBackupFolder);
+    const std::string backups = app->Beside(kKeptCopiesFolder);
     testing::WriteText(backups, "");  // no kept copies: timed apart below
     testing::WriteBytes(app->Beside("VELM2/VELM_SONG.BIN"), FullSongImage());
     testing::WriteText(app->Beside(kWordFileName), "header\r\n");
@@ -220,7 +220,7 @@ void SpliceRows(const std::string& folder) {
         CSongData& state = app->state();
         DialogCommandUi ui(*app->dlg, state.wordList);
         SpliceIntoMainProgram(SpliceJobFor(state, mainPath), state.songProgram, ui);
-        // The question (when one was answered), then 109.
+        // The question (when one was answered), then kMsgProgramWritten.
         const std::vector<int> shown = script.MessageIds();
         if (shown.empty() || shown.back() != res::kMsgProgramWritten) {
             std::fprintf(stderr, "bench_figures: the splice failed:");
@@ -246,7 +246,7 @@ void SpliceRows(const std::string& folder) {
     // of its own.
     const std::string copies = app->File("copies");
     Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
-            {[&] { KeepBackupCopy(mainPath, copies); },
+            {[&] { KeepCopy(mainPath, copies); },
              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},
             "raw read of the file", RawRead({{mainPath, inPlace.size()}}), 5,
             "(card safety; no goal)");

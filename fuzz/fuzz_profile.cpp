@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store_text.h"
 
 using namespace utaba;
 

@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return kAnswers[flags & 3];
     };
     SplicePlan plan;
-    const SpliceOutcome outcome = SpliceSongProgram(main, scene.program, found, decide, {}, &plan);
+    const SpliceWriteResult outcome =
+        SpliceSongProgram(main, scene.program, found, decide, {}, &plan);
     work = main.Take();
     const Bytes& after = work;
 
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(scene.program.Image().size() == song.size());
     CheckSame(scene.program.Image().data(), song.data(), song.size());
     Check(questions == ((len > found.oldRoom || found.roomMeasured) ? 1 : 0));
-    if (outcome != SpliceOutcome::Written) {
+    if (outcome != SpliceWriteResult::Written) {
         Check(after == image);
         return 0;
     }

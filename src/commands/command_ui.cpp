@@ -1,6 +1,6 @@
 #include "commands/command_ui.h"
 
-#include "toolkit/failure_reason.h"
+#include "res/messages.h"
 
 namespace utaba {
 
@@ -8,9 +8,8 @@ void CommandUi::RunWithProgress(const std::string& /*text*/, const std::function
     work();
 }
 
-Cause CauseOf(const std::string& path, const std::string& fallback) {
-    const std::string& noted = LastFailureReason();
-    return Cause{path, noted.empty() ? fallback : noted, false};
+UiMessage NoCopyKept(const std::string& path, const std::string& folder) {
+    return UiMessage{res::kTextNoCopyKept, path, folder, std::nullopt};
 }
 
 }  // namespace utaba

@@ -1,7 +1,7 @@
-// What a command needs from the person who runs it, and nothing more: to be told a message, to
-// answer one of the splice's questions, to choose a recognition number, and to wait for a long
-// step. The dialogs implement it with message boxes and the picker; utaba-card on standard
-// error, with flags for the answers.
+// What a command needs from the person who runs it, and nothing more: to be told a message or a
+// warning, to answer one of the splice's questions, to choose a recognition number, and to wait
+// for a long step. The dialogs implement it with message boxes and the picker (DialogCommandUi);
+// utaba-card on standard error, with flags for the answers (CliCommandUi).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "program/splice.h"
+#include "program/splice_question.h"
 
 namespace utaba {
 
@@ -22,7 +22,8 @@ struct Cause {
     bool makerFile = false;
 };
 
-// Message `id` of the message table with "%1" and "%2" replaced, and for a failure its cause.
+// Text `id` of res/messages.h (the message table, or a text of our own) with "%1" and "%2"
+// replaced, and for a failure its cause.
 struct UiMessage {
     int id = 0;
     std::string arg1;
@@ -39,26 +40,26 @@ class CommandUi {
     void Say(int id) { Say(UiMessage{id, {}, {}, std::nullopt}); }
     void Fail(int id, Cause cause) { Say(UiMessage{id, {}, {}, std::move(cause)}); }
 
-    // Asks the splice's `question` for a program of `length` bytes and an old room of `room`:
-    // the answer, or nothing when no answer can be had (the splice then stops unchanged).
-    virtual std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t length,
-                                            int32_t room) = 0;
+    // Tells the person of something that went wrong without stopping the command (a copy that
+    // could not be kept): a text of res/messages.h, as Say's. The windows show nothing for it.
+    virtual void Warn(const UiMessage& /*warning*/) {}
+
+    // Asks where the splice puts a program of `length` bytes, whose old program has a room of
+    // `room` (`question` says what can be chosen): the answer, or nothing when no answer can be
+    // had (the splice then stops unchanged).
+    virtual std::optional<SpliceAnswer> AskWhereToSplice(SpliceQuestion question, int32_t length,
+                                                         int32_t room) = 0;
 
     // The recognition number whose program is replaced, offered from `initial`; nothing when
     // the person cancelled.
-    virtual std::optional<int32_t> ChooseNumber(int32_t initial) = 0;
-
-    // Tells the person of something that went wrong without stopping the command (a copy
-    // that could not be kept). The windows show nothing for it.
-    virtual void Warn(const std::string& /*text*/) {}
+    virtual std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) = 0;
 
     // Runs `work`, a step that may take long (a sound copy); `text` names it. The default runs
     // it at once.
     virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);
 };
 
-// The cause of a failure with `path`: the reason that the file layer noted last, or `fallback`
-// when it noted none.
-Cause CauseOf(const std::string& path, const std::string& fallback = "");
+// The warning that no copy of `path` could be kept in `folder` before it was changed.
+UiMessage NoCopyKept(const std::string& path, const std::string& folder);
 
 }  // namespace utaba

@@ -4,13 +4,13 @@
 #include "commands/settings_keys.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/sound_file.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
@@ -24,55 +24,61 @@ using namespace res;
 void KeepCopyOf(const std::string& path, const std::string& folder, CommandUi& ui) {
     if (folder.empty() || KindOfPath(path) == PathKind::Missing)
         return;
-    if (!KeepBackupCopy(path, folder))
-        ui.Warn("no copy of " + path + " was kept in " + folder);
+    if (!KeepCopy(path, folder))
+        ui.Warn(NoCopyKept(path, folder));
 }
 
-// The length of the sound at `path`; nothing after 108 with the reason when its header gives
-// none.
+// The length of the sound at `path`; nothing after kMsgSoundReadFailed with the reason when
+// its header gives none.
 std::optional<uint64_t> ProbeSound(const std::string& path, CommandUi& ui) {
-    ClearFailureReason();
-    SoundHeaderProblem problem = SoundHeaderProblem::None;
-    std::optional<uint64_t> length = ProbeSoundFile(path, &problem);
+    std::string reason;
+    std::optional<uint64_t> length = ProbeSoundFile(path, nullptr, &reason);
     if (!length)
-        ui.Fail(kMsgSoundReadFailed, CauseOf(path, SoundHeaderProblemText(problem)));
+        ui.Fail(kMsgSoundReadFailed, Cause{path, reason, false});
     return length;
 }
 
-// Says that the sound copy failed (103): the reason is the sound file's own when it is gone,
-// else the copy's.
-void SayCopyFailed(const std::string& soundPath, const std::string& copyPath, CommandUi& ui) {
+// Says that the sound copy failed (kMsgSoundCopyFailed) for `reason`: the path is the sound
+// file's own when it is gone, else the copy's.
+void SayCopyFailed(const std::string& soundPath, const std::string& copyPath,
+                   const std::string& reason, CommandUi& ui) {
     const std::string& about = KindOfPath(soundPath) == PathKind::Missing ? soundPath : copyPath;
-    ui.Fail(kMsgSoundCopyFailed, CauseOf(about, "the sound file could not be copied"));
+    ui.Fail(kMsgSoundCopyFailed,
+            Cause{about, reason.empty() ? "the sound file could not be copied" : reason, false});
 }
 
 // Copies the sound file into a new file beside the record, flushed and read back but not yet
-// under `copyPath`, as a step with progress; `copy` then puts it in place. 103 when the copy
-// cannot be made. True when prepared (or when the sound file is the copy itself).
+// under `copyPath`, as a step with progress; `copy` then puts it in place. kMsgSoundCopyFailed
+// when the copy cannot be made. True when prepared (or when the sound file is the copy itself).
 bool PrepareSoundCopy(const std::string& soundPath, const std::string& copyPath,
                       const std::string& folder, CReplacement& copy, CommandUi& ui) {
     CopyOutcome outcome = CopyOutcome::Failed;
     if (!IsSameFile(soundPath, copyPath))
         KeepCopyOf(copyPath, folder, ui);
-    ClearFailureReason();
+    std::string reason;
     ui.RunWithProgress(FileNameOf(soundPath),
-                       [&] { outcome = PrepareCopy(soundPath, copyPath, copy); });
+                       [&] { outcome = PrepareCopy(soundPath, copyPath, copy, nullptr, &reason); });
     if (outcome == CopyOutcome::Copied || outcome == CopyOutcome::SameFile)
         return true;
-    SayCopyFailed(soundPath, copyPath, ui);
+    SayCopyFailed(soundPath, copyPath, reason, ui);
     return false;
 }
 
-// Puts the prepared sound copy in place; 103 when that fails.
+// Puts the prepared sound copy in place; kMsgSoundCopyFailed when that fails.
 bool InstallSoundCopy(const std::string& soundPath, const std::string& copyPath, CReplacement& copy,
                       CommandUi& ui) {
-    ClearFailureReason();
+    if (copy.NewPath().empty())
+        return true;  // nothing to put in place: the sound file is the copy itself
+    std::string reason;
     try {
-        if (copy.NewPath().empty() || copy.Commit())
-            return true;  // nothing to put in place: the sound file is the copy itself
-    } catch (const FileError&) {
+        FileResult committed = copy.Commit();
+        if (committed)
+            return true;
+        reason = committed.reason;
+    } catch (const FileError& e) {
+        reason = e.reason;
     }
-    SayCopyFailed(soundPath, copyPath, ui);
+    SayCopyFailed(soundPath, copyPath, reason, ui);
     return false;
 }
 
@@ -81,21 +87,22 @@ bool InstallSoundCopy(const std::string& soundPath, const std::string& copyPath,
 // copy that cannot take its place after it can put the old record back.
 class RecordWrite {
   public:
-    // Keeps a copy of the old record and makes the new file; 105 when it cannot be made.
+    // Keeps a copy of the old record and makes the new file; kMsgWriteFailed when it cannot be
+    // made.
     bool Begin(const RecordJob& job, CommandUi& ui) {
         path_ = job.recordPath;
-        KeepCopyOf(path_, job.backupFolder, ui);
+        KeepCopyOf(path_, job.keptCopiesFolder, ui);
         existed_ = KindOfPath(path_) != PathKind::Missing;
         if (existed_)
             old_ = ReadSmallFile(path_);
-        ClearFailureReason();
-        if (file_.Begin(path_))
-            return true;
-        ui.Fail(kMsgWriteFailed, CauseOf(path_));
-        return false;
+        const FileResult begun = file_.Begin(path_);
+        if (!begun)
+            ui.Fail(kMsgWriteFailed, Cause{path_, begun.reason, false});
+        return static_cast<bool>(begun);
     }
 
-    // Writes the record, reads it back and puts it in place; 105 when the card did not keep it.
+    // Writes the record, reads it back and puts it in place; kMsgWriteFailed when the card did
+    // not keep it.
     // A failed step throws FileError with the record's path.
     bool Finish(const SongSettings& record, CommandUi& ui) {
         const auto bytes = EncodeSongSettings(record);
@@ -105,11 +112,10 @@ class RecordWrite {
             file_.Fail(e);
         }
         file_.SetReadBack([&](const std::string& written) { return FileHolds(written, bytes); });
-        ClearFailureReason();
-        if (file_.Commit())
-            return true;
-        ui.Fail(kMsgWriteFailed, CauseOf(path_));
-        return false;
+        const FileResult committed = file_.Commit();
+        if (!committed)
+            ui.Fail(kMsgWriteFailed, Cause{path_, committed.reason, false});
+        return static_cast<bool>(committed);
     }
 
     // Puts the old record back, or removes the new one when there was none; an old record too
@@ -156,13 +162,13 @@ class RecordWrite {
 
 }  // namespace
 
-bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& keptCopiesFolder,
                        CommandUi& ui) {
     SongCountResult result = SongCountResult::OutOfRange;
+    std::string reason;
     if (IsSongCount(count)) {
-        KeepCopyOf(path, backupFolder, ui);
-        ClearFailureReason();
-        result = WriteSongCount(count, path);
+        KeepCopyOf(path, keptCopiesFolder, ui);
+        result = WriteSongCount(count, path, &reason);
     }
     switch (result) {
         case SongCountResult::Written:
@@ -174,7 +180,7 @@ bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::strin
         case SongCountResult::OpenFailed:
             break;
     }
-    ui.Fail(kMsgJukeboxWriteFailed, CauseOf(path));
+    ui.Fail(kMsgJukeboxWriteFailed, Cause{path, reason, false});
     return false;
 }
 
@@ -204,7 +210,8 @@ RecordOutcome WriteRecord(const RecordJob& original, CommandUi& ui) {
         return outcome;
     }
     CReplacement soundCopy;
-    if (withSound && !PrepareSoundCopy(job.soundPath, copyPath, job.backupFolder, soundCopy, ui)) {
+    if (withSound &&
+        !PrepareSoundCopy(job.soundPath, copyPath, job.keptCopiesFolder, soundCopy, ui)) {
         // The record's name stays offered for the next Write, as after any sound copy that
         // failed.
         if (!job.rememberIn.empty())
@@ -232,7 +239,7 @@ RecordOutcome WriteRecord(const RecordJob& original, CommandUi& ui) {
     // both whole.
     if (job.count && !outcome.failed) {
         outcome.countWritten = WriteJukeboxCount(*job.count, SongCountPathBeside(job.recordPath),
-                                                 job.backupFolder, ui);
+                                                 job.keptCopiesFolder, ui);
         outcome.failed = !outcome.countWritten;
     }
     if (!job.rememberIn.empty())
@@ -295,7 +302,7 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
         song.record.songLength = static_cast<uint16_t>(lengths[k]);  // the low 16 bits
         song.jukebox = true;
         song.soundPath = job.sounds[k];
-        song.backupFolder = job.backupFolder;
+        song.keptCopiesFolder = job.keptCopiesFolder;
         const RecordOutcome written = WriteRecord(song, ui);
         if (written.failed) {
             outcome.failed = true;
@@ -305,7 +312,7 @@ JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui) {
     }
     const uint32_t last = static_cast<uint32_t>(job.first) + job.sounds.size() - 1;
     outcome.countWritten =
-        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.backupFolder, ui);
+        WriteJukeboxCount(last, JoinPath(job.folder, kSongCountName), job.keptCopiesFolder, ui);
     outcome.failed = !outcome.countWritten;
     return outcome;
 }

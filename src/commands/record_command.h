@@ -22,13 +22,14 @@ struct RecordJob {
     // The song count as typed, written to SONG_NO.BIN beside the record; none: no count file.
     std::optional<uint32_t> count;
     std::string soundPath;  // the sound file to copy beside the record; empty: none
-    // The song length is the sound's: probed from soundPath before anything is written (108,
-    // and nothing written, when it gives none); the record keeps its low 16 bits.
+    // The song length is the sound's: probed from soundPath before anything is written
+    // (kMsgSoundReadFailed, and nothing written, when it gives none); the record keeps its low
+    // 16 bits.
     bool songLengthFromSound = false;
     std::string rememberIn;  // settings file whose DATA_PATH remembers the record; empty: none
     // Where a file that the write replaces (the record, the count, the sound copy) is kept
     // first; empty: no copies are kept.
-    std::string backupFolder;
+    std::string keptCopiesFolder;
 };
 
 // What a WriteRecord left on the card.
@@ -39,19 +40,22 @@ struct RecordOutcome {
     bool failed = false;        // a step failed and said so
 };
 
-// With job.songLengthFromSound, probes the sound first (108 and nothing written when it has no
-// length). Before each file that it replaces, keeps a copy of it in job.backupFolder (a copy
-// that cannot be made only warns). Writes `job`'s record (105 when it cannot be), then the count
-// (118 and 117 for a count outside 1 to 59, 117 when the count file cannot be written; the command
-// goes on), remembers the record's path, then copies the sound file beside the record with a
-// progress step (103 when the copy fails or the record was written over the sound file itself, else
-// 104; 106 when there is no sound). A file error after a file was opened throws FileError.
+// With job.songLengthFromSound, probes the sound first (kMsgSoundReadFailed and nothing written
+// when it has no length). Before each file that it replaces, keeps a copy of it in
+// job.keptCopiesFolder (a copy that cannot be made only warns). Writes `job`'s record
+// (kMsgWriteFailed when it cannot be), then the count (kMsgJukeboxCountRange and
+// kMsgJukeboxWriteFailed for a count outside 1 to 59, kMsgJukeboxWriteFailed when the count file
+// cannot be written; the command goes on), remembers the record's path, then copies the sound
+// file beside the record with a progress step (kMsgSoundCopyFailed when the copy fails or the
+// record was written over the sound file itself, else kMsgCopyAndWriteDone; kMsgWriteDone when
+// there is no sound). A file error after a file was opened throws FileError.
 RecordOutcome WriteRecord(const RecordJob& job, CommandUi& ui);
 
 // Writes the count file `path` with `count` as typed, after keeping a copy of the old one in
-// `backupFolder` (none when empty): 118 and 117 when the count is outside 1 to 59, 117 when
-// the file cannot be written. True when written.
-bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& backupFolder,
+// `keptCopiesFolder` (none when empty): kMsgJukeboxCountRange and kMsgJukeboxWriteFailed when
+// the count is outside 1 to 59, kMsgJukeboxWriteFailed when the file cannot be written. True
+// when written.
+bool WriteJukeboxCount(uint32_t count, const std::string& path, const std::string& keptCopiesFolder,
                        CommandUi& ui);
 
 // A whole jukebox card: songs `first`, `first` + 1, ... from the sound files `sounds`, each
@@ -61,8 +65,8 @@ struct JukeboxJob {
     std::string folder;
     std::vector<std::string> sounds;  // full paths
     int first = 1;
-    SongSettings record;       // the tempo and eye colour of every song; the lengths are probed
-    std::string backupFolder;  // as RecordJob's
+    SongSettings record;           // the tempo and eye colour of every song; the lengths are probed
+    std::string keptCopiesFolder;  // as RecordJob's
 };
 
 // One song of a jukebox card as written.
@@ -78,7 +82,7 @@ enum class JukeboxRefusal {
     // The first song number is not from 1 to 59. Nothing is said: the front end that took the
     // number says it as it says any other number it cannot take.
     FirstOutOfRange,
-    TooManySongs,  // the last song would be above 59: 118
+    TooManySongs,  // the last song would be above 59: kMsgJukeboxCountRange
     NoFolder,      // the card's folder is not there: the file-not-found message with its path
 };
 
@@ -90,8 +94,8 @@ struct JukeboxOutcome {
 };
 
 // Checks the job first: the song numbers from 1 to 59 and the card's folder (the refusals
-// above). Then probes every sound (108 and nothing written when one has no length), writes the
-// songs in turn, stopping at the first that fails, then the count.
+// above). Then probes every sound (kMsgSoundReadFailed and nothing written when one has no
+// length), writes the songs in turn, stopping at the first that fails, then the count.
 JukeboxOutcome WriteJukeboxCard(const JukeboxJob& job, CommandUi& ui);
 
 }  // namespace utaba

@@ -7,9 +7,8 @@
 #include "res/messages.h"
 #include "songdata/card_files.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -17,10 +16,12 @@ namespace {
 
 using namespace res;
 
-// The whole content of `path`; nothing when it cannot be opened. A failed read throws.
-std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
+// The whole content of `path`; nothing when it cannot be opened, with `opened` telling why. A
+// failed read throws.
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, FileResult& opened) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    opened = file.Open(path, CFile::Mode::Read);
+    if (!opened)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(file.SeekToEnd()));
     file.Seek(0);
@@ -43,22 +44,31 @@ int WriteFailedMessage(const std::string& path) {
 
 }  // namespace
 
-KeptCopyList ListKeptCopies(const std::string& backupFolder, const std::string& targetPath) {
+KeptCopyList ListKeptCopies(const std::string& keptCopiesFolder, const std::string& targetPath) {
     KeptCopyList list;
-    ClearFailureReason();
-    if (!ReadBackupCopies(backupFolder, targetPath, list.copies))
-        list.unreadable = LastFailureReason();
+    if (FileResult read = ReadKeptCopies(keptCopiesFolder, targetPath, list.copies); !read)
+        list.unreadable = read.reason;
     return list;
 }
 
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
-    ClearFailureReason();
-    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
+    FileResult opened;
+    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath, opened);
     if (!bytes) {
-        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
-                         job.copyPath,
-                         {},
-                         std::nullopt});
+        // The error of the open: "not found" only for a copy that is not there (nor its
+        // folder); any other adds the system's reason.
+        if (opened.kind == FileErrorKind::FileNotFound ||
+            KindOfPath(job.copyPath) == PathKind::Missing) {
+            ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
+                             job.copyPath,
+                             {},
+                             std::nullopt});
+        } else {
+            ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(opened.kind),
+                             job.copyPath,
+                             {},
+                             Cause{"", opened.reason, false}});
+        }
         return false;
     }
     const std::optional<std::string> copied = CopiedFileName(FileNameOf(job.copyPath));
@@ -70,12 +80,11 @@ bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
                       false});
         return false;
     }
-    if (!job.backupFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
-        !KeepBackupCopy(job.targetPath, job.backupFolder))
-        ui.Warn("no copy of " + job.targetPath + " was kept in " + job.backupFolder);
-    ClearFailureReason();
-    if (!ReplaceFileContents(job.targetPath, *bytes)) {
-        ui.Fail(WriteFailedMessage(job.targetPath), CauseOf(job.targetPath));
+    if (!job.keptCopiesFolder.empty() && KindOfPath(job.targetPath) != PathKind::Missing &&
+        !KeepCopy(job.targetPath, job.keptCopiesFolder))
+        ui.Warn(NoCopyKept(job.targetPath, job.keptCopiesFolder));
+    if (FileResult replaced = ReplaceFileContents(job.targetPath, *bytes); !replaced) {
+        ui.Fail(WriteFailedMessage(job.targetPath), Cause{job.targetPath, replaced.reason, false});
         return false;
     }
     return true;

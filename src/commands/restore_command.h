@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/backup.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba {
 
@@ -14,19 +14,19 @@ class CommandUi;
 
 // The kept copies that a restore can put back.
 struct KeptCopyList {
-    std::vector<BackupCopy> copies;  // newest first
+    std::vector<KeptCopy> copies;  // newest first
     // The folder of kept copies is there but cannot be read: the system's reason. A folder that
     // is not there holds no copies.
     std::optional<std::string> unreadable;
 };
 
-// The copies in `backupFolder` of the file at `targetPath`, or of every file when it is empty.
-KeptCopyList ListKeptCopies(const std::string& backupFolder, const std::string& targetPath);
+// The copies in `keptCopiesFolder` of the file at `targetPath`, or of every file when it is empty.
+KeptCopyList ListKeptCopies(const std::string& keptCopiesFolder, const std::string& targetPath);
 
 struct RestoreJob {
-    std::string targetPath;    // the file to put back, a full path
-    std::string copyPath;      // the kept copy, a full path
-    std::string backupFolder;  // where the file that is replaced is kept first
+    std::string targetPath;        // the file to put back, a full path
+    std::string copyPath;          // the kept copy, a full path
+    std::string keptCopiesFolder;  // where the file that is replaced is kept first
 };
 
 // Replaces the whole of job.targetPath by the kept copy, after keeping the file it replaces (so

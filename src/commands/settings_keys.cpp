@@ -1,7 +1,7 @@
 #include "commands/settings_keys.h"
 
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 
 namespace utaba {
 

@@ -22,7 +22,7 @@ constexpr SettingKey kKeySoundPath{"PROGRAM", "SOUND_PATH", ""};
 constexpr SettingKey kKeyBinaryDispatch{"PROGRAM", "BINARY_DISPATCH", "23"};
 // "1" for jukebox mode, "0" for single-song mode.
 constexpr SettingKey kKeyMulti{"MODE", "MULTI", "0"};
-// Jukebox song count shown in edit 1013.
+// Jukebox song count shown in edit kIdSongCount.
 constexpr SettingKey kKeyCount{"MODE", "COUNT", "1"};
 
 constexpr const char* kSettingsFileName = "Utaba.ini";

@@ -4,10 +4,9 @@
 #include "commands/settings_keys.h"
 #include "program/song_program.h"
 #include "res/messages.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/read_back.h"
+#include "toolkit/settings_store_text.h"
 
 namespace utaba {
 namespace {
@@ -21,21 +20,21 @@ std::string StoredNumber(const std::string& iniPath) {
     return ReadSetting(kKeyBinaryDispatch, iniPath, "");
 }
 
-// Why the main image was not written (or its writes were taken back), for an outcome that is
-// the program-write failure.
-std::optional<std::string> WriteRefusal(SpliceOutcome outcome) {
-    switch (outcome) {
-        case SpliceOutcome::OutOfReach:
+// Why the main image was not written (or its writes were taken back), for a writer's result that
+// is the program-write failure.
+std::optional<std::string> WriteRefusal(SpliceWriteResult result) {
+    switch (result) {
+        case SpliceWriteResult::OutOfReach:
             return "the program would start 2 GiB or more into the file, beyond what the "
                    "dispatch operand can name; nothing was written";
-        case SpliceOutcome::ShadowOutOfReach:
+        case SpliceWriteResult::ShadowOutOfReach:
             return "the program is written over the old one by way of a copy at the file's "
                    "end, which would start 2 GiB or more into the file, beyond what the "
                    "dispatch operand can name; nothing was written";
-        case SpliceOutcome::CoversDispatch:
+        case SpliceWriteResult::CoversDispatch:
             return "the old program's room holds the word's own dispatch code, which the "
                    "program would write over; nothing was written";
-        case SpliceOutcome::NotKept:
+        case SpliceWriteResult::NotKept:
             return std::string(kNotKeptReason);
         default:
             return std::nullopt;
@@ -45,9 +44,8 @@ std::optional<std::string> WriteRefusal(SpliceOutcome outcome) {
 }  // namespace
 
 bool SpliceSession::Open(CommandUi& ui) {
-    ClearFailureReason();
-    if (!reading_.Open(job_.mainPath, CFile::Mode::Read)) {
-        ui.Fail(kMsgBinaryReadFailed, CauseOf(job_.mainPath));
+    if (FileResult opened = reading_.Open(job_.mainPath, CFile::Mode::Read); !opened) {
+        ui.Fail(kMsgBinaryReadFailed, Cause{job_.mainPath, opened.reason, false});
         return false;
     }
     OpenedByteFile image(reading_);
@@ -59,7 +57,7 @@ bool SpliceSession::Locate(CommandUi& ui, SpliceReport& report) {
     const std::string stored = StoredNumber(job_.rememberIn);
     const int32_t initial =
         ProfileValueToInt(stored.empty() ? kKeyBinaryDispatch.defaultText : stored);
-    std::optional<int32_t> number = ui.ChooseNumber(initial);
+    std::optional<int32_t> number = ui.ChooseRecognitionNumber(initial);
     if (!number) {
         reading_.Close();
         report.status = SpliceStatus::Cancelled;
@@ -87,48 +85,47 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
     // Open for reading too: the kept copy and the bytes that a failed write puts back are read
     // through the same exclusive handle.
     CFile file;
-    ClearFailureReason();
-    if (!file.Open(job_.mainPath, CFile::Mode::Update)) {
-        ui.Fail(kMsgProgramOpenFailed, CauseOf(job_.mainPath));
+    if (FileResult opened = file.Open(job_.mainPath, CFile::Mode::Update); !opened) {
+        ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, opened.reason, false});
         return;
     }
     bool unanswered = false;
     auto decide = [&](SpliceQuestion question, int32_t length, int32_t room) {
-        std::optional<SpliceAnswer> answer = ui.Ask(question, length, room);
+        std::optional<SpliceAnswer> answer = ui.AskWhereToSplice(question, length, room);
         unanswered = !answer;
         return answer.value_or(SpliceAnswer::Cancel);
     };
     auto keepCopy = [&] {
-        if (job_.backupFolder.empty())
+        if (job_.keptCopiesFolder.empty())
             return;
-        report.copyKept = KeepBackupCopy(file, job_.mainPath, job_.backupFolder).has_value();
+        report.copyKept = KeepCopy(file, job_.mainPath, job_.keptCopiesFolder).has_value();
         if (!report.copyKept)
-            ui.Warn("no copy of " + job_.mainPath + " was kept in " + job_.backupFolder);
+            ui.Warn(NoCopyKept(job_.mainPath, job_.keptCopiesFolder));
     };
     OpenedByteFile main(file);
-    const SpliceOutcome outcome =
+    const SpliceWriteResult written =
         SpliceSongProgram(main, program, *site_, decide, keepCopy, &report.plan,
                           KnownBytes{buffer_.HeldOffset(), buffer_.Held()});
     // Closed first: a close that fails is that error, whatever came before it.
     file.Close();
-    if (outcome == SpliceOutcome::TableFull)
+    if (written == SpliceWriteResult::TableFull)
         ui.Fail(kMsgRelocOverflow,
                 Cause{job_.programPath, "the song program has too many addresses to move", false});
-    if (std::optional<std::string> reason = WriteRefusal(outcome))
+    if (std::optional<std::string> reason = WriteRefusal(written))
         ui.Fail(kMsgProgramOpenFailed, Cause{job_.mainPath, *reason, false});
-    switch (outcome) {
-        case SpliceOutcome::Written:
+    switch (written) {
+        case SpliceWriteResult::Written:
             report.status = SpliceStatus::Written;
             ui.Say(kMsgProgramWritten);
             return;
-        case SpliceOutcome::Cancelled:
+        case SpliceWriteResult::Cancelled:
             report.status = unanswered ? SpliceStatus::Unanswered : SpliceStatus::Cancelled;
             return;
-        case SpliceOutcome::TableFull:
-        case SpliceOutcome::OutOfReach:
-        case SpliceOutcome::ShadowOutOfReach:
-        case SpliceOutcome::CoversDispatch:
-        case SpliceOutcome::NotKept:
+        case SpliceWriteResult::TableFull:
+        case SpliceWriteResult::OutOfReach:
+        case SpliceWriteResult::ShadowOutOfReach:
+        case SpliceWriteResult::CoversDispatch:
+        case SpliceWriteResult::NotKept:
             report.status = SpliceStatus::Failed;
             return;
     }
@@ -136,17 +133,11 @@ void SpliceSession::Splice(SongProgram& program, CommandUi& ui, SpliceReport& re
 
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui) {
     SpliceReport report;
-    ClearFailureReason();
     SongProgramProblem problem = SongProgramProblem::None;
-    if (!LoadSongProgram(job.programPath, program, &problem)) {
-        Cause cause = problem == SongProgramProblem::TooLong
-                          ? Cause{job.programPath,
-                                  "the song program is longer than " +
-                                      std::to_string(kProgramCapacity) + " bytes",
-                                  false}
-                          : CauseOf(job.programPath, "empty");
-        cause.makerFile = job.programIsMakers && problem != SongProgramProblem::TooLong;
-        ui.Fail(kMsgBinaryReadFailed, cause);
+    if (FileResult loaded = LoadSongProgram(job.programPath, program, &problem); !loaded) {
+        ui.Fail(kMsgBinaryReadFailed,
+                Cause{job.programPath, loaded.reason,
+                      job.programIsMakers && problem != SongProgramProblem::TooLong});
         return report;
     }
     SpliceSession session(job);

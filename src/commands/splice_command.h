@@ -23,11 +23,12 @@ struct SpliceJob {
     // remembers the number found; empty: the number is offered from 23 and not remembered.
     std::string rememberIn;
     // Where the main image is kept before the first write; empty: no copy is kept.
-    std::string backupFolder;
+    std::string keptCopiesFolder;
 };
 
+// How the splice command ended; the writer's part of it is a SpliceWriteResult.
 enum class SpliceStatus {
-    Written,     // the song program is in the main image, flushed; 109 was said
+    Written,     // the song program is in the main image, flushed; kMsgProgramWritten was said
     Cancelled,   // the person cancelled the picker or a question: nothing was written
     Unanswered,  // a question had no answer: nothing was written
     Failed,      // a step failed and said so: nothing was written
@@ -45,19 +46,19 @@ class SpliceSession {
   public:
     explicit SpliceSession(const SpliceJob& job) : job_(job) {}
 
-    // Opens the main image for reading and reads its dispatch window; 113 when it cannot be
-    // opened. The image stays open for reading until Locate has run.
+    // Opens the main image for reading and reads its dispatch window; kMsgBinaryReadFailed when
+    // it cannot be opened. The image stays open for reading until Locate has run.
     bool Open(CommandUi& ui);
     // Lets the person choose the number (offered from the remembered one) and finds the program
-    // that it starts; false when the person cancelled, or after 114 when the image has no
-    // dispatch code for it. The number found is remembered.
+    // that it starts; false when the person cancelled, or after kMsgDispatchNotFound when the
+    // image has no dispatch code for it. The number found is remembered.
     bool Locate(CommandUi& ui, SpliceReport& report);
     // Splices `program` in place of the located program: asks where the choice is the
-    // person's (112, 111), scans the relocations (116 when the table is full), keeps a copy of
-    // the main image, writes and flushes (109), or puts the old image back after a failed
-    // write and throws its FileError; nothing unless Locate found the program. 110 when the
-    // image cannot be opened for writing, or when the program would start where the dispatch
-    // operand cannot name it (2 GiB on).
+    // person's (AskWhereToSplice), scans the relocations (kMsgRelocOverflow when the table is
+    // full), keeps a copy of the main image, writes and flushes (kMsgProgramWritten), or puts
+    // the old image back after a failed write and throws its FileError; nothing unless Locate
+    // found the program. kMsgProgramOpenFailed when the image cannot be opened for writing, or
+    // when the program would start where the dispatch operand cannot name it (2 GiB on).
     void Splice(SongProgram& program, CommandUi& ui, SpliceReport& report);
 
   private:
@@ -69,8 +70,8 @@ class SpliceSession {
     std::optional<DispatchSite> site_;
 };
 
-// The whole road: loads the song program `job.programPath` into `program` (113 when it cannot
-// be), then Open, Locate and Splice.
+// The whole road: loads the song program `job.programPath` into `program` (kMsgBinaryReadFailed
+// when it cannot be), then Open, Locate and Splice.
 SpliceReport SpliceIntoMainProgram(const SpliceJob& job, SongProgram& program, CommandUi& ui);
 
 }  // namespace utaba

@@ -14,8 +14,8 @@ void DialogCommandUi::Say(const UiMessage& message) {
         dialog_.ShowMessage(message.id, message.arg1, message.arg2);
 }
 
-std::optional<SpliceAnswer> DialogCommandUi::Ask(SpliceQuestion question, int32_t length,
-                                                 int32_t room) {
+std::optional<SpliceAnswer> DialogCommandUi::AskWhereToSplice(SpliceQuestion question,
+                                                              int32_t length, int32_t room) {
     // Numbers are shown in decimal, "-" in front of a negative one.
     if (question == SpliceQuestion::DoesNotFit) {
         const int answer =
@@ -32,7 +32,7 @@ std::optional<SpliceAnswer> DialogCommandUi::Ask(SpliceQuestion question, int32_
     }
 }
 
-std::optional<int32_t> DialogCommandUi::ChooseNumber(int32_t initial) {
+std::optional<int32_t> DialogCommandUi::ChooseRecognitionNumber(int32_t initial) {
     CNinshikiDlg picker(&words_, initial);
     if (picker.DoModal(dialog_) != IDOK)
         return std::nullopt;

@@ -18,9 +18,11 @@ class DialogCommandUi : public CommandUi {
 
     using CommandUi::Say;
     void Say(const UiMessage& message) override;
-    // 112: OK appends. 111: Yes overwrites, No appends. Cancel or the close box cancels.
-    std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t length, int32_t room) override;
-    std::optional<int32_t> ChooseNumber(int32_t initial) override;
+    // kMsgDoesNotFit: OK appends. kMsgOverwriteOrAppend: Yes overwrites, No appends. Cancel or
+    // the close box cancels.
+    std::optional<SpliceAnswer> AskWhereToSplice(SpliceQuestion question, int32_t length,
+                                                 int32_t room) override;
+    std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) override;
     void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
 
   private:

@@ -11,6 +11,8 @@
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/sound_file.h"
+#include "toolkit/app_paths.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -45,16 +47,16 @@ RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog) {
         job.count = dialog.GetDlgItemUInt(kIdSongCount);
     job.soundPath = state.soundPath;
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
 
 SpliceJob SpliceJobFor(const CSongData& state, const std::string& path) {
     SpliceJob job;
     job.mainPath = path;
-    job.programPath = SongProgramPathIn(state.ExecutableFolder(), state.jukebox != 0);
+    job.programPath = SongProgramPathIn(ExecutableFolder(), state.jukebox != 0);
     job.rememberIn = state.iniPath;
-    job.backupFolder = state.BesideExecutable(kBackupFolder);
+    job.keptCopiesFolder = state.BesideExecutable(kKeptCopiesFolder);
     return job;
 }
 

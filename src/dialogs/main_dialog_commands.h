@@ -12,7 +12,7 @@ class CDialog;
 class CSongData;
 
 // The record job of the main dialog's controls: the record they describe, in jukebox mode the
-// count of edit 1013, the sound file of the last Load, and DATA_PATH to remember it in.
+// count of edit kIdSongCount, the sound file of the last Load, and DATA_PATH to remember it in.
 RecordJob RecordJobFromDialog(const CSongData& state, CDialog& dialog);
 
 // The splice job of a Write to `path`: the song program of the mode beside the executable,

@@ -26,13 +26,14 @@ class CNinshikiDlg : public CDialog {
     bool OnInitDialog() override;
     // A word chosen by the user puts its number into the number field when it is above 0.
     void OnSelectionChange(int id) override;
-    // Exchanges `number` with edit 1009; on the way out it must be a whole number in range.
+    // Exchanges `number` with edit kIdRecognitionNumber; on the way out it must be a whole number
+    // in range.
     bool DoDataExchange(bool save) override;
 };
 
-// Loads `list` if it is not held, then fills list 1010 of `picker` with the words in file order
-// and selects the last word whose number equals `number` (raising no selection event). When the
-// file cannot be opened: disables list 1010 and shows message 102.
+// Loads `list` if it is not held, then fills list kIdWordList of `picker` with the words in file
+// order and selects the last word whose number equals `number` (raising no selection event).
+// When the file cannot be opened: disables list kIdWordList and shows kMsgWordFileFailed.
 void ShowRecognitionWords(WordList& list, CDialog& picker, int32_t number);
 
 }  // namespace utaba

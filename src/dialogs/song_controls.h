@@ -10,17 +10,18 @@ class CDialog;
 class CSongData;
 
 // Reads the record named by state.dataPath into the main dialog's controls (the lengths, the
-// tempo buttons and edit 1009, the eye-colour list) and into state.tempo and state.eyeColour.
-// False, with nothing changed and no message, when the record cannot be read.
+// tempo buttons and edit kIdTempoValue, the eye-colour list) and into state.tempo and
+// state.eyeColour. False, with nothing changed and no message, when the record cannot be read.
 bool LoadRecordIntoDialog(CSongData& state, CDialog& dialog);
 
-// The record that the main dialog's controls and state.eyeColour describe: edits 1000 to 1002
-// read unsigned with the low 16 bits of their numbers kept (also of a probed length too large
-// for the edit's number read), the tempo of the checked button (edit 1009 only
-// when "その他" is checked). Changes neither the dialog nor the state.
+// The record that the main dialog's controls and state.eyeColour describe: edits kIdIntro,
+// kIdSong and kIdOutro read unsigned with the low 16 bits of their numbers kept (also of a probed
+// length too large for the edit's number read), the tempo of the checked button (edit
+// kIdTempoValue only when "その他" is checked). Changes neither the dialog nor the state.
 SongSettings RecordFromDialog(const CSongData& state, CDialog& dialog);
 
-// Probes state.soundPath and shows its length in edit 1001, with edits 1000 and 1002 set to 0.
+// Probes state.soundPath and shows its length in edit kIdSong, with edits kIdIntro and kIdOutro
+// set to 0.
 // False, with the dialog unchanged and no message, when the length cannot be taken.
 bool ProbeSoundIntoDialog(CSongData& state, CDialog& dialog);
 

@@ -7,13 +7,8 @@
 namespace utaba {
 
 CSongData::CSongData() {
-    // The folder of the help-file path is the executable's folder.
-    iniPath = JoinPath(FolderOf(HelpFilePath()), kSettingsFileName);
+    iniPath = JoinPath(ExecutableFolder(), kSettingsFileName);
     wordList.wordFile = WordFilePathIn(ExecutableFolder());
-}
-
-std::string CSongData::ExecutableFolder() const {
-    return FolderOf(iniPath);
 }
 
 std::string CSongData::BesideExecutable(const std::string& name) const {

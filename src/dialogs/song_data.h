@@ -22,9 +22,8 @@ class CSongData {
     CSongData(const CSongData&) = delete;
     CSongData& operator=(const CSongData&) = delete;
 
-    // The folder of the executable: everything before the last separator of iniPath.
-    std::string ExecutableFolder() const;
-    // A file beside the executable: ExecutableFolder() + separator + `name`.
+    // A file beside the executable: ExecutableFolder() (toolkit/app_paths.h) + separator +
+    // `name`.
     std::string BesideExecutable(const std::string& name) const;
 
     std::string iniPath;      // full path of the settings file

@@ -1,7 +1,7 @@
 #include "dialogs/utaba_dlg.h"
 
 #include "dialogs/main_dialog_commands.h"
-#include "dialogs/settings.h"
+#include "dialogs/main_dialog_settings.h"
 #include "dialogs/song_controls.h"
 #include "res/messages.h"
 

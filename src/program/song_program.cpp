@@ -11,26 +11,29 @@ std::string SongProgramPathIn(const std::string& folder, bool jukebox) {
     return JoinPath(JoinPath(folder, "VELM2"), jukebox ? "VELM_MULTI.BIN" : "VELM_SONG.BIN");
 }
 
-bool LoadSongProgram(const std::string& path, SongProgram& program, SongProgramProblem* problem) {
-    auto fail = [&](SongProgramProblem why) {
+FileResult LoadSongProgram(const std::string& path, SongProgram& program,
+                           SongProgramProblem* problem) {
+    auto fail = [&](SongProgramProblem why, std::string reason) {
         if (problem)
             *problem = why;
-        return false;
+        return FileFailed(FileErrorKind::Generic, std::move(reason));
     };
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return fail(SongProgramProblem::CannotOpen);
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened)
+        return fail(SongProgramProblem::CannotOpen, opened.reason);
     uint8_t image[kProgramCapacity];
     const size_t read = file.Read(image, kProgramCapacity);
     // An empty image is no program: splicing it would write a header that jumps into whatever
     // follows it.
     if (read == 0)
-        return fail(SongProgramProblem::Empty);
+        return fail(SongProgramProblem::Empty, "empty");
     if (read == kProgramCapacity) {
         uint8_t rest[1 << 14];
         for (size_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
             if (std::any_of(rest, rest + n, [](uint8_t b) { return b != 0; }))
-                return fail(SongProgramProblem::TooLong);
+                return fail(SongProgramProblem::TooLong, "the song program is longer than " +
+                                                             std::to_string(kProgramCapacity) +
+                                                             " bytes");
         }
     }
     file.Close();
@@ -40,7 +43,7 @@ bool LoadSongProgram(const std::string& path, SongProgram& program, SongProgramP
     program.programLength = static_cast<int32_t>(read);
     if (problem)
         *problem = SongProgramProblem::None;
-    return true;
+    return {};
 }
 
 }  // namespace utaba

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "program/reloc_entry.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 
@@ -37,7 +38,7 @@ struct SongProgram {
 // Why a song program image was not taken.
 enum class SongProgramProblem {
     None,
-    CannotOpen,  // the file cannot be opened (the file layer noted why)
+    CannotOpen,  // the file cannot be opened
     Empty,       // it holds no byte: no program
     // It is longer than kProgramCapacity bytes and some byte past them is not zero: cut to
     // what the buffer holds, the robot would run part of a program.
@@ -46,10 +47,11 @@ enum class SongProgramProblem {
 
 // Reads the song program image at `path` into program.programImage (made on first use) and
 // sets programLength: the whole file, or its first kProgramCapacity bytes when every byte
-// past them is zero (padding). False, with the reason in `problem` when given, when the file
-// cannot be opened, is empty or is longer than that with something past the padding; the
-// program is then unchanged. A file error after opening throws FileError.
-bool LoadSongProgram(const std::string& path, SongProgram& program,
-                     SongProgramProblem* problem = nullptr);
+// past them is zero (padding). A failure with its reason in words (the open's, "empty", or that
+// the program is too long), and the problem in `problem` when given, when the file cannot be
+// opened, is empty or is longer than that with something past the padding; the program is then
+// unchanged. A file error after opening throws FileError.
+FileResult LoadSongProgram(const std::string& path, SongProgram& program,
+                           SongProgramProblem* problem = nullptr);
 
 }  // namespace utaba

@@ -312,26 +312,26 @@ bool ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& k
     return true;
 }
 
-SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide,
-                                const std::function<void()>& beforeWriting, SplicePlan* planOut,
-                                const KnownBytes& known) {
+SpliceWriteResult SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                    const SpliceDecider& decide,
+                                    const std::function<void()>& beforeWriting, SplicePlan* planOut,
+                                    const KnownBytes& known) {
     std::optional<Placement> placement = DecidePlacement(program.programLength, site, decide);
     if (!placement)
-        return SpliceOutcome::Cancelled;
+        return SpliceWriteResult::Cancelled;
     if (!ScanRelocations(program))
-        return SpliceOutcome::TableFull;
+        return SpliceWriteResult::TableFull;
     PlanRefusal refusal = PlanRefusal::OutOfReach;
     std::optional<SplicePlan> plan =
         PlanSplice(program, site, *placement, main.SeekToEnd(), &refusal);
     if (!plan) {
         switch (refusal) {
             case PlanRefusal::OutOfReach:
-                return SpliceOutcome::OutOfReach;
+                return SpliceWriteResult::OutOfReach;
             case PlanRefusal::ShadowOutOfReach:
-                return SpliceOutcome::ShadowOutOfReach;
+                return SpliceWriteResult::ShadowOutOfReach;
             case PlanRefusal::CoversDispatch:
-                return SpliceOutcome::CoversDispatch;
+                return SpliceWriteResult::CoversDispatch;
         }
     }
     if (beforeWriting)
@@ -339,7 +339,7 @@ SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSi
     const bool kept = ApplySplicePlan(main, *plan, known);
     if (planOut)
         *planOut = std::move(*plan);
-    return kept ? SpliceOutcome::Written : SpliceOutcome::NotKept;
+    return kept ? SpliceWriteResult::Written : SpliceWriteResult::NotKept;
 }
 
 }  // namespace utaba

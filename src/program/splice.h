@@ -12,12 +12,10 @@
 
 #include "program/locator.h"
 #include "program/song_program.h"
+#include "program/splice_question.h"
 #include "toolkit/byte_file.h"
 
 namespace utaba {
-
-// The folder beside the executable where a copy of the main image is kept before a splice.
-constexpr const char* kBackupFolder = "backups";
 
 // Zero bytes written behind an appended program; they are counted in its header's room.
 constexpr int32_t kAppendPadding = 256;
@@ -30,16 +28,6 @@ struct ProgramHeader {
     int32_t room;
 };
 
-// The questions whose answer is the user's.
-enum class SpliceQuestion {
-    // The program is longer than the old program's room: it can only be appended (or the
-    // splice cancelled).
-    DoesNotFit,
-    // The program fits the measured room of an old program without header: it may go over it
-    // with a new header, or be appended (or the splice cancelled).
-    OverwriteOrAppend,
-};
-enum class SpliceAnswer { Overwrite, Append, Cancel };
 // Answers `question` for a program of `programLength` bytes and an old room of `room` bytes.
 using SpliceDecider =
     std::function<SpliceAnswer(SpliceQuestion question, int32_t programLength, int32_t room)>;
@@ -133,7 +121,8 @@ struct KnownBytes {
 // when what was read back differs: the card did not keep what was written.
 bool ApplySplicePlan(ByteFile& main, const SplicePlan& plan, const KnownBytes& known = {});
 
-enum class SpliceOutcome {
+// What the splice writer (SpliceSongProgram) did.
+enum class SpliceWriteResult {
     Written,    // the song program is in the main image
     Cancelled,  // the answer was Cancel: nothing was written
     TableFull,  // the relocation table overflowed: nothing was written
@@ -156,9 +145,9 @@ enum class SpliceOutcome {
 // written on any outcome but Written and NotKept (whose writes were taken back). `plan`, when
 // given, receives what was written; `known` are bytes of `main` that need not be read again. A file
 // error throws FileError, after the file was put back as ApplySplicePlan does.
-SpliceOutcome SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
-                                const SpliceDecider& decide,
-                                const std::function<void()>& beforeWriting = {},
-                                SplicePlan* plan = nullptr, const KnownBytes& known = {});
+SpliceWriteResult SpliceSongProgram(ByteFile& main, SongProgram& program, DispatchSite site,
+                                    const SpliceDecider& decide,
+                                    const std::function<void()>& beforeWriting = {},
+                                    SplicePlan* plan = nullptr, const KnownBytes& known = {});
 
 }  // namespace utaba

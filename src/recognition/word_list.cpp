@@ -206,12 +206,12 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     return count;
 }
 
-bool LoadRecognitionWords(WordList& list) {
+FileResult LoadRecognitionWords(WordList& list) {
     if (list.Held())
-        return true;
+        return {};
     CFile file;
-    if (!file.Open(list.wordFile, CFile::Mode::Read))
-        return false;
+    if (FileResult opened = file.Open(list.wordFile, CFile::Mode::Read); !opened)
+        return opened;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
     const int32_t count =
         ReadWordList([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
@@ -219,7 +219,7 @@ bool LoadRecognitionWords(WordList& list) {
     file.Close();
     list.words = std::move(words);
     list.wordCount = count;
-    return true;
+    return {};
 }
 
 int32_t LastWordNumbered(const WordList& list, int32_t number) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "recognition/recognition_word.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 
@@ -61,10 +62,10 @@ using WordSource = std::function<size_t(char* buffer, size_t size)>;
 // fits is parsed.
 int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity);
 
-// Reads list.wordFile into the list unless it is held already. False when the file cannot be
-// opened: the list then stays none, so the next call tries again. A file error after opening
-// throws FileError.
-bool LoadRecognitionWords(WordList& list);
+// Reads list.wordFile into the list unless it is held already. A failure, with its reason, when
+// the file cannot be opened: the list then stays none, so the next call tries again. A file
+// error after opening throws FileError.
+FileResult LoadRecognitionWords(WordList& list);
 
 // The position of the last word whose number equals `number`, or -1 when none does.
 int32_t LastWordNumbered(const WordList& list, int32_t number);

@@ -47,6 +47,7 @@ constexpr std::array kTable{
     Entry{204, "質問", Buttons::Ok, Icon::None},
     Entry{205, "エラー", Buttons::Ok, Icon::None},
     Entry{206, "赤 %1、緑 %2、青 %3", Buttons::Ok, Icon::None},
+    Entry{207, "no copy of %1 was kept in %2", Buttons::Ok, Icon::Warning},
     Entry{61444, "メモリが不足しています。", Buttons::Ok, Icon::Error},
     Entry{61712, "整数を入力してください。", Buttons::Ok, Icon::Warning},
     Entry{61714, "%1 から %2 までの整数を入力してください。", Buttons::Ok, Icon::Warning},

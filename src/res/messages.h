@@ -32,7 +32,7 @@ enum Msg : int {
     kMsgJukeboxCountRange = 118,   // the jukebox count is outside 1 to 59
 };
 
-// Texts of the front ends' own windows.
+// Texts of our own: of the front ends' own windows, and the commands' warnings.
 enum Text : int {
     kTextCopying = 201,  // the progress window of a slow copy; %1 is the file's name
     // The names under which a screen reader tells a box's icon, and so the kind of the box.
@@ -43,6 +43,8 @@ enum Text : int {
     // A colour told by its value, for an entry whose text does not name the colour it shows;
     // %1, %2, %3 are its red, green and blue (0 to 255).
     kTextColourValue = 206,
+    // A warning of a command: no copy of %1 could be kept in the folder %2.
+    kTextNoCopyKept = 207,
 };
 
 // Text numbers of the toolkit's own table.
@@ -56,8 +58,8 @@ enum ToolkitMsg : int {
 // The text with number `id`; an empty text when the number is not in the tables.
 std::string LoadText(int id);
 
-// The buttons and icon with which message `id` is shown. Texts that are not messages (101, or a
-// number outside the tables) give an OK box without a named icon.
+// The buttons and icon with which message `id` is shown. Texts that are not messages
+// (kMsgAboutEntry, or a number outside the tables) give an OK box without a named icon.
 struct MessageStyle {
     Buttons buttons;
     Icon icon;

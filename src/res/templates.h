@@ -84,7 +84,8 @@ enum ControlId : int {
     kIdSongCount = 1013,
 };
 
-// The template with number `id` (100, 102 or 129); throws std::out_of_range for any other.
+// The template with number `id` (kAboutDialog, kMainDialog or kPickerDialog); throws
+// std::out_of_range for any other.
 const DialogTemplate& FindTemplate(int id);
 
 // The name under which a screen reader announces edit or list `controlId`: the text that a

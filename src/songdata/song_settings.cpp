@@ -55,7 +55,7 @@ std::optional<SongSettings> ReadSongSettings(const std::string& path) {
     return DecodeSongSettings(bytes);
 }
 
-bool WriteSongSettings(const std::string& path, const SongSettings& settings) {
+FileResult WriteSongSettings(const std::string& path, const SongSettings& settings) {
     const auto bytes = EncodeSongSettings(settings);
     return ReplaceFileContents(path, bytes);
 }

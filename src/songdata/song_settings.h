@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "toolkit/colour.h"
+#include "toolkit/file.h"
 
 namespace utaba {
 
@@ -52,9 +53,9 @@ SongSettings DecodeSongSettings(std::span<const uint8_t, kSongSettingsSize> byte
 std::optional<SongSettings> ReadSongSettings(const std::string& path);
 
 // Writes `settings` to `path`, replacing the whole file at once (ReplaceFileContents): the old
-// record stays whole until the new one is on the card. False when the new file cannot be made;
-// nothing is changed then. A later failure throws FileError with `path`.
-bool WriteSongSettings(const std::string& path, const SongSettings& settings);
+// record stays whole until the new one is on the card. A failure, with its reason, when the new
+// file cannot be made; nothing is changed then. A later failure throws FileError with `path`.
+FileResult WriteSongSettings(const std::string& path, const SongSettings& settings);
 
 // The eye-colour palette: ten names in list order; the first nine have a colour, the last
 // ("他", other) stands for any colour that is not in the table.

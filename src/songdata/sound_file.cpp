@@ -3,19 +3,23 @@
 #include <array>
 #include <cstring>
 
-#include "toolkit/atomic_file.h"
 #include "toolkit/bytes.h"
 #include "toolkit/file.h"
 
 namespace utaba {
 namespace {
 
-// Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened.
+// Reads up to `buffer.size()` bytes from the start of `path`; nothing when it cannot be opened,
+// and then `openFailure` (when given) gets the reason.
 template <size_t N>
-std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>& buffer) {
+std::optional<size_t> ReadStart(const std::string& path, std::array<uint8_t, N>& buffer,
+                                std::string* openFailure = nullptr) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
+        if (openFailure)
+            *openFailure = opened.reason;
         return std::nullopt;
+    }
     size_t n = file.Read(buffer.data(), buffer.size());
     file.Close();
     return n;
@@ -58,35 +62,21 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
     return chunkSize * 10 / bytesPerSecond;  // cannot overflow: at most (2^32 - 1) × 10
 }
 
-std::optional<uint64_t> ProbeSoundFile(const std::string& path, SoundHeaderProblem* problem) {
-    if (problem)
-        *problem = SoundHeaderProblem::None;
+std::optional<uint64_t> ProbeSoundFile(const std::string& path, SoundHeaderProblem* problem,
+                                       std::string* whyNot) {
+    SoundHeaderProblem found = SoundHeaderProblem::None;
     std::array<uint8_t, kWavHeaderSize> header{};
-    std::optional<size_t> n = ReadStart(path, header);
-    if (!n)
-        return std::nullopt;
-    if (*n < header.size()) {
-        if (problem)
-            *problem = SoundHeaderProblem::TooShort;
-        return std::nullopt;
-    }
-    return SoundLengthFromHeader(header, problem);
-}
-
-SongCountResult WriteSongCount(uint32_t count, const std::string& path) {
-    if (!IsSongCount(count))
-        return SongCountResult::OutOfRange;
-    const uint8_t bytes[2] = {0, static_cast<uint8_t>(count)};
-    return ReplaceFileContents(path, bytes) ? SongCountResult::Written
-                                            : SongCountResult::OpenFailed;
-}
-
-std::optional<uint16_t> ReadSongCount(const std::string& path) {
-    std::array<uint8_t, 2> bytes{};
-    std::optional<size_t> n = ReadStart(path, bytes);
-    if (!n || *n < bytes.size())
-        return std::nullopt;
-    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    std::optional<size_t> n = ReadStart(path, header, whyNot);
+    std::optional<uint64_t> length;
+    if (n && *n < header.size())
+        found = SoundHeaderProblem::TooShort;
+    else if (n)
+        length = SoundLengthFromHeader(header, &found);
+    if (problem)
+        *problem = found;
+    if (whyNot && found != SoundHeaderProblem::None)
+        *whyNot = SoundHeaderProblemText(found);
+    return length;
 }
 
 }  // namespace utaba

@@ -1,4 +1,4 @@
-// The length probe of a WAV sound file and the jukebox count file SONG_NO.BIN.
+// The length probe of a WAV sound file.
 #pragma once
 
 #include <cstdint>
@@ -37,34 +37,11 @@ std::optional<uint64_t> SoundLengthFromHeader(std::span<const uint8_t, kWavHeade
 
 // The playing time of the sound file at `path`, from its header. Nothing when the file cannot
 // be opened, holds fewer than 32 bytes, lacks the RIFF/WAVE tags or has 0 bytes per second;
-// with `problem`, says which of the last three it was (None when the file did not open). A file
-// error after opening throws FileError.
+// with `problem`, says which of the last three it was (None when the file did not open), and
+// with `whyNot`, the reason in words: the open's, or SoundHeaderProblemText's. A file error
+// after opening throws FileError.
 std::optional<uint64_t> ProbeSoundFile(const std::string& path,
-                                       SoundHeaderProblem* problem = nullptr);
-
-// A jukebox card holds songs 1 to 59: the count file names the last, and no song number or count
-// outside this range is written.
-constexpr uint32_t kMinSongCount = 1;
-constexpr uint32_t kMaxSongCount = 59;
-
-// Whether `n` is a jukebox song number or count, 1 to 59.
-constexpr bool IsSongCount(int64_t n) {
-    return n >= kMinSongCount && n <= kMaxSongCount;
-}
-
-enum class SongCountResult {
-    Written,     // the file holds 00 and the count
-    OutOfRange,  // the count is not from 1 to 59: nothing was written
-    OpenFailed,  // the new file could not be made: nothing was written
-};
-
-// Writes the two bytes 00 and `count` to `path`, replacing the whole file at once
-// (ReplaceFileContents), when IsSongCount(count). A failure after the new file was made throws
-// FileError with `path`.
-SongCountResult WriteSongCount(uint32_t count, const std::string& path);
-
-// The count of the count file at `path`: its first two bytes as one big-endian number. Nothing
-// when the file cannot be opened or holds fewer than two bytes.
-std::optional<uint16_t> ReadSongCount(const std::string& path);
+                                       SoundHeaderProblem* problem = nullptr,
+                                       std::string* whyNot = nullptr);
 
 }  // namespace utaba

@@ -24,8 +24,8 @@ std::string ApplicationName() {
     return WithoutExtension(FileNameOf(ExecutablePath()));
 }
 
-std::string HelpFilePath() {
-    return WithoutExtension(ExecutablePath()) + ".HLP";
+std::string ExecutableFolder() {
+    return FolderOf(ExecutablePath());
 }
 
 void OverrideExecutablePath(const std::string& path) {

@@ -12,9 +12,9 @@ std::string ExecutablePath();
 // The executable's file name without its extension: the caption of every message box.
 std::string ApplicationName();
 
-// The executable's full path with its extension replaced by ".HLP". No help file exists; its
-// folder is the executable's folder.
-std::string HelpFilePath();
+// The folder of the running executable: Utaba's own folder, which holds the settings file, the
+// kept copies and the robot maker's files (a portable program keeps them beside itself).
+std::string ExecutableFolder();
 
 // Makes the functions above answer as if the executable were `path` (empty: the real one
 // again). For tests, which place a pretend executable in a folder of their own.

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <string_view>
 
-#include "toolkit/failure_reason.h"
 #include "toolkit/read_back.h"
 #include "toolkit/text.h"
 
@@ -89,9 +88,10 @@ void CReplacement::Discard() {
     newPath_.clear();
 }
 
-bool CReplacement::Begin(const std::string& target) {
+FileResult CReplacement::Begin(const std::string& target) {
     target_ = target;
-    switch (KindOfPath(target)) {
+    std::string whyOther;
+    switch (KindOfPath(target, &whyOther)) {
         case PathKind::Missing:
         case PathKind::Regular:
             break;
@@ -101,70 +101,69 @@ bool CReplacement::Begin(const std::string& target) {
                 target_ = *resolved;
                 break;
             }
-            lastOpenError_ = FileErrorKind::BadPath;
-            NoteFailureReason("a link that leads to no file");
-            return false;
+            return FileFailed(FileErrorKind::BadPath, "a link that leads to no file");
         case PathKind::Other:
-            lastOpenError_ = FileErrorKind::AccessDenied;
-            return false;
+            return FileFailed(FileErrorKind::AccessDenied, whyOther);
     }
     const std::string folder = FolderWithSeparator(target_);
     const std::string name = FileNameOf(target_);
     RemoveStaleNewFiles(folder, name);
     // A name that exists already (left by another run of the same number) is skipped.
+    FileResult opened;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string candidate = folder + NewFileName(name);
-        if (file_.Open(candidate, CFile::Mode::CreateNew)) {
+        opened = file_.Open(candidate, CFile::Mode::CreateNew);
+        if (opened) {
             newPath_ = candidate;
-            return true;
+            return opened;
         }
-        lastOpenError_ = file_.LastOpenError();
         if (KindOfPath(candidate) == PathKind::Missing)
             break;  // not a clash of names: the folder refuses new files
     }
-    return false;
+    return opened;
 }
 
 void CReplacement::Fail(const FileError& error) {
     Discard();
-    throw FileError(error.kind, target_);
+    throw FileError(error.kind, target_, error.reason);
 }
 
-bool CReplacement::Prepare() {
+FileResult CReplacement::Prepare() {
     if (prepared_)
-        return true;
+        return {};
     try {
-        if (!file_.IsOpen() && !file_.Open(newPath_, CFile::Mode::WriteExisting))
-            throw FileError(file_.LastOpenError(), newPath_);
+        if (!file_.IsOpen()) {
+            if (FileResult opened = file_.Open(newPath_, CFile::Mode::WriteExisting); !opened)
+                throw FileError(opened, newPath_);
+        }
         file_.Flush();
         file_.Close();
         if (readBack_ && !readBack_(newPath_)) {
             Discard();
-            NoteFailureReason(kNotKeptReason);
-            return false;
+            return FileFailed(FileErrorKind::HardIO, kNotKeptReason);
         }
     } catch (const FileError& e) {
         Fail(e);
     }
     prepared_ = true;
-    return true;
+    return {};
 }
 
-bool CReplacement::Commit() {
-    if (!Prepare())
-        return false;
-    if (!RenameFile(newPath_, target_))
-        Fail(FileError(LastRenameError(), target_));
+FileResult CReplacement::Commit() {
+    if (FileResult prepared = Prepare(); !prepared)
+        return prepared;
+    if (FileResult renamed = RenameFile(newPath_, target_); !renamed)
+        Fail(FileError(renamed, target_));
     committed_ = true;
     newPath_.clear();
     FlushFolder(FolderOf(target_), target_);
-    return true;
+    return {};
 }
 
-bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
+FileResult ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
     CReplacement replacement;
-    if (!replacement.Begin(path))
-        return false;
+    if (FileResult begun = replacement.Begin(path); !begun)
+        return begun;
     try {
         replacement.File().Write(bytes.data(), bytes.size());
     } catch (const FileError& e) {

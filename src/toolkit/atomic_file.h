@@ -25,10 +25,9 @@ class CReplacement {
     // Prepares to replace `target`. A symbolic link at `target` is followed to the file that it
     // names (a dangling or looping one is refused); anything else that is not a regular file is
     // refused. New files of ours that a killed run left beside the target are removed, and a
-    // new file is created beside it exclusively (never through a link). Returns false when any
-    // of this fails, with nothing changed; then LastOpenError() tells why.
-    bool Begin(const std::string& target);
-    FileErrorKind LastOpenError() const { return lastOpenError_; }
+    // new file is created beside it exclusively (never through a link). A failure, with its
+    // reason, when any of this fails, with nothing changed.
+    FileResult Begin(const std::string& target);
 
     // The new file, open for writing. A caller may close it and let the system write the
     // file under NewPath(); Commit opens it again to flush it.
@@ -45,17 +44,17 @@ class CReplacement {
 
     // Flushes and closes the new file and reads it back with the check of SetReadBack, so that
     // the whole new content is on the storage device under the new file's name while the
-    // target keeps its old one. False when the check found other bytes: the new file is then
-    // removed and the reason noted (kNotKeptReason). Throws FileError with the target's path
-    // when a step fails; the new file is then removed.
-    [[nodiscard]] bool Prepare();
+    // target keeps its old one. A failure with the reason kNotKeptReason when the check found
+    // other bytes: the new file is then removed. Throws FileError with the target's path when a
+    // step fails; the new file is then removed.
+    [[nodiscard]] FileResult Prepare();
 
     // Prepares the new file unless Prepare did already, then renames it over the target and
-    // flushes the folder. False, with the target as it was, when the read-back found other
-    // bytes. Throws FileError with the target's path when a step fails; the new file is then
+    // flushes the folder. Prepare's failure, with the target as it was, when the read-back found
+    // other bytes. Throws FileError with the target's path when a step fails; the new file is then
     // removed and the target is as it was (unless the rename itself happened and then reported
     // an error: then the target holds the whole new content).
-    [[nodiscard]] bool Commit();
+    [[nodiscard]] FileResult Commit();
 
     // Throws `error` again with the target's path in place of the new file's, after removing
     // the new file: for a caller whose writes to File() failed.
@@ -71,15 +70,14 @@ class CReplacement {
     std::function<bool(const std::string&)> readBack_;
     bool prepared_ = false;
     bool committed_ = false;
-    FileErrorKind lastOpenError_ = FileErrorKind::Generic;
 };
 
 // Replaces the whole content of `path` with `bytes` through a CReplacement, read back before it
-// takes the target's place. Returns false when the new file cannot be made or the storage
-// device did not keep its bytes (the outcome of a file that cannot be opened; nothing
+// takes the target's place. A failure, with its reason, when the new file cannot be made or the
+// storage device did not keep its bytes (the outcome of a file that cannot be opened; nothing
 // changed). Throws FileError with `path` when a later step fails; `path` then keeps its old
 // content.
-bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
+FileResult ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 // True when `name` is a new file that a CReplacement of a file called `targetName` makes.
 bool IsReplacementOf(const std::string& name, const std::string& targetName);

@@ -10,10 +10,27 @@
 
 namespace utaba {
 
-FileError::FileError(FileErrorKind k, std::string p)
+FileResult FileFailed(FileErrorKind kind, std::string reason) {
+    return FileResult{false, kind, std::move(reason)};
+}
+
+FileResult SystemFailure(int code) {
+#ifdef _WIN32
+    const FileErrorKind kind = FileErrorKindFromWin32(static_cast<unsigned long>(code));
+#else
+    const FileErrorKind kind = FileErrorKindFromErrno(code);
+#endif
+    return FileFailed(kind, SystemErrorText(code));
+}
+
+FileError::FileError(FileErrorKind k, std::string p, std::string r)
     : std::runtime_error("file error " + std::to_string(static_cast<int>(k)) + ": " + p),
       kind(k),
-      path(std::move(p)) {}
+      path(std::move(p)),
+      reason(r.empty() ? std::string(FileErrorKindText(k)) : std::move(r)) {}
+
+FileError::FileError(const FileResult& failure, std::string p)
+    : FileError(failure.kind, std::move(p), failure.reason) {}
 
 void CFile::BeginStep(FileStep step) const {
     if (!IsOpen())
@@ -22,17 +39,12 @@ void CFile::BeginStep(FileStep step) const {
         throw FileError(*fault, path_);
 }
 
-bool CFile::BeginOpen(const std::string& path) {
-    if (IsOpen()) {
-        lastOpenError_ = FileErrorKind::Generic;
-        return false;
-    }
-    if (auto fault = detail::CheckFileStep(FileStep::Open, path)) {
-        lastOpenError_ = *fault;
-        NoteFailureReason(FileErrorKindText(*fault));
-        return false;
-    }
-    return true;
+FileResult CFile::BeginOpen(const std::string& path) {
+    if (IsOpen())
+        return FileFailed(FileErrorKind::Generic, "a file is open already");
+    if (auto fault = detail::CheckFileStep(FileStep::Open, path))
+        return FileFailed(*fault, FileErrorKindText(*fault));
+    return {};
 }
 
 uint64_t CFile::CopyInPieces(CFile& source, uint64_t limit) {

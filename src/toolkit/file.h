@@ -1,6 +1,6 @@
 // The file class: binary, exclusive files in three open modes. A failed open is an ordinary
-// result; a failure of a step after the file was opened throws FileError, which the command
-// guard (toolkit/guard.h) turns into the file-error message with the file's path.
+// result that carries its reason; a failure of a step after the file was opened throws
+// FileError, which a front end turns into the file-error message with the file's path.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +44,30 @@ FileErrorKind FileErrorKindFromErrno(int err);
 FileErrorKind FileErrorKindFromWin32(unsigned long err);
 #endif
 
+// The outcome of a file step that reports its failure rather than throwing it (an open, a
+// rename, a replacement that could not begin): done, or the kind of error and its reason.
+struct FileResult {
+    bool done = true;
+    FileErrorKind kind = FileErrorKind::Generic;
+    // Why it failed, in the system's own words ("Read-only file system") or ours ("not a
+    // regular file"); what a command-line front end adds to a failure line after the path.
+    std::string reason;
+
+    explicit operator bool() const { return done; }
+};
+
+// A failed step's result.
+FileResult FileFailed(FileErrorKind kind, std::string reason);
+
 class FileError : public std::runtime_error {
   public:
-    FileError(FileErrorKind kind, std::string path);
+    // `reason` empty: the kind's own text (FileErrorKindText).
+    FileError(FileErrorKind kind, std::string path, std::string reason = {});
+    // The error of a step that failed with `failure`, for `path`.
+    FileError(const FileResult& failure, std::string path);
     FileErrorKind kind;
-    std::string path;  // the full path of the file
+    std::string path;    // the full path of the file
+    std::string reason;  // as FileResult::reason
 };
 
 class CFile {
@@ -75,11 +94,10 @@ class CFile {
     CFile& operator=(const CFile&) = delete;
 
     // Opens `path` exclusively: while it is open no other opener (this process or another) may
-    // open it. Returns false, and throws nothing, when the file cannot be opened; then
-    // LastOpenError() tells why. Only a regular file is opened: a FIFO, a device, a directory or
-    // a socket is refused at once, without waiting for a peer.
-    bool Open(const std::string& path, Mode mode);
-    FileErrorKind LastOpenError() const { return lastOpenError_; }
+    // open it. Throws nothing: a file that cannot be opened is a failed result, which tells why.
+    // Only a regular file is opened: a FIFO, a device, a directory or a socket is refused at
+    // once, without waiting for a peer.
+    FileResult Open(const std::string& path, Mode mode);
 
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
@@ -116,20 +134,21 @@ class CFile {
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.
     void BeginStep(FileStep step) const;
-    // Before an open: false, with LastOpenError() set, when this object holds an open file
-    // already or a test's fault seam fails the open.
-    bool BeginOpen(const std::string& path);
+    // Before an open: a failure when this object holds an open file already or a test's fault
+    // seam fails the open.
+    FileResult BeginOpen(const std::string& path);
     // The open file: a descriptor on POSIX, a HANDLE on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
     std::string path_;
-    FileErrorKind lastOpenError_ = FileErrorKind::Generic;
     bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };
 
-// Renames `from` to `to`, replacing `to`. Returns false when the system refuses; then
-// LastRenameError() tells why.
-bool RenameFile(const std::string& from, const std::string& to);
-FileErrorKind LastRenameError();
+// The failure of a step that the system refused with error `code` (errno on POSIX,
+// GetLastError() on Windows): its kind and the system's text for it.
+FileResult SystemFailure(int code);
+
+// Renames `from` to `to`, replacing `to`; a failure when the system refuses.
+FileResult RenameFile(const std::string& from, const std::string& to);
 
 // Removes `path` (a link itself, never what it points to); returns false when it could not be
 // removed.
@@ -142,19 +161,19 @@ bool RemoveFile(const std::string& path);
 // ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER on Windows) lets the caller go on without it.
 void FlushFolder(const std::string& folder, const std::string& pathForError);
 
-// What stands at a path, not following a final symbolic link. For Other the reason is noted
-// (toolkit/failure_reason.h): the system's, when the path cannot be looked at, or that it is
-// a folder or not a regular file, so that a refusal of the path can say why.
+// What stands at a path, not following a final symbolic link. For Other, `whyOther` (when
+// given) gets the reason: the system's, when the path cannot be looked at, or that it is a
+// folder or not a regular file, so that a refusal of the path can say why.
 enum class PathKind { Missing, Regular, Link, Other };
-PathKind KindOfPath(const std::string& path);
+PathKind KindOfPath(const std::string& path, std::string* whyOther = nullptr);
 
 // The target of the symbolic link `path` with every link resolved, as a full path; nothing when
 // it dangles, loops or cannot be resolved.
 std::optional<std::string> ResolveLink(const std::string& path);
 
-// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read, and
-// then the reason is noted (toolkit/failure_reason.h).
-std::vector<std::string> ListFolder(const std::string& folder);
+// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read. When
+// the folder could not be read to its end, `failure` (when given) gets the system's reason.
+std::vector<std::string> ListFolder(const std::string& folder, std::string* failure = nullptr);
 
 // Makes `folder` unless it exists; returns false when it is not there afterwards. A folder that
 // this makes is flushed in its parent folder, so that its entry is on the storage device

@@ -5,38 +5,51 @@
 #include "toolkit/read_back.h"
 
 namespace utaba {
+namespace {
+
+CopyOutcome Failed(const std::string& why, std::string* reason) {
+    if (reason)
+        *reason = why;
+    return CopyOutcome::Failed;
+}
+
+}  // namespace
 
 CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplacement& out,
-                        const CopyProgress& progress) {
+                        const CopyProgress& progress, std::string* reason) {
     if (IsSameFile(from, to))
         return CopyOutcome::SameFile;
     try {
-        if (!out.Begin(to))
-            return CopyOutcome::Failed;
-        const CopyOutcome copied = detail::CopyInto(from, out, progress);
+        if (FileResult begun = out.Begin(to); !begun)
+            return Failed(begun.reason, reason);
+        const CopyOutcome copied = detail::CopyInto(from, out, progress, reason);
         if (copied != CopyOutcome::Copied) {
             out.Discard();
             return copied;
         }
         out.SetReadBack(
             [from](const std::string& written) { return FileHoldsCopyOf(written, from); });
-        return out.Prepare() ? CopyOutcome::Copied : CopyOutcome::Failed;
-    } catch (const FileError&) {
+        if (FileResult prepared = out.Prepare(); !prepared)
+            return Failed(prepared.reason, reason);
+        return CopyOutcome::Copied;
+    } catch (const FileError& e) {
         out.Discard();
-        return CopyOutcome::Failed;
+        return Failed(e.reason, reason);
     }
 }
 
 CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
-                           const CopyProgress& progress) {
+                           const CopyProgress& progress, std::string* reason) {
     CReplacement replacement;
-    const CopyOutcome prepared = PrepareCopy(from, to, replacement, progress);
+    const CopyOutcome prepared = PrepareCopy(from, to, replacement, progress, reason);
     if (prepared != CopyOutcome::Copied)
         return prepared;
     try {
-        return replacement.Commit() ? CopyOutcome::Copied : CopyOutcome::Failed;
-    } catch (const FileError&) {
-        return CopyOutcome::Failed;
+        if (FileResult committed = replacement.Commit(); !committed)
+            return Failed(committed.reason, reason);
+        return CopyOutcome::Copied;
+    } catch (const FileError& e) {
+        return Failed(e.reason, reason);
     }
 }
 

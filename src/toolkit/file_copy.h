@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "toolkit/file.h"
+
 namespace utaba {
 
 class CReplacement;
@@ -22,26 +24,28 @@ using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // Copies `from` into a new file beside `to` through `out` (Begin is called here), flushed and
 // read back past the cache against `from`, but not yet in `to`'s place: out.Commit() puts it
 // there. Copied when prepared; anything else leaves `to` as it was and no new file (Failed also
-// when the read-back found other bytes, with the reason noted). When `from` and `to` are the
-// same file (also through another spelling or a link) nothing is done, so a file is never cut
-// while it is its own source. `from` must be a regular file.
+// when the read-back found other bytes). On Failed, `reason` (when given) gets why: the
+// system's words or ours. When `from` and `to` are the same file (also through another
+// spelling or a link) nothing is done, so a file is never cut while it is its own source.
+// `from` must be a regular file.
 CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplacement& out,
-                        const CopyProgress& progress = nullptr);
+                        const CopyProgress& progress = nullptr, std::string* reason = nullptr);
 
 // Copies `from` to `to`, replacing a file of that name: PrepareCopy, then the new file is
 // renamed over `to`, so a failure or an interruption never leaves a half-written file under
 // `to`'s name.
 CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
-                           const CopyProgress& progress = nullptr);
+                           const CopyProgress& progress = nullptr, std::string* reason = nullptr);
 
 // True when both paths exist and name the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
 namespace detail {
 // The system's step of PrepareCopy: copies all of `from` into the new file of `out`, telling
-// `progress` (when set) after each piece. Failed (or a FileError thrown) when the copy could
-// not be made, Cancelled when `progress` stopped it.
-CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress);
+// `progress` (when set) after each piece. Failed, with `reason` (when given) set, or a FileError
+// thrown, when the copy could not be made; Cancelled when `progress` stopped it.
+CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress,
+                     std::string* reason);
 }  // namespace detail
 
 }  // namespace utaba

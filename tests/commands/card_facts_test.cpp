@@ -38,7 +38,8 @@ TEST_F(CardFactsOfACard, InspectionWarnsOfWhatDoesNotFit) {
     EXPECT_TRUE(broken.records[2].readError.has_value());
     // A file that does not open is looked at no further.
     const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
-    EXPECT_EQ(missing.openError, FileErrorKind::FileNotFound);
+    ASSERT_TRUE(missing.pathProblem.has_value());
+    EXPECT_EQ(missing.pathProblem->kind, FileErrorKind::FileNotFound);
     EXPECT_TRUE(missing.records.empty());
     EXPECT_TRUE(missing.AnyReadError());
 }

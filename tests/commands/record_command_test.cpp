@@ -7,9 +7,9 @@
 #include "commands/record_command.h"
 #include "res/messages.h"
 #include "support/command_story.h"
-#include "toolkit/backup.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {
@@ -138,7 +138,7 @@ TEST_F(RecordCommand, EveryFileThatAWriteReplacesIsKeptFirst) {
     job.count = 3;
     job.soundPath = dir.File("new.wav");
     WriteBytes(job.soundPath, kOneSecond);
-    job.backupFolder = folder;
+    job.keptCopiesFolder = folder;
     EXPECT_FALSE(WriteRecord(job, ui).failed);
     EXPECT_EQ(ui.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
     EXPECT_TRUE(ui.warnings.empty());
@@ -150,17 +150,21 @@ TEST_F(RecordCommand, EveryFileThatAWriteReplacesIsKeptFirst) {
     for (const Kept& k : {Kept{job.recordPath, mp3}, Kept{Card("SONG_NO.BIN"), oldCount},
                           Kept{Card("song.wav"), oldSound}}) {
         SCOPED_TRACE(k.path);
-        const std::vector<BackupCopy> copies = ListBackupCopies(folder, k.path);
+        const std::vector<KeptCopy> copies = KeptCopiesOf(folder, k.path);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(ReadBytes(copies[0].path), k.bytes);
     }
     // A folder of copies that cannot be made: the write goes on, with a warning.
     testing::WriteText(dir.File("app/plain"), "");
-    job.backupFolder = dir.File("app/plain") + "/backups";
+    job.keptCopiesFolder = dir.File("app/plain") + "/backups";
     RecordingUi second;
     EXPECT_FALSE(WriteRecord(job, second).failed);
     EXPECT_EQ(second.Ids(), std::vector<int>{kMsgCopyAndWriteDone});
-    EXPECT_EQ(second.warnings.size(), 3u);
+    ASSERT_EQ(second.warnings.size(), 3u);
+    // Each warning is a text of ours that names the file and the folder, as a message does.
+    EXPECT_EQ(second.warnings[0].id, kTextNoCopyKept);
+    EXPECT_EQ(second.warnings[0].arg1, job.recordPath);
+    EXPECT_EQ(second.warnings[0].arg2, job.keptCopiesFolder);
 }
 
 TEST_F(RecordCommand, ARecordWrittenOverItsSoundCopiesNothing) {

@@ -7,8 +7,8 @@
 #include "res/messages.h"
 #include "support/command_story.h"
 #include "support/program_builders.h"
-#include "toolkit/backup.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {
@@ -29,7 +29,7 @@ class SpliceCommand : public testing::CommandStory {
         job.mainPath = main;
         job.programPath = dir.File("VELM_SONG.BIN");
         job.rememberIn = dir.File("Utaba.ini");
-        job.backupFolder = dir.File("backups");
+        job.keptCopiesFolder = dir.File("backups");
         before = ReadBytes(main);
     }
 
@@ -48,7 +48,7 @@ TEST_F(SpliceCommand, BehindAHeaderTheNumberIsRememberedAndACopyKept) {
     EXPECT_TRUE(ui.asked.empty());
     EXPECT_EQ(ui.offered, std::vector<int32_t>{23});
     EXPECT_TRUE(report.copyKept);
-    const std::vector<BackupCopy> kept = ListBackupCopies(job.backupFolder, main);
+    const std::vector<KeptCopy> kept = KeptCopiesOf(job.keptCopiesFolder, main);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadBytes(kept[0].path), before);
     ASSERT_TRUE(ScanRelocations(program));
@@ -116,7 +116,7 @@ TEST_F(SpliceCommand, StopsWithNothingWrittenWhereAStepFailsOrNoAnswerComes) {
             EXPECT_EQ(ui.said[0].cause->makerFile, c.makerFile);
         }
         EXPECT_EQ(ReadBytes(main), before);
-        EXPECT_TRUE(ListBackupCopies(job.backupFolder, main).empty());
+        EXPECT_TRUE(KeptCopiesOf(job.keptCopiesFolder, main).empty());
     }
 }
 

@@ -14,9 +14,9 @@
 #include "support/program_builders.h"
 #include "support/program_folder.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -49,7 +49,7 @@ class CardSafety : public ::testing::Test {
             app.host->script().answers.push_back(a);
         Click(kIdWrite, mainPath);
     }
-    std::vector<BackupCopy> Kept() { return ListBackupCopies(app.Beside("backups"), mainPath); }
+    std::vector<KeptCopy> Kept() { return KeptCopiesOf(app.Beside("backups"), mainPath); }
 
     ProgramFolder app;
     std::string mainPath = app.Card("STARTUP.BIN");
@@ -185,9 +185,9 @@ TEST_F(CardSafety, ASpliceKeepsACopyAndFlushesBeforeItReports) {
     EXPECT_NE(std::find(after.begin(), after.end(), FileStep::Read), after.end());
     EXPECT_EQ(after.back(), FileStep::Close);
 
-    for (size_t i = 0; i < kMaxBackupCopies + 3; ++i)
+    for (size_t i = 0; i < kMaxKeptCopies + 3; ++i)
         Splice();
-    EXPECT_EQ(Kept().size(), kMaxBackupCopies);
+    EXPECT_EQ(Kept().size(), kMaxKeptCopies);
 }
 
 // When a write or flush of a splice fails, the old bytes are written back before the error is

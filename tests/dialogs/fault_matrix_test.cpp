@@ -14,7 +14,7 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {

@@ -20,7 +20,7 @@
 #include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {

@@ -9,9 +9,9 @@
 #include "support/program_builders.h"
 #include "support/program_folder.h"
 #include "support/wav_builder.h"
-#include "toolkit/backup.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -147,10 +147,10 @@ TEST_F(CommandsTest, AWrongFileTakenForTheRecordIsKeptBeforeItIsReplaced) {
     EXPECT_EQ(Messages(), (std::vector<int>{kMsgCopyAndWriteDone}));
     EXPECT_EQ(ReadBytes(mp3).size(), 16u);
     const std::string folder = app.Beside("backups");
-    ASSERT_EQ(ListBackupCopies(folder, mp3).size(), 1u);
-    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, mp3)[0].path), music);
-    ASSERT_EQ(ListBackupCopies(folder, app.Card("VELM_SONG.wav")).size(), 1u);
-    EXPECT_EQ(ReadBytes(ListBackupCopies(folder, app.Card("VELM_SONG.wav"))[0].path), oldCopy);
+    ASSERT_EQ(KeptCopiesOf(folder, mp3).size(), 1u);
+    EXPECT_EQ(ReadBytes(KeptCopiesOf(folder, mp3)[0].path), music);
+    ASSERT_EQ(KeptCopiesOf(folder, app.Card("VELM_SONG.wav")).size(), 1u);
+    EXPECT_EQ(ReadBytes(KeptCopiesOf(folder, app.Card("VELM_SONG.wav"))[0].path), oldCopy);
 }
 
 TEST_F(CommandsTest, WriteRecordAndSoundCopyInSingleSongMode) {

@@ -7,7 +7,7 @@
 #include "songdata/song_settings.h"
 #include "support/program_folder.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 namespace {

@@ -23,7 +23,7 @@
 #include "support/program_folder.h"
 #include "support/utf8_check.h"
 #include "support/wav_builder.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 namespace utaba::faults {

@@ -195,10 +195,10 @@ Outcome RestoreFailure(const FailedCall& f) {
     const Layout& at = f.at;
     const std::string target = at.Card("SONG_DATA.BIN");
     const std::string kept = at.App(std::string("backups/") + kKeptRecord);
-    // A kept copy that cannot be opened is one that is not there; the prune opens it later.
+    // A kept copy that cannot be read is the file error of its kind, naming it; the prune opens
+    // it again later.
     if (IsFile(c, kept) && c.nthOpenOfFile == 1)
-        return OpenOr(
-            c, {{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound), kept}}, kept);
+        return {{0, kept}};
     if (IsSettings(c, at) || (c.folder && !FolderFlushFails(f)) || KeepsACopy(c, at, {target}))
         return Reference(f.reference);
     if (c.folder && IsFile(c, target))
@@ -232,7 +232,7 @@ Scenario JukeboxCardScenario() {
         job.sounds = {scene.at.In(kJukeboxSounds[0]), scene.at.In(kJukeboxSounds[1])};
         job.first = 3;
         job.record = SongSettings{1, 2, 3, kTempoNormal, 175, 70, 0};
-        job.backupFolder = scene.at.Backups();
+        job.keptCopiesFolder = scene.at.Backups();
         InTheDialog(scene, [&](CommandUi& ui) { WriteJukeboxCard(job, ui); });
     };
     s.onFailure = JukeboxCardFailure;

@@ -80,7 +80,7 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
         {"platform/qt/planted.cpp",
          "#include \"dialogs/utaba_dlg.h\"\n#include \"platform/cli/options.h\"\n",
          {2}},
-        {"platform/cli/planted.cpp", "#include \"platform/win32/host.h\"\n", {1}},
+        {"platform/cli/planted.cpp", "#include \"platform/win32/win32_dialog_host.h\"\n", {1}},
         {"platform/win32/figures/planted.cpp", "#include \"platform/qt/qt_app.h\"\n", {1}},
         // The system folders are the toolkit's.
         {"toolkit/posix/planted.cpp",
@@ -90,13 +90,14 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
          "#include \"toolkit/win32/win32_api.h\"\n#include \"res/messages.h\"\n",
          {}},
         // Every spelling the preprocessor takes.
-        {"program/planted.cpp", "  #  include   <dialogs/settings.h>\n", {1}},
+        {"program/planted.cpp", "  #  include   <dialogs/main_dialog_settings.h>\n", {1}},
         {"recognition/planted.cpp", "#include \"../dialogs/utaba_dlg.h\"\n", {1}},
         {"toolkit/planted.cpp", "#include \"dialogs/not_written_yet.h\"\n", {1}},
         {"toolkit/planted.cpp", "/* a */ # /* b */ include \"dialogs/utaba_dlg.h\"\n", {1}},
         {"toolkit/planted.cpp", "int a;\n#\\\ninclude \"dialogs/utaba_dlg.h\"\n", {2}},
         {"toolkit/planted.cpp",
-         "/* one\ntwo\n*/\nconst char* r = R\"x(\n)x\";\n#include \"dialogs/settings.h\"\n",
+         "/* one\ntwo\n*/\nconst char* r = R\"x(\n)x\";\n#include "
+         "\"dialogs/main_dialog_settings.h\"\n",
          {6}},
         // Beside the file, and headers that are no layer's.
         {"dialogs/planted.cpp",
@@ -105,7 +106,7 @@ TEST_F(LayerCheck, FindsEveryIncludeThatBreaksTheDirectionAndNoOther) {
         // Not includes: comments, literals, a number with separators before a real include.
         {"toolkit/planted.cpp",
          "// #include \"dialogs/utaba_dlg.h\"\n"
-         "/* #include \"dialogs/utaba_dlg.h\"\n#include \"dialogs/settings.h\" */\n"
+         "/* #include \"dialogs/utaba_dlg.h\"\n#include \"dialogs/main_dialog_settings.h\" */\n"
          "const char* s = \"#include \\\"dialogs/utaba_dlg.h\\\"\";\n"
          "const char* r = R\"x(\n#include \"dialogs/utaba_dlg.h\"\n)x\";\n"
          "char c = '\"'; int n = 1'000; // \"\n"

@@ -61,8 +61,8 @@ class Splice : public ::testing::Test {
     // Loads `song` and splices it over `image` (in memory) at number 23 with `answers` to the
     // questions. The outcome; `after` holds the bytes, `asked` the questions. The program
     // image is checked to be back as loaded.
-    SpliceOutcome Run(const Bytes& image, const Bytes& song,
-                      std::vector<SpliceAnswer> answers = {}) {
+    SpliceWriteResult Run(const Bytes& image, const Bytes& song,
+                          std::vector<SpliceAnswer> answers = {}) {
         scene.Load(song);
         MemoryByteFile main(image);
         std::optional<DispatchSite> site = LocateDispatch(main, 23);
@@ -77,7 +77,8 @@ class Splice : public ::testing::Test {
                 queue.pop_front();
             return a;
         };
-        SpliceOutcome outcome = SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
+        SpliceWriteResult outcome =
+            SpliceSongProgram(main, scene.program, *site, decide, {}, &plan);
         EXPECT_TRUE(queue.empty()) << "a question was not asked";
         EXPECT_EQ(scene.Loaded(), song) << "the program image is kept as loaded";
         after = main.bytes();
@@ -128,7 +129,8 @@ TEST_F(Splice, LoadTakesTheWholeProgramOrNothing) {
         if (c.file)
             scene.WriteSong(*c.file);
         SongProgramProblem problem = P::None;
-        EXPECT_EQ(LoadSongProgram(scene.songPath, scene.program, &problem), c.taken.has_value());
+        EXPECT_EQ(static_cast<bool>(LoadSongProgram(scene.songPath, scene.program, &problem)),
+                  c.taken.has_value());
         EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(scene.program.programImage.get(), buffer) << "the buffer is reused";
         if (c.taken)
@@ -243,7 +245,7 @@ TEST(SpliceDecision, WhoseChoiceItIs) {
 TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
     const Bytes image = StandardMainImage(23).Header(kA, 200).Fill(kA + 9, 300, 0xEE).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(image, kA + 9, Moved(song, kA + 9)));
     EXPECT_EQ(plan.placement, Placement::InPlace);
@@ -252,11 +254,11 @@ TEST_F(Splice, FitsBehindHeaderWithoutQuestion) {
 TEST_F(Splice, DoesNotFitAppendsAfterOkAndChangesNothingAfterCancel) {
     const Bytes image = StandardMainImage(23).Header(kA, 99).bytes();
     const Bytes song = SongProgram(100);
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 100, 99}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, Appended(image, song));
     EXPECT_EQ(plan.room, 356);
 }
@@ -265,7 +267,7 @@ TEST_F(Splice, AppendedProgramBytesAndTheirOrder) {
     const Bytes image = StandardMainImage(23).bytes();  // zero bytes: measured to the end
     const auto e = static_cast<int32_t>(image.size());
     EXPECT_EQ(Run(image, {0x81, 0x05, 0, 0, 0, 0x83}, {SpliceAnswer::Append}),
-              SpliceOutcome::Written);
+              SpliceWriteResult::Written);
     EXPECT_EQ(asked.size(), 1u);
     Bytes expected = With(image, kR, Le32Bytes(e));
     Bytes tail{0x81};
@@ -292,18 +294,18 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
     const Bytes image = builder.bytes();
     const Bytes song = testing::ProgramBuilder().Jump(4).bytes();  // 5 bytes
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceOutcome::Cancelled);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Cancel}), SpliceWriteResult::Cancelled);
     EXPECT_EQ(after, image);
     EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::OverwriteOrAppend, 5, 7}}));
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Overwrite}), SpliceWriteResult::Written);
     Bytes moved = song;
     PutLe32(moved, 1, 1009 + 4);
     EXPECT_EQ(after, With(With(image, 1000, Header(1000, 7)), 1009, moved));
     EXPECT_EQ(after[1014], 0x00);  // the two bytes after the program are the old ones
     EXPECT_EQ(after[1015], 0x00);
 
-    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, song, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const auto e = static_cast<int32_t>(image.size());
     PutLe32(moved, 1, e + 9 + 4);
     Bytes expected = With(With(image, kR, Le32Bytes(e)), e, Header(e, 261));
@@ -314,18 +316,18 @@ TEST_F(Splice, MeasuredRoomYesWritesAHeaderNoAppends) {
 
 TEST_F(Splice, AppendedProgramIsLaterOverwrittenInPlace) {
     const Bytes image = StandardMainImage(23).Header(kA, 10).bytes();
-    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceOutcome::Written);
+    ASSERT_EQ(Run(image, SongProgram(40), {SpliceAnswer::Append}), SpliceWriteResult::Written);
     const Bytes once = after;
     const auto e = static_cast<int32_t>(image.size());
     const Bytes song = SongProgram(40 + 256);
-    EXPECT_EQ(Run(once, song), SpliceOutcome::Written);
+    EXPECT_EQ(Run(once, song), SpliceWriteResult::Written);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(after, With(once, e + 9, Moved(song, e + 9)));
 }
 
 TEST_F(Splice, EmptyProgramAfterNoWritesNothing) {
     const Bytes image = StandardMainImage(23).MeasuredProgram(kA, 7).bytes();
-    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceOutcome::Written);
+    EXPECT_EQ(Run(image, {}, {SpliceAnswer::Append}), SpliceWriteResult::Written);
     EXPECT_EQ(after, image);
     EXPECT_TRUE(plan.writes.empty());
 }
@@ -400,14 +402,14 @@ TEST_F(Splice, NeverWritesOverTheDispatchCodeItFollows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes song(c.length, 0x83);
-        const SpliceOutcome outcome = Run(
+        const SpliceWriteResult outcome = Run(
             c.image, song, c.answer == none ? std::vector<SpliceAnswer>{} : std::vector{c.answer});
         if (c.covers) {
-            EXPECT_EQ(outcome, SpliceOutcome::CoversDispatch);
+            EXPECT_EQ(outcome, SpliceWriteResult::CoversDispatch);
             EXPECT_EQ(after, c.image);
             continue;
         }
-        ASSERT_EQ(outcome, SpliceOutcome::Written);
+        ASSERT_EQ(outcome, SpliceWriteResult::Written);
         const Bytes header = c.answer == yes ? Header(c.a, 32) : Bytes{};
         EXPECT_EQ(after, With(With(c.image, static_cast<size_t>(c.a), header),
                               static_cast<size_t>(c.a) + 9, song));
@@ -420,7 +422,7 @@ TEST_F(Splice, RelocationOverflowLeavesTheImage) {
     testing::ProgramBuilder many;
     for (int k = 0; k <= kRelocCapacity; ++k)
         many.Jump(0);
-    EXPECT_EQ(Run(image, many.bytes()), SpliceOutcome::TableFull);
+    EXPECT_EQ(Run(image, many.bytes()), SpliceWriteResult::TableFull);
     EXPECT_EQ(after, image);
 }
 
@@ -536,18 +538,18 @@ TEST_F(Splice, EveryWriteThatTheCardDidNotKeepIsFoundAndTakenBack) {
                 LosingFile main(c.image, lose, zeros);
                 std::optional<DispatchSite> site = LocateDispatch(main, 23);
                 ASSERT_TRUE(site);
-                const SpliceOutcome outcome =
+                const SpliceWriteResult outcome =
                     SpliceSongProgram(main, scene.program, *site,
                                       [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
                 if (lose < c.firstKept || lose > c.writes) {
-                    EXPECT_EQ(outcome, SpliceOutcome::Written);
+                    EXPECT_EQ(outcome, SpliceWriteResult::Written);
                     LosingFile clean(c.image, 0, zeros);
                     SpliceSongProgram(clean, scene.program, *LocateDispatch(clean, 23),
                                       [&](SpliceQuestion, int32_t, int32_t) { return c.answer; });
                     EXPECT_EQ(main.bytes(), clean.bytes());
                     continue;
                 }
-                EXPECT_EQ(outcome, SpliceOutcome::NotKept);
+                EXPECT_EQ(outcome, SpliceWriteResult::NotKept);
                 EXPECT_EQ(main.bytes(), c.image);
                 EXPECT_EQ(scene.Loaded(), song);
             }
@@ -698,8 +700,8 @@ class SpliceOnAFile : public ::testing::Test {
   protected:
     // Locates number 23 in the main image file and splices the loaded program into it,
     // answering every question with `answer`.
-    SpliceOutcome Run(SpliceAnswer answer = SpliceAnswer::Append,
-                      const std::function<void()>& beforeWriting = {}) {
+    SpliceWriteResult Run(SpliceAnswer answer = SpliceAnswer::Append,
+                          const std::function<void()>& beforeWriting = {}) {
         asked.clear();
         std::optional<DispatchSite> site;
         {
@@ -712,7 +714,7 @@ class SpliceOnAFile : public ::testing::Test {
         CFile file;
         EXPECT_TRUE(file.Open(scene.mainPath, CFile::Mode::Update));
         OpenedByteFile main(file);
-        SpliceOutcome outcome = SpliceSongProgram(
+        SpliceWriteResult outcome = SpliceSongProgram(
             main, scene.program, *site,
             [&](SpliceQuestion q, int32_t length, int32_t room) {
                 asked.push_back({q, length, room});
@@ -732,11 +734,11 @@ TEST_F(SpliceOnAFile, AppendsAndWritesInPlace) {
     const Bytes song = SongProgram(100);
     scene.WriteMain(image);
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(scene.Main(), Appended(image, song));
     const Bytes once = scene.Main();
     const auto e = static_cast<int32_t>(image.size());
-    ASSERT_EQ(Run(), SpliceOutcome::Written);  // now it fits behind the appended header
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);  // now it fits behind the appended header
     EXPECT_EQ(scene.Main(), With(once, e + 9, Moved(song, e + 9)));
 }
 
@@ -795,7 +797,7 @@ TEST_F(SpliceOnAFile, AProgramAddressThatReadsNothingIsAppendedTo) {
         SCOPED_TRACE(a);
         const Bytes image = StandardMainImage(23, a).bytes();
         scene.WriteMain(image);
-        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceOutcome::Written);
+        ASSERT_EQ(Run(SpliceAnswer::Append), SpliceWriteResult::Written);
         EXPECT_EQ(scene.Main(), Appended(image, song));
         EXPECT_EQ(asked, (std::vector<Asked>{{SpliceQuestion::DoesNotFit, 30, -9}}));
     }
@@ -810,7 +812,7 @@ TEST_F(SpliceOnAFile, AddressesWrapAtThirtyTwoBits) {
     WriteAt(scene.mainPath, e - 1, {0});
     const Bytes song = testing::ProgramBuilder().Jump(10).Jump(-1).End().bytes();
     scene.Load(song);
-    ASSERT_EQ(Run(), SpliceOutcome::Written);
+    ASSERT_EQ(Run(), SpliceWriteResult::Written);
     EXPECT_EQ(ReadAt(scene.mainPath, kR, 4), Le32Bytes(e));
     Bytes expected = song;
     PutLe32(expected, 1, static_cast<int32_t>(0x7FFFFFF9u + 10u));
@@ -827,7 +829,7 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
         uint64_t end;  // the file's length, made sparse
         Bytes header;  // put at `headerAt` when not empty
         uint64_t headerAt;
-        SpliceOutcome outcome;
+        SpliceWriteResult outcome;
     };
     constexpr int32_t nearTop = 0x7FFFFFF0;
     const Case cases[] = {
@@ -836,17 +838,17 @@ TEST_F(SpliceOnAFile, NothingIsWrittenWhereTheOperandCannotReach) {
          0x7FFFFFF8u,
          {},
          0,
-         SpliceOutcome::OutOfReach},
+         SpliceWriteResult::OutOfReach},
         {"appended at 3 GiB",
          StandardMainImage(23).Header(kA, 5).bytes(),
          3ull << 30,
          {},
          0,
-         SpliceOutcome::OutOfReach},
+         SpliceWriteResult::OutOfReach},
         // The program itself would start at 2 GiB - 7, but its shadow copy past 2 GiB.
         {"in place behind a header below 2 GiB", StandardMainImage(23, nearTop).bytes(),
          uint64_t(nearTop) + 9, Header(nearTop, 100), uint64_t(nearTop),
-         SpliceOutcome::ShadowOutOfReach},
+         SpliceWriteResult::ShadowOutOfReach},
     };
     const Bytes song = SongProgram(30);
     scene.Load(song);

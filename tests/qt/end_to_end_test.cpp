@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "dialogs/utaba_dlg.h"
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "qt_driver.h"
 #include "res/messages.h"
 #include "support/program_builders.h"

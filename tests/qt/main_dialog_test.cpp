@@ -16,7 +16,7 @@
 
 #include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_app.h"
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "qt_driver.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/ninshiki_dlg.h"
 #include "dialogs/utaba_dlg.h"
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "qt_driver.h"
 #include "res/messages.h"
 

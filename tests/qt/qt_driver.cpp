@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "toolkit/app_paths.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba::qt::testing {
 namespace {

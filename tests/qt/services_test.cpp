@@ -205,7 +205,7 @@ TEST_F(FileDialogTest, QtsDialogsSpeakJapaneseInTheCLocale) {
             chooser << b->text();
         dialog->reject();
     });
-    ShowColourDialog(nullptr, 0);
+    ShowColourChooser(nullptr, 0);
     EXPECT_TRUE(chooser.contains(QString::fromUtf8("キャンセル")))
         << chooser.join(u',').toStdString();
     EXPECT_TRUE(chooser.contains(QString::fromUtf8("カスタムカラーに追加(&A)")));
@@ -220,10 +220,10 @@ TEST_F(ServicesTest, ColourChooserStartsAtTheColourAndKeepsNothingOnDisk) {
         chooser->setCurrentColor(QColor(9, 8, 7));
         chooser->accept();
     });
-    EXPECT_EQ(ShowColourDialog(nullptr, MakeColour(175, 70, 0)), MakeColour(9, 8, 7));
+    EXPECT_EQ(ShowColourChooser(nullptr, MakeColour(175, 70, 0)), MakeColour(9, 8, 7));
     EXPECT_EQ(offered, QColor(175, 70, 0));
     WhenModal<QColorDialog>([](QColorDialog* chooser) { chooser->reject(); });
-    EXPECT_EQ(ShowColourDialog(nullptr, 0), std::nullopt);
+    EXPECT_EQ(ShowColourChooser(nullptr, 0), std::nullopt);
     EXPECT_EQ(QColorDialog::customColor(0), QColor(1, 2, 3)) << "kept for the run";
 
     // Qt's own store (custom colours, the file dialog's state) writes and reads nothing: what

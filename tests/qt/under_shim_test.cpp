@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "dialogs/utaba_dlg.h"
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 #include "qt_driver.h"
 #include "res/templates.h"
 #include "support/shim_arm.h"

@@ -1,5 +1,6 @@
 // The sound probe and the jukebox count file, on real files.
 #include "songdata/sound_file.h"
+#include "songdata/song_count.h"
 
 #include <gtest/gtest.h>
 

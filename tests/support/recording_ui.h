@@ -15,7 +15,8 @@ class RecordingUi : public CommandUi {
   public:
     using CommandUi::Say;
     void Say(const UiMessage& message) override { said.push_back(message); }
-    std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t, int32_t) override {
+    std::optional<SpliceAnswer> AskWhereToSplice(SpliceQuestion question, int32_t,
+                                                 int32_t) override {
         asked.push_back(question);
         if (answers.empty())
             return std::nullopt;
@@ -23,11 +24,11 @@ class RecordingUi : public CommandUi {
         answers.pop_front();
         return answer;
     }
-    std::optional<int32_t> ChooseNumber(int32_t initial) override {
+    std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) override {
         offered.push_back(initial);
         return number;
     }
-    void Warn(const std::string& text) override { warnings.push_back(text); }
+    void Warn(const UiMessage& warning) override { warnings.push_back(warning); }
     void RunWithProgress(const std::string& text, const std::function<void()>& work) override {
         progress.push_back(text);
         work();
@@ -49,7 +50,7 @@ class RecordingUi : public CommandUi {
     std::vector<UiMessage> said;
     std::vector<SpliceQuestion> asked;
     std::vector<int32_t> offered;
-    std::vector<std::string> warnings;
+    std::vector<UiMessage> warnings;
     std::vector<std::string> progress;
 };
 

@@ -21,8 +21,7 @@ TEST(FileSystem, OpenModesCreateCutAndKeepAsPromised) {
     TempDir dir;
     const std::string path = dir.File("カード/SONG_DATA.BIN");
     CFile f;
-    EXPECT_FALSE(f.Open(path, CFile::Mode::Read));
-    EXPECT_EQ(f.LastOpenError(), FileErrorKind::FileNotFound);
+    EXPECT_EQ(f.Open(path, CFile::Mode::Read).kind, FileErrorKind::FileNotFound);
     EXPECT_FALSE(f.Open(path, CFile::Mode::WriteExisting));
     EXPECT_FALSE(testing::Exists(path));
 
@@ -58,8 +57,9 @@ TEST(FileSystem, AnOpenFileIsExclusive) {
     ASSERT_TRUE(first.Open(path, CFile::Mode::Read));
     for (CFile::Mode mode : {CFile::Mode::Read, CFile::Mode::WriteExisting, CFile::Mode::Create}) {
         CFile second;
-        EXPECT_FALSE(second.Open(path, mode));
-        EXPECT_EQ(second.LastOpenError(), FileErrorKind::SharingViolation);
+        const FileResult opened = second.Open(path, mode);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.kind, FileErrorKind::SharingViolation);
     }
     first.Close();
     EXPECT_EQ(testing::ReadText(path), "keep");  // the refused Create did not cut it
@@ -70,11 +70,16 @@ TEST(FileSystem, AnOpenFileIsExclusive) {
 TEST(FileSystem, AFailedOpenTellsWhy) {
     TempDir dir;
     CFile f;
-    EXPECT_FALSE(f.Open(dir.File("no-folder") + kPathSeparator + "x.bin", CFile::Mode::Read));
-    EXPECT_EQ(f.LastOpenError(),
+    const FileResult missing =
+        f.Open(dir.File("no-folder") + kPathSeparator + "x.bin", CFile::Mode::Read);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.kind,
               kPathSeparator == '\\' ? FileErrorKind::BadPath : FileErrorKind::FileNotFound);
-    // A folder is not a file.
-    EXPECT_FALSE(f.Open(dir.path().string(), CFile::Mode::Read));
+    EXPECT_FALSE(missing.reason.empty());
+    // A folder is not a file, and the open says so.
+    const FileResult folder = f.Open(dir.path().string(), CFile::Mode::Read);
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(folder.reason.empty());
     EXPECT_FALSE(f.IsOpen());
 }
 

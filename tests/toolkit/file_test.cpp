@@ -49,8 +49,9 @@ TEST(FileSeam, FailsTheChosenStepWithTheChosenKind) {
     CFile a, b;
     EXPECT_TRUE(a.Open(path, CFile::Mode::Read));
     a.Close();
-    EXPECT_FALSE(b.Open(path, CFile::Mode::Read));
-    EXPECT_EQ(b.LastOpenError(), FileErrorKind::AccessDenied);
+    const FileResult refused = b.Open(path, CFile::Mode::Read);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.kind, FileErrorKind::AccessDenied);
     EXPECT_EQ(openFault.Steps().size(), 3u);  // open, close, open
 }
 

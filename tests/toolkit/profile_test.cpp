@@ -1,5 +1,5 @@
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 #include "toolkit/text.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST_F(ProfileTest, WriteCreatesFileSectionAndKey) {
 
 TEST_F(ProfileTest, WriteReplacesOneKeyAndKeepsEveryOtherLine) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the system's functions rewrite the other lines (see profile_win32.cpp)";
+    GTEST_SKIP() << "the system's functions rewrite the other lines (see settings_store_win32.cpp)";
 #endif
     const std::string before =
         "; head comment\r\n[A]\r\nx = 1\r\n; comment in A\r\n  Key = old  \r\n\r\n[B]\r\ny=2";
@@ -120,7 +120,7 @@ TEST_F(ProfileTest, WriteReplacesOneKeyAndKeepsEveryOtherLine) {
 
 TEST_F(ProfileTest, KeepsLfLineEnds) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the system's functions rewrite the other lines (see profile_win32.cpp)";
+    GTEST_SKIP() << "the system's functions rewrite the other lines (see settings_store_win32.cpp)";
 #endif
     WriteText(path, "[A]\nk=v\n");
     ASSERT_TRUE(WriteProfileString("A", "n", "1", path));

@@ -9,11 +9,10 @@
 
 #include "support/temp_dir.h"
 #include "toolkit/atomic_file.h"
-#include "toolkit/backup.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
+#include "toolkit/kept_copies.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
 #ifndef _WIN32
@@ -238,48 +237,48 @@ TEST(SettingsStore, ALargeFileIsKeptWholeByAWrite) {
 }
 #endif
 
-TEST(Backups, KeepsTheNewestCopiesOfEachFileApart) {
+TEST(KeptCopies, KeepsTheNewestCopiesOfEachFileApart) {
     TempDir dir;
     const std::string card = dir.File("card/STARTUP.BIN"), other = dir.File("other/STARTUP.BIN");
     const std::string folder = dir.File("app/backups");
     testing::WriteText(card, "card");
     testing::WriteText(other, "other");
-    ASSERT_TRUE(KeepBackupCopy(other, folder));
-    const int made = static_cast<int>(kMaxBackupCopies) + 5;
+    ASSERT_TRUE(KeepCopy(other, folder));
+    const int made = static_cast<int>(kMaxKeptCopies) + 5;
     for (int i = 0; i < made; ++i) {
         testing::WriteText(card, "card " + std::to_string(i));
-        ASSERT_TRUE(KeepBackupCopy(card, folder));
+        ASSERT_TRUE(KeepCopy(card, folder));
     }
-    const auto copies = ListBackupCopies(folder, card);
-    ASSERT_EQ(copies.size(), kMaxBackupCopies);  // the oldest, the other file's among them, went
+    const auto copies = KeptCopiesOf(folder, card);
+    ASSERT_EQ(copies.size(), kMaxKeptCopies);  // the oldest, the other file's among them, went
     EXPECT_EQ(testing::ReadText(copies.front().path), "card " + std::to_string(made - 1));
     EXPECT_EQ(testing::ReadText(copies.back().path), "card 5");
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
-    EXPECT_TRUE(ListBackupCopies(folder, other).empty());
-    EXPECT_EQ(testing::ListFiles(folder).size(), kMaxBackupCopies);
+    EXPECT_TRUE(KeptCopiesOf(folder, other).empty());
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2 * kMaxKeptCopies);  // each with its note
 }
 
-TEST(Backups, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
+TEST(KeptCopies, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     TempDir dir;
     const std::string folder = dir.File("app/backups");
     const std::string card = dir.File("card/SONG01.wav");
     std::vector<std::string> kept;
     for (int i = 0; i < 4; ++i) {
         testing::WriteText(card, std::string(100, static_cast<char>('a' + i)));
-        kept.push_back(KeepBackupCopy(card, folder).value());
+        kept.push_back(KeepCopy(card, folder).value());
     }
     // 250 bytes hold the newest two of 100 bytes each; a limit below one copy keeps the newest.
-    PruneBackupCopies(folder, 10, 250);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
+    PruneKeptCopies(folder, 10, 250);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 4u);  // two copies, two notes
     EXPECT_TRUE(testing::Exists(kept[3]) && testing::Exists(kept[2]));
-    PruneBackupCopies(folder, 10, 50);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 1u);
+    PruneKeptCopies(folder, 10, 50);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
 }
 
 // Copies of different files made within one millisecond must still list, and be pruned, in
 // the order they were made: their names are the only record of it.
-TEST(Backups, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
+TEST(KeptCopies, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
     TempDir dir;
     const std::string folder = dir.File("app/backups");
     const std::vector<std::string> cards = {
@@ -287,29 +286,35 @@ TEST(Backups, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
     for (const std::string& card : cards)
         testing::WriteText(card, card);
     std::vector<std::string> made;
-    for (int round = 0; round < 15; ++round) {  // fewer than kMaxBackupCopies
+    for (int round = 0; round < 15; ++round) {  // fewer than kMaxKeptCopies
         for (const std::string& card : cards)
-            made.push_back(KeepBackupCopy(card, folder).value());
+            made.push_back(KeepCopy(card, folder).value());
     }
-    std::vector<BackupCopy> copies;
-    ASSERT_TRUE(ReadBackupCopies(folder, "", copies));
+    std::vector<KeptCopy> copies;
+    ASSERT_TRUE(ReadKeptCopies(folder, "", copies));
     std::vector<std::string> listed;
-    for (const BackupCopy& copy : copies)
+    for (const KeptCopy& copy : copies)
         listed.push_back(copy.path);
     EXPECT_EQ(listed, std::vector<std::string>(made.rbegin(), made.rend()));
     // The one copy kept is the one made last.
-    PruneBackupCopies(folder, 1, kMaxBackupBytes);
-    EXPECT_EQ(testing::ListFiles(folder), std::vector<std::string>{FileNameOf(made.back())});
+    PruneKeptCopies(folder, 1, kMaxKeptCopyBytes);
+    std::vector<std::string> left;
+    for (const std::string& name : testing::ListFiles(folder)) {
+        if (!IsKeptCopyNoteName(name))
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{FileNameOf(made.back())});
 }
 
-TEST(Backups, AFolderThatCannotBeReadIsNotAnEmptyOne) {
+TEST(KeptCopies, AFolderThatCannotBeReadIsNotAnEmptyOne) {
     TempDir dir;
-    std::vector<BackupCopy> copies;
-    EXPECT_TRUE(ReadBackupCopies(dir.File("none"), "", copies));
+    std::vector<KeptCopy> copies;
+    EXPECT_TRUE(ReadKeptCopies(dir.File("none"), "", copies));
     EXPECT_TRUE(copies.empty());
     testing::WriteText(dir.File("plain"), "not a folder");
-    EXPECT_FALSE(ReadBackupCopies(dir.File("plain"), "", copies));
-    EXPECT_FALSE(LastFailureReason().empty());
+    const FileResult read = ReadKeptCopies(dir.File("plain"), "", copies);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.reason.empty());
 }
 
 // A folder that cannot be opened for its flush is an error of the file named, as a failed
@@ -343,7 +348,7 @@ TEST(FolderFlush, AFolderThatCannotBeOpenedIsTheFilesError) {
 // The folder of kept copies, when it is made, is flushed in its parent before a copy goes in;
 // when that flush fails no copy is kept and the folder goes again, so that the next copy
 // makes (and flushes) it anew.
-TEST(Backups, AFolderThatIsMadeIsFlushedInItsParentFirst) {
+TEST(KeptCopies, AFolderThatIsMadeIsFlushedInItsParentFirst) {
     TempDir dir;
     const std::string card = dir.File("card/STARTUP.BIN");
     const std::string folder = dir.File("app/backups");
@@ -351,7 +356,7 @@ TEST(Backups, AFolderThatIsMadeIsFlushedInItsParentFirst) {
     {
         FileFault record;
         ScopedFileFaults scope(record);
-        ASSERT_TRUE(KeepBackupCopy(card, folder));
+        ASSERT_TRUE(KeepCopy(card, folder));
         auto first = std::find_if(
             record.Steps().begin(), record.Steps().end(),
             [&](const FileStepRecord& r) { return r.path.find("backups") != std::string::npos; });
@@ -362,7 +367,7 @@ TEST(Backups, AFolderThatIsMadeIsFlushedInItsParentFirst) {
     std::filesystem::remove_all(folder);
     FileFault fault(FileStep::Flush, FileErrorKind::HardIO, 1, folder);
     ScopedFileFaults scope(fault);
-    EXPECT_FALSE(KeepBackupCopy(card, folder));
+    EXPECT_FALSE(KeepCopy(card, folder));
     EXPECT_TRUE(fault.Fired());
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(testing::ReadText(card), "card");

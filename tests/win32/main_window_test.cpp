@@ -14,7 +14,7 @@
 #include "commands/settings_keys.h"
 #include "dialogs/utaba_dlg.h"
 #include "platform/win32/accessibility.h"
-#include "platform/win32/host.h"
+#include "platform/win32/win32_dialog_host.h"
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
@@ -23,7 +23,7 @@
 #include "support/wav_builder.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 #include "win32_driver.h"
 
@@ -136,7 +136,7 @@ TEST_F(Win32Window, MainDialogIsBuiltFromItsTemplateAndEscapeSavesTheMode) {
               ::SetDlgItemInt(w, kIdSongCount, 7, TRUE);
               PressKey(::GetDlgItem(w, kIdIntro), VK_ESCAPE);
           }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     EXPECT_EQ(testing::ReadText(ini), "[MODE]\r\nMULTI=1\r\nCOUNT=7\r\n");
 }
 
@@ -217,7 +217,7 @@ TEST_F(Win32Window, EditsAndListsAreNamedByTheirLabels) {
                           }
                           ::PostMessageW(w, WM_CLOSE, 0, 0);
                       }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 // A screen reader hears each length with its unit and each field with its group: the edits'
@@ -275,7 +275,7 @@ TEST_F(Win32Window, FieldsAreToldWithTheirUnitAndGroupAndTheFocusRingShows) {
               ::PostMessageW(about, WM_COMMAND, IDOK, 0);
               ::PostMessageW(main, WM_CLOSE, 0, 0);
           }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     ::SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(INT_PTR(cues)), 0);
 }
 
@@ -332,7 +332,7 @@ TEST_F(Win32Window, EveryTextFitsItsControl) {
                   }
                   ::PostMessageW(main, WM_CLOSE, 0, 0);
               }}});
-        EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+        EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(Win32Window, TheEyeColourListDrawsASwatchOfEachColour) {
              ::PostMessageW(w, WM_CLOSE, 0, 0);
          }},
     });
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 TEST(Win32Resources, TheManifestMakesTheProgramDpiAware) {
@@ -437,7 +437,7 @@ TEST_F(Win32Window, TheArrowKeysChooseTheTempoWithinItsGroup) {
                   WaitUntil([w] { return !::IsWindowEnabled(::GetDlgItem(w, kIdTempoValue)); }));
               ::PostMessageW(w, WM_CLOSE, 0, 0);
           }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 TEST_F(Win32Window, EnterReachesTheHiddenDefaultButtonAndSavesNothing) {
@@ -446,7 +446,7 @@ TEST_F(Win32Window, EnterReachesTheHiddenDefaultButtonAndSavesNothing) {
                           EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, kIdOk)));
                           PressKey(::GetDlgItem(w, kIdIntro), VK_RETURN);
                       }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
     EXPECT_FALSE(testing::Exists(ini));
 }
 
@@ -463,7 +463,7 @@ TEST_F(Win32Window, TheAboutBoxOpensFromTheSystemMenuOverTheMainDialog) {
                           ::PostMessageW(about, WM_COMMAND, IDOK, 0);
                           ::PostMessageW(main, WM_CLOSE, 0, 0);
                       }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 // A dialog on the main template whose buttons ask the modal services.
@@ -502,7 +502,7 @@ TEST_F(Win32Window, AMessageBoxShowsTheTextWithItsButtonsAndCaption) {
                           EXPECT_TRUE(::GetDlgItem(box, 2));  // Cancel
                           ::PostMessageW(box, WM_COMMAND, 7, 0);
                       }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
     EXPECT_EQ(dlg.answer, IDNO);
 }
 
@@ -512,7 +512,7 @@ TEST_F(Win32Window, TheSaveDialogAddsTheDefaultExtensionAndDoesNotAsk) {
     testing::WriteText(dlg.folder + "\\SONG_DATA.BIN", "old");
     Watcher watcher({{kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }},
                      {kSaveCaption, [](HWND box) { ChooseFile(box, "NEW"); }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
     ASSERT_TRUE(dlg.path);
     EXPECT_TRUE(EqualsNoCase(*dlg.path, dlg.folder + "\\NEW.BIN")) << *dlg.path;
 }
@@ -550,7 +550,7 @@ TEST_F(Win32Window, ASoundFileIsLoadedThenTheRecordAndTheSoundCopyAreWritten) {
              ::PostMessageW(main, WM_CLOSE, 0, 0);
          }},
     });
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     EXPECT_EQ(ReadBytes(record), (Bytes{0, 0, 30, 0, 0, 0, 20, 0, 255, 0, 255, 0, 255, 0, 0, 0}));
     EXPECT_EQ(ReadBytes(card + "\\VELM_SONG.wav"), sound);
     EXPECT_FALSE(testing::Exists(card + "\\~VELM_SONG.wav.utaba-copy"));
@@ -590,7 +590,7 @@ TEST_F(Win32Window, TheMissingWordFileIsReportedOverThePicker) {
              ::PostMessageW(main, WM_CLOSE, 0, 0);
          }},
     });
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 // The song program behind a recognition word, through the picker on the real window: a word
@@ -683,7 +683,7 @@ TEST_F(Win32Window, TheSongProgramIsSplicedBehindTheWordChosenInThePicker) {
                  ::PostMessageW(main, WM_CLOSE, 0, 0);
              }},
         });
-        EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDCANCEL);
+        EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
         EXPECT_EQ(shownNumber, "30");
 
         Bytes expected;
@@ -761,7 +761,7 @@ TEST_F(Win32Window, AMessageBoxShowsTheSystemIconOfItsRequest) {
              }});
     }
     Watcher watcher(std::move(steps));
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
 }
 
 // A dialog on the main template: Write runs `onWrite` (a second press meanwhile only counts),
@@ -840,7 +840,7 @@ TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothing
              ::PostMessageW(main, WM_COMMAND, kIdLoad, 0);
          }},
     });
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
     EXPECT_EQ(dlg.writes, 1);
 }
 
@@ -881,7 +881,7 @@ TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCal
         {"slow allocation failure", true,
          [] {
              std::this_thread::sleep_for(
-                 std::chrono::milliseconds(win32::Win32Host::kProgressDelayMs + 200));
+                 std::chrono::milliseconds(win32::Win32DialogHost::kProgressDelayMs + 200));
              throw std::bad_alloc();
          },
          [&](DialogHost& host, const std::function<void()>& work) {
@@ -890,7 +890,7 @@ TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCal
     };
     WorkDialog dlg;
     dlg.onWrite = [&](DialogHost& host) {
-        HWND main = static_cast<win32::Win32Host&>(host).Window();
+        HWND main = static_cast<win32::Win32DialogHost&>(host).Window();
         HWND focus = ::GetFocus();
         ASSERT_TRUE(focus);
         HHOOK hook = ::SetWindowsHookExW(WH_CBT, CountCreations, nullptr, ::GetCurrentThreadId());
@@ -907,7 +907,7 @@ TEST_F(Win32Window, AQuickWorkShowsNoWindowAndWhatTheWorkThrowsComesBackToTheCal
         host.EndDialog(IDOK);
     };
     Watcher watcher({{kMainCaption, [](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }}});
-    EXPECT_EQ(win32::Win32Host::Run(dlg, nullptr), IDOK);
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDOK);
 }
 
 }  // namespace

@@ -68,11 +68,11 @@ int RunCardTool(const std::vector<std::string>& args) {
 }
 
 std::string BesideTool(const std::string& name) {
-    return JoinPath(FolderOf(ExecutablePath()), name);
+    return JoinPath(ExecutableFolder(), name);
 }
 
 std::string SongProgramBesideTool(bool jukebox) {
-    return SongProgramPathIn(FolderOf(ExecutablePath()), jukebox);
+    return SongProgramPathIn(ExecutableFolder(), jukebox);
 }
 
 std::optional<ColourRef> ParseColour(const std::string& text) {

@@ -4,6 +4,7 @@
 #include "platform/cli/console.h"
 #include "res/messages.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/file.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -19,11 +20,13 @@ std::string MessageLine(const UiMessage& message) {
         line += ": " + OneLine(cause.path);
     if (!cause.reason.empty())
         line += ": " + OneLine(cause.reason);
-    if (cause.makerFile)
+    // Only a maker's file that is not there is told where it belongs: one that is there but
+    // cannot be read is in its place already.
+    if (cause.makerFile && KindOfPath(cause.path) == PathKind::Missing)
         line +=
             "\nutaba-card: the robot maker's files (VELM2/VELM_SONG.BIN, VELM2/VELM_MULTI.BIN, " +
             std::string("Ninshiki.csv) belong in the folder of utaba-card: ") +
-            OneLine(FolderOf(ExecutablePath()));
+            OneLine(ExecutableFolder());
     return line;
 }
 
@@ -31,8 +34,8 @@ void CliCommandUi::Say(const UiMessage& message) {
     WriteErr(MessageLine(message) + "\n");
 }
 
-std::optional<SpliceAnswer> CliCommandUi::Ask(SpliceQuestion question, int32_t length,
-                                              int32_t room) {
+std::optional<SpliceAnswer> CliCommandUi::AskWhereToSplice(SpliceQuestion question, int32_t length,
+                                                           int32_t room) {
     if (question == SpliceQuestion::DoesNotFit) {
         if (answers_.append)
             return SpliceAnswer::Append;
@@ -47,11 +50,11 @@ std::optional<SpliceAnswer> CliCommandUi::Ask(SpliceQuestion question, int32_t l
     return std::nullopt;
 }
 
-void CliCommandUi::Warn(const std::string& text) {
-    WriteErr("utaba-card: warning: " + OneLine(text) + "\n");
+void CliCommandUi::Warn(const UiMessage& warning) {
+    WriteErr("utaba-card: warning: " + MessageLine(warning) + "\n");
 }
 
-std::optional<int32_t> CliCommandUi::ChooseNumber(int32_t /*initial*/) {
+std::optional<int32_t> CliCommandUi::ChooseRecognitionNumber(int32_t /*initial*/) {
     return number_;
 }
 

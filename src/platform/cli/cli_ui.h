@@ -12,8 +12,8 @@ namespace utaba::cli {
 
 class CliCommandUi : public CommandUi {
   public:
-    // The answers that the flags give: --overwrite answers 111 with Yes, --append answers 111
-    // with No and 112 with OK.
+    // The answers that the flags give: --overwrite answers kMsgOverwriteOrAppend with Yes,
+    // --append answers kMsgOverwriteOrAppend with No and kMsgDoesNotFit with OK.
     struct Answers {
         bool overwrite = false;
         bool append = false;
@@ -23,10 +23,11 @@ class CliCommandUi : public CommandUi {
 
     using CommandUi::Say;
     void Say(const UiMessage& message) override;
-    std::optional<SpliceAnswer> Ask(SpliceQuestion question, int32_t length, int32_t room) override;
-    std::optional<int32_t> ChooseNumber(int32_t initial) override;
+    std::optional<SpliceAnswer> AskWhereToSplice(SpliceQuestion question, int32_t length,
+                                                 int32_t room) override;
+    std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) override;
     // "utaba-card: warning: TEXT" on standard error.
-    void Warn(const std::string& text) override;
+    void Warn(const UiMessage& warning) override;
 
   private:
     std::optional<int32_t> number_;
@@ -35,7 +36,7 @@ class CliCommandUi : public CommandUi {
 
 // The line of `message` as the command-line tool writes it (without its line end): the text,
 // its own line breaks joined, and for a failure ": PATH: REASON", with a second line saying
-// where the robot maker's files belong when the file is one of them.
+// where the robot maker's files belong when the file is one of them and is not there.
 std::string MessageLine(const UiMessage& message);
 
 }  // namespace utaba::cli

@@ -7,12 +7,13 @@
 #include "platform/cli/console.h"
 #include "platform/cli/options.h"
 #include "program/song_program.h"
-#include "program/splice.h"
 #include "res/messages.h"
 #include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -82,7 +83,7 @@ int Record(const Options& options) {
     job.count = count;
     job.soundPath = options.Has("sound") ? FullPathOf(options.Value("sound")) : "";
     job.songLengthFromSound = !options.Has("song");
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui;
     return WriteRecord(job, ui).failed ? kExitFailed : kExitOk;
 }
@@ -116,7 +117,7 @@ int Jukebox(const Options& options) {
     job.sounds = sounds;
     job.first = static_cast<int>(start);
     job.record = s;
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui;
     const JukeboxOutcome outcome = WriteJukeboxCard(job, ui);
     switch (outcome.refusal) {

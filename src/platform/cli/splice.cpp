@@ -8,8 +8,8 @@
 #include "recognition/recognition_number.h"
 #include "recognition/word_list.h"
 #include "res/messages.h"
-#include "toolkit/failure_reason.h"
 #include "toolkit/full_path.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/numbers.h"
 
 namespace utaba::cli {
@@ -32,11 +32,9 @@ std::optional<int32_t> NumberGiven(const Options& options, int& exit) {
     WordList list;
     list.wordFile =
         options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
-    ClearFailureReason();
-    if (!LoadRecognitionWords(list)) {
-        Cause cause = CauseOf(list.wordFile);
-        cause.makerFile = !options.Has("words");
-        CliCommandUi().Fail(kMsgWordFileFailed, cause);
+    if (FileResult loaded = LoadRecognitionWords(list); !loaded) {
+        CliCommandUi().Fail(kMsgWordFileFailed,
+                            Cause{list.wordFile, loaded.reason, !options.Has("words")});
         exit = kExitFailed;
         return std::nullopt;
     }
@@ -96,7 +94,7 @@ int Splice(const Options& options) {
     job.programPath = options.Has("program") ? FullPathOf(options.Value("program"))
                                              : SongProgramBesideTool(options.Has("jukebox"));
     job.programIsMakers = !options.Has("program");
-    job.backupFolder = BesideTool(kBackupFolder);
+    job.keptCopiesFolder = BesideTool(kKeptCopiesFolder);
     CliCommandUi ui(*number, {options.Has("overwrite"), options.Has("append")});
     SongProgram program;
     const SpliceReport report = SpliceIntoMainProgram(job, program, ui);

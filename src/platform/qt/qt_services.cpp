@@ -181,7 +181,7 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
 }
 
-std::optional<ColourRef> ShowColourDialog(QWidget* parent, ColourRef initial) {
+std::optional<ColourRef> ShowColourChooser(QWidget* parent, ColourRef initial) {
     QColorDialog dialog(parent);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setCurrentColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));

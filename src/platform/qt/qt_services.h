@@ -24,7 +24,7 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
 
 // Shows the colour chooser starting at `initial`; the chosen colour, or nothing on cancel.
 // Its custom colours stay for the run (see KeepQtSettingsOffDisk).
-std::optional<ColourRef> ShowColourDialog(QWidget* parent, ColourRef initial);
+std::optional<ColourRef> ShowColourChooser(QWidget* parent, ColourRef initial);
 
 // The name filters of a filter text "desc|pattern|desc|pattern|": one "desc (patterns)" per
 // pair with its ";"-separated patterns. Qt's file dialog matches them without regard to case, as

@@ -8,11 +8,15 @@
 
 namespace utaba::detail {
 
-CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress) {
+CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress,
+                     std::string* reason) {
     constexpr uint64_t kStep = 8u << 20;
     CFile in;
-    if (!in.Open(from, CFile::Mode::Read))
+    if (FileResult opened = in.Open(from, CFile::Mode::Read); !opened) {
+        if (reason)
+            *reason = opened.reason;
         return CopyOutcome::Failed;
+    }
     const uint64_t total = progress ? in.SeekToEnd() : 0;
     if (progress)
         in.Seek(0);

@@ -24,9 +24,9 @@ CFile::~CFile() {
         ::close(fd_);
 }
 
-bool CFile::Open(const std::string& path, Mode mode) {
-    if (!BeginOpen(path))
-        return false;
+FileResult CFile::Open(const std::string& path, Mode mode) {
+    if (FileResult refused = BeginOpen(path); !refused)
+        return refused;
     // O_NONBLOCK: a FIFO opened for reading would otherwise wait for a writer (and one opened
     // for writing for a reader) before the check below could refuse it. It is cleared again
     // once the file is known to be a regular one.
@@ -55,23 +55,19 @@ bool CFile::Open(const std::string& path, Mode mode) {
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         const int err = errno;
-        lastOpenError_ = FileErrorKindFromErrno(err);
-        NoteSystemFailure(err);
         // An exclusive create that failed for any reason but the name being taken may still
         // have made the file (a system that reports an error after the work was done): no
         // one else had that name, so it goes again rather than stay behind.
         if (mode == Mode::CreateNew && err != EEXIST)
             ::unlink(path.c_str());
-        return false;
+        return SystemFailure(err);
     }
     // Gives up the open for `reason`: a file that this open created goes again.
     auto refuse = [&](FileErrorKind kind, std::string reason) {
-        lastOpenError_ = kind;
-        NoteFailureReason(std::move(reason));
         ::close(fd);
         if (mode == Mode::CreateNew)
             ::unlink(path.c_str());
-        return false;
+        return FileFailed(kind, std::move(reason));
     };
     auto refuseErrno = [&] {
         const int err = errno;
@@ -89,8 +85,13 @@ bool CFile::Open(const std::string& path, Mode mode) {
     // clears it, without asking for the others first.
     if (::fcntl(fd, F_SETFL, 0) != 0)
         return refuseErrno();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // Only a lock that another opener holds means the file is in use; any other failure of
+    // the lock is the system's error.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return refuseErrno();
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
+    }
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
         return refuseErrno();
     // A file system that cannot drop the pages (or has none apart from its storage) is read as
@@ -99,11 +100,11 @@ bool CFile::Open(const std::string& path, Mode mode) {
         (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     fd_ = fd;
     path_ = path;
-    return true;
+    return {};
 }
 
 void CFile::Fail(int err) {
-    throw FileError(FileErrorKindFromErrno(err), path_);
+    throw FileError(SystemFailure(err), path_);
 }
 
 size_t CFile::Read(void* buffer, size_t count) {
@@ -249,24 +250,12 @@ void CFile::Close() {
         Fail(errno);
 }
 
-namespace {
-FileErrorKind g_lastRenameError = FileErrorKind::Generic;
-}
-
-bool RenameFile(const std::string& from, const std::string& to) {
-    if (auto fault = detail::CheckFileStep(FileStep::Rename, to)) {
-        g_lastRenameError = *fault;
-        return false;
-    }
+FileResult RenameFile(const std::string& from, const std::string& to) {
+    if (auto fault = detail::CheckFileStep(FileStep::Rename, to))
+        return FileFailed(*fault, FileErrorKindText(*fault));
     if (std::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    g_lastRenameError = FileErrorKindFromErrno(errno);
-    NoteSystemFailure(errno);
-    return false;
-}
-
-FileErrorKind LastRenameError() {
-    return g_lastRenameError;
+        return {};
+    return SystemFailure(errno);
 }
 
 bool RemoveFile(const std::string& path) {
@@ -278,7 +267,7 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
         throw FileError(*fault, pathForError);
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw FileError(FileErrorKindFromErrno(errno), pathForError);
+        throw FileError(SystemFailure(errno), pathForError);
     int rc;
     while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
     }
@@ -286,22 +275,24 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
     ::close(fd);
     // EINVAL and ENOTSUP (EOPNOTSUPP): the file system keeps no folder data to flush.
     if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP)
-        throw FileError(FileErrorKindFromErrno(err), pathForError);
+        throw FileError(SystemFailure(err), pathForError);
 }
 
-PathKind KindOfPath(const std::string& path) {
+PathKind KindOfPath(const std::string& path, std::string* whyOther) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return PathKind::Missing;
-        NoteSystemFailure(errno);
+        if (whyOther)
+            *whyOther = SystemErrorText(errno);
         return PathKind::Other;
     }
     if (S_ISLNK(st.st_mode))
         return PathKind::Link;
     if (S_ISREG(st.st_mode))
         return PathKind::Regular;
-    NoteFailureReason(S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "not a regular file");
+    if (whyOther)
+        *whyOther = S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "not a regular file";
     return PathKind::Other;
 }
 
@@ -314,19 +305,20 @@ std::optional<std::string> ResolveLink(const std::string& path) {
     return result;
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
+std::vector<std::string> ListFolder(const std::string& folder, std::string* failure) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) {
-        NoteSystemFailure(errno);
+        if (failure)
+            *failure = SystemErrorText(errno);
         return names;
     }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (!entry) {
-            if (errno != 0)
-                NoteSystemFailure(errno);
+            if (errno != 0 && failure)
+                *failure = SystemErrorText(errno);
             break;
         }
         std::string name = entry->d_name;

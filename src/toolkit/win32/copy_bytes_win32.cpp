@@ -1,6 +1,8 @@
 // The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileExW, over the new
 // file that the replacement made (closed for it; the replacement opens it again to flush it).
 // Its progress routine tells the copy's progress and stops it when asked.
+#include <utility>
+
 #include "toolkit/atomic_file.h"
 #include "toolkit/file_copy.h"
 #include "toolkit/file_seam.h"
@@ -19,20 +21,29 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INT
 
 }  // namespace
 
-CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress) {
+CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress,
+                     std::string* reason) {
+    const auto failed = [reason](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return CopyOutcome::Failed;
+    };
     const std::string& temp = out.NewPath();
     // The system's copy opens the source and the new file; the fault seam sees those two
     // opens, so a test can fail the copy here too.
-    if (CheckFileStep(FileStep::Open, from) || CheckFileStep(FileStep::Open, temp))
-        return CopyOutcome::Failed;
+    for (const std::string* path : {&from, &temp}) {
+        if (auto fault = CheckFileStep(FileStep::Open, *path))
+            return failed(FileErrorKindText(*fault));
+    }
     out.File().Close();
     const std::wstring source = win32::Widen(from);
     const std::wstring target = win32::Widen(temp);
     const CopyProgress* data = progress ? &progress : nullptr;
     if (!::CopyFileExW(source.c_str(), target.c_str(), data ? OnCopyProgress : nullptr,
                        const_cast<CopyProgress*>(data), nullptr, 0)) {
-        return ::GetLastError() == ERROR_REQUEST_ABORTED ? CopyOutcome::Cancelled
-                                                         : CopyOutcome::Failed;
+        const DWORD err = ::GetLastError();
+        return err == ERROR_REQUEST_ABORTED ? CopyOutcome::Cancelled
+                                            : failed(SystemFailure(static_cast<int>(err)).reason);
     }
     // The copy takes the source's attributes. A read-only copy could not be replaced by the
     // next write, and a hidden or system one would not be seen on the card: the copy is a
@@ -41,7 +52,7 @@ CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgr
     const DWORD unwanted = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & unwanted) &&
         !::SetFileAttributesW(target.c_str(), attributes & ~unwanted))
-        return CopyOutcome::Failed;
+        return failed(SystemFailure(static_cast<int>(::GetLastError())).reason);
     return CopyOutcome::Copied;
 }
 

@@ -72,9 +72,9 @@ CFile::~CFile() {
         ::CloseHandle(AsHandle(fd_));
 }
 
-bool CFile::Open(const std::string& path, Mode mode) {
-    if (!BeginOpen(path))
-        return false;
+FileResult CFile::Open(const std::string& path, Mode mode) {
+    if (FileResult refused = BeginOpen(path); !refused)
+        return refused;
     const bool pastCache = mode == Mode::ReadPastCache;
     DWORD access = mode == Mode::Read || pastCache ? GENERIC_READ
                    : mode == Mode::Update          ? GENERIC_READ | GENERIC_WRITE
@@ -89,26 +89,20 @@ bool CFile::Open(const std::string& path, Mode mode) {
     const DWORD flags = pastCache ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
     HANDLE h =
         ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = ::GetLastError();
-        lastOpenError_ = FileErrorKindFromWin32(err);
-        NoteSystemFailure(static_cast<int>(err));
-        return false;
-    }
+    if (h == INVALID_HANDLE_VALUE)
+        return SystemFailure(static_cast<int>(::GetLastError()));
     if (::GetFileType(h) != FILE_TYPE_DISK) {
-        lastOpenError_ = FileErrorKind::AccessDenied;
-        NoteFailureReason("not a regular file");
         ::CloseHandle(h);
-        return false;
+        return FileFailed(FileErrorKind::AccessDenied, "not a regular file");
     }
     fd_ = reinterpret_cast<std::intptr_t>(h);
     path_ = path;
     unbuffered_ = pastCache;
-    return true;
+    return {};
 }
 
 void CFile::Fail(int err) {
-    throw FileError(FileErrorKindFromWin32(static_cast<unsigned long>(err)), path_);
+    throw FileError(SystemFailure(err), path_);
 }
 
 size_t CFile::Read(void* buffer, size_t count) {
@@ -236,27 +230,14 @@ void CFile::Close() {
         Fail(static_cast<int>(::GetLastError()));
 }
 
-namespace {
-FileErrorKind g_lastRenameError = FileErrorKind::Generic;
-}
-
-bool RenameFile(const std::string& from, const std::string& to) {
-    if (auto fault = detail::CheckFileStep(FileStep::Rename, to)) {
-        g_lastRenameError = *fault;
-        return false;
-    }
+FileResult RenameFile(const std::string& from, const std::string& to) {
+    if (auto fault = detail::CheckFileStep(FileStep::Rename, to))
+        return FileFailed(*fault, FileErrorKindText(*fault));
     // MOVEFILE_WRITE_THROUGH: the call returns once the move is on the disk.
     if (::MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    const DWORD err = ::GetLastError();
-    g_lastRenameError = FileErrorKindFromWin32(err);
-    NoteSystemFailure(static_cast<int>(err));
-    return false;
-}
-
-FileErrorKind LastRenameError() {
-    return g_lastRenameError;
+        return {};
+    return SystemFailure(static_cast<int>(::GetLastError()));
 }
 
 bool RemoveFile(const std::string& path) {
@@ -274,7 +255,7 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw FileError(FileErrorKindFromWin32(::GetLastError()), pathForError);
+        throw FileError(SystemFailure(static_cast<int>(::GetLastError())), pathForError);
     // The flag opens a file too: a name that is no folder is refused as on POSIX.
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info) ||
@@ -289,22 +270,24 @@ void FlushFolder(const std::string& folder, const std::string& pathForError) {
     // knows: ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER.
     if (!flushed && err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED &&
         err != ERROR_INVALID_PARAMETER)
-        throw FileError(FileErrorKindFromWin32(err), pathForError);
+        throw FileError(SystemFailure(static_cast<int>(err)), pathForError);
 }
 
-PathKind KindOfPath(const std::string& path) {
+PathKind KindOfPath(const std::string& path, std::string* whyOther) {
     const DWORD attributes = ::GetFileAttributesW(win32::Widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
             return PathKind::Missing;
-        NoteSystemFailure(static_cast<int>(err));
+        if (whyOther)
+            *whyOther = SystemErrorText(static_cast<int>(err));
         return PathKind::Other;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return PathKind::Link;
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-        NoteFailureReason("not a regular file");
+        if (whyOther)
+            *whyOther = "not a regular file";
         return PathKind::Other;
     }
     return PathKind::Regular;
@@ -329,7 +312,7 @@ std::optional<std::string> ResolveLink(const std::string& path) {
     return win32::Narrow(buffer);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
+std::vector<std::string> ListFolder(const std::string& folder, std::string* failure) {
     std::vector<std::string> names;
     std::string pattern = folder;
     if (!pattern.empty() && pattern.back() != '\\')
@@ -337,7 +320,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     WIN32_FIND_DATAW data{};
     HANDLE find = ::FindFirstFileW(win32::Widen(pattern + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
-        NoteSystemFailure(static_cast<int>(::GetLastError()));
+        if (failure)
+            *failure = SystemErrorText(static_cast<int>(::GetLastError()));
         return names;
     }
     do {
@@ -345,8 +329,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
         if (name != "." && name != "..")
             names.push_back(std::move(name));
     } while (::FindNextFileW(find, &data));
-    if (::GetLastError() != ERROR_NO_MORE_FILES)
-        NoteSystemFailure(static_cast<int>(::GetLastError()));
+    if (const DWORD err = ::GetLastError(); err != ERROR_NO_MORE_FILES && failure)
+        *failure = SystemErrorText(static_cast<int>(err));
     ::FindClose(find);
     return names;
 }

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_dialog_host.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -257,7 +257,7 @@ std::optional<std::string> QtDialogHost::FileDialog(const FileDialogRequest& req
 }
 
 std::optional<ColourRef> QtDialogHost::ChooseColour(ColourRef initial) {
-    return ShowColourDialog(window_.get(), initial);
+    return ShowColourChooser(window_.get(), initial);
 }
 
 int QtDialogHost::RunModal(CDialog& child) {

@@ -30,8 +30,8 @@
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba {
@@ -126,7 +126,7 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, const std::strin
         }
         // The system keeps a written file in a cache; this writes it out before the flush.
         ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
-        return replacement.Commit();
+        return static_cast<bool>(replacement.Commit());
     } catch (const FileError&) {
         return false;
     }

@@ -1,5 +1,5 @@
 // The text of a settings file, read and edited in memory: the format behind the settings file
-// store (toolkit/profile.h), apart from any file.
+// store (toolkit/settings_store.h), apart from any file.
 #pragma once
 
 #include <cstdint>

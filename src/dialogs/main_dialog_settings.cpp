@@ -1,11 +1,11 @@
-#include "dialogs/settings.h"
+#include "dialogs/main_dialog_settings.h"
 
 #include "commands/settings_keys.h"
 #include "dialogs/dialog.h"
 #include "dialogs/song_controls.h"
 #include "dialogs/song_data.h"
 #include "res/templates.h"
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 
 namespace utaba {
 

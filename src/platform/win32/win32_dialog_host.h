@@ -16,9 +16,9 @@
 
 namespace utaba::win32 {
 
-class Win32Host : public DialogHost {
+class Win32DialogHost : public DialogHost {
   public:
-    explicit Win32Host(CDialog& dialog) : dialog_(dialog) {}
+    explicit Win32DialogHost(CDialog& dialog) : dialog_(dialog) {}
 
     // Runs `dialog` modally over `owner` (none for the main dialog); returns its end result.
     // An exception that escaped a handler (a programming error) ends the dialog with -1 and is

@@ -1,6 +1,6 @@
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store_text.h"
 
-#include "toolkit/profile.h"
+#include "toolkit/settings_store.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // The settings file store's reads and its single-key write, the same on every system: they
 // stand on the system's side (detail::ReadProfileValue and WriteProfileStrings, in
-// posix/profile_posix.cpp and win32/profile_win32.cpp).
-#include "toolkit/profile.h"
+// posix/settings_store_posix.cpp and win32/settings_store_win32.cpp).
+#include "toolkit/settings_store.h"
 
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store_text.h"
 #include "toolkit/text.h"
 
 namespace utaba {

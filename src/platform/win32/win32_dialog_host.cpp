@@ -1,4 +1,4 @@
-#include "platform/win32/host.h"
+#include "platform/win32/win32_dialog_host.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -30,14 +30,14 @@ RECT SwatchRect(const RECT& entry) {
     return {entry.left + 2, top, entry.left + 2 + side, top + side};
 }
 
-int Win32Host::Run(CDialog& dialog, HWND owner) {
+int Win32DialogHost::Run(CDialog& dialog, HWND owner) {
     ComApartment com;
-    Win32Host host(dialog);
+    Win32DialogHost host(dialog);
     dialog.Attach(&host);
     std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()));
     INT_PTR result =
         ::DialogBoxIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), owner,
-                                  &Win32Host::Proc, reinterpret_cast<LPARAM>(&host));
+                                  &Win32DialogHost::Proc, reinterpret_cast<LPARAM>(&host));
     dialog.Attach(nullptr);
     if (host.escaped_)
         std::rethrow_exception(host.escaped_);
@@ -46,7 +46,7 @@ int Win32Host::Run(CDialog& dialog, HWND owner) {
     return static_cast<int>(result);
 }
 
-INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_MEASUREITEM) {
         // Sent while the lists are made, before the dialog is initialised.
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -56,11 +56,11 @@ INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         return TRUE;
     }
     if (msg == WM_INITDIALOG) {
-        auto* host = reinterpret_cast<Win32Host*>(lParam);
+        auto* host = reinterpret_cast<Win32DialogHost*>(lParam);
         host->hwnd_ = hwnd;
         ::SetPropW(hwnd, kHostProperty, host);
     }
-    auto* host = static_cast<Win32Host*>(::GetPropW(hwnd, kHostProperty));
+    auto* host = static_cast<Win32DialogHost*>(::GetPropW(hwnd, kHostProperty));
     if (!host)
         return FALSE;
     if (msg == WM_NCDESTROY) {
@@ -78,7 +78,7 @@ INT_PTR CALLBACK Win32Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
 }
 
-INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     // While work runs nothing else starts: the window is disabled, and a command that reaches
     // it all the same (posted to it, or a close from the keyboard) is dropped, not kept.
     if (busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
@@ -149,7 +149,7 @@ INT_PTR Win32Host::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void Win32Host::DrawEntry(const DRAWITEMSTRUCT& item) {
+void Win32DialogHost::DrawEntry(const DRAWITEMSTRUCT& item) {
     // The lists draw their entries themselves, so that an entry can show its colour's swatch
     // before its text.
     HDC dc = item.hDC;
@@ -192,7 +192,7 @@ void Win32Host::DrawEntry(const DRAWITEMSTRUCT& item) {
         ::DrawFocusRect(dc, &item.rcItem);
 }
 
-void Win32Host::PaintMinimised() {
+void Win32DialogHost::PaintMinimised() {
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(hwnd_, &ps);
     ::SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -206,7 +206,7 @@ void Win32Host::PaintMinimised() {
     ::EndPaint(hwnd_, &ps);
 }
 
-HWND Win32Host::Item(int id) {
+HWND Win32DialogHost::Item(int id) {
     HWND item = ::GetDlgItem(hwnd_, id);
     if (!item) {
         throw std::logic_error("dialog " + std::to_string(dialog_.TemplateId()) +
@@ -215,7 +215,7 @@ HWND Win32Host::Item(int id) {
     return item;
 }
 
-std::string Win32Host::GetText(int id) {
+std::string Win32DialogHost::GetText(int id) {
     HWND item = Item(id);
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
     int n = ::GetWindowTextW(item, text.data(), static_cast<int>(text.size()));
@@ -223,66 +223,66 @@ std::string Win32Host::GetText(int id) {
     return Narrow(text);
 }
 
-void Win32Host::SetText(int id, const std::string& text) {
+void Win32DialogHost::SetText(int id, const std::string& text) {
     ::SetWindowTextW(Item(id), Widen(text).c_str());
 }
 
-uint32_t Win32Host::GetInt(int id, bool isSigned) {
+uint32_t Win32DialogHost::GetInt(int id, bool isSigned) {
     BOOL ok = FALSE;
     UINT value = ::GetDlgItemInt(hwnd_, id, &ok, isSigned ? TRUE : FALSE);
     Item(id);
     return ok ? value : 0;
 }
 
-void Win32Host::SetInt(int id, int32_t value) {
+void Win32DialogHost::SetInt(int id, int32_t value) {
     Item(id);
     ::SetDlgItemInt(hwnd_, id, static_cast<UINT>(value), TRUE);
 }
 
-void Win32Host::FocusAndSelectAll(int id) {
+void Win32DialogHost::FocusAndSelectAll(int id) {
     HWND item = Item(id);
     ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
     ::SendMessageW(item, EM_SETSEL, 0, -1);
 }
 
-int Win32Host::GetCheck(int id) {
+int Win32DialogHost::GetCheck(int id) {
     Item(id);
     return ::IsDlgButtonChecked(hwnd_, id) == BST_CHECKED ? 1 : 0;
 }
 
-void Win32Host::SetCheck(int id, int state) {
+void Win32DialogHost::SetCheck(int id, int state) {
     Item(id);
     ::CheckDlgButton(hwnd_, id, state ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void Win32Host::Enable(int id, bool on) {
+void Win32DialogHost::Enable(int id, bool on) {
     ::EnableWindow(Item(id), on ? TRUE : FALSE);
 }
 
-bool Win32Host::IsEnabled(int id) {
+bool Win32DialogHost::IsEnabled(int id) {
     return ::IsWindowEnabled(Item(id)) != 0;
 }
 
-int Win32Host::AddString(int id, const std::string& text) {
+int Win32DialogHost::AddString(int id, const std::string& text) {
     std::wstring w = Widen(text);
     return static_cast<int>(
         ::SendMessageW(Item(id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str())));
 }
 
-void Win32Host::SetCurSel(int id, int index) {
+void Win32DialogHost::SetCurSel(int id, int index) {
     ::SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     TellShownEntry(id);
 }
 
-int Win32Host::GetCurSel(int id) {
+int Win32DialogHost::GetCurSel(int id) {
     return static_cast<int>(::SendMessageW(Item(id), CB_GETCURSEL, 0, 0));
 }
 
-int Win32Host::GetCount(int id) {
+int Win32DialogHost::GetCount(int id) {
     return static_cast<int>(::SendMessageW(Item(id), CB_GETCOUNT, 0, 0));
 }
 
-void Win32Host::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
+void Win32DialogHost::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
     HWND list = Item(id);
     if (!colour || index < 0 || index >= GetCount(id))
         return;
@@ -299,7 +299,7 @@ void Win32Host::SetItemColour(int id, int index, std::optional<ColourRef> colour
     TellShownEntry(id);
 }
 
-std::string Win32Host::EntryText(int id, int index) {
+std::string Win32DialogHost::EntryText(int id, int index) {
     HWND list = Item(id);
     const auto length = ::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0)
@@ -311,7 +311,7 @@ std::string Win32Host::EntryText(int id, int index) {
     return Narrow(entry);
 }
 
-void Win32Host::TellShownEntry(int id) {
+void Win32DialogHost::TellShownEntry(int id) {
     auto list = told_.find(id);
     if (list == told_.end())
         return;  // no entry of this list is told otherwise than by its text
@@ -319,7 +319,7 @@ void Win32Host::TellShownEntry(int id) {
     TellListValue(Item(id), entry == list->second.end() ? std::wstring() : entry->second);
 }
 
-bool Win32Host::AppendSystemMenuItem(const std::string& text, int command) {
+bool Win32DialogHost::AppendSystemMenuItem(const std::string& text, int command) {
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
     if (!menu)
         return false;
@@ -327,7 +327,7 @@ bool Win32Host::AppendSystemMenuItem(const std::string& text, int command) {
     return ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(command), Widen(text).c_str()) != 0;
 }
 
-void Win32Host::SetWindowIcon(int iconId) {
+void Win32DialogHost::SetWindowIcon(int iconId) {
     // The system's standard icon size, shared (the system frees it with the program).
     icon_ = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(iconId), IMAGE_ICON,
                                             ::GetSystemMetrics(SM_CXICON),
@@ -338,27 +338,27 @@ void Win32Host::SetWindowIcon(int iconId) {
     ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
 }
 
-void Win32Host::EndDialog(int result) {
+void Win32DialogHost::EndDialog(int result) {
     ::EndDialog(hwnd_, result);
 }
 
-int Win32Host::MessageBox(const MessageRequest& request) {
+int Win32DialogHost::MessageBox(const MessageRequest& request) {
     return ShowMessageBox(hwnd_, request);
 }
 
-std::optional<std::string> Win32Host::FileDialog(const FileDialogRequest& request) {
+std::optional<std::string> Win32DialogHost::FileDialog(const FileDialogRequest& request) {
     return ShowFileDialog(hwnd_, request);
 }
 
-std::optional<ColourRef> Win32Host::ChooseColour(ColourRef initial) {
+std::optional<ColourRef> Win32DialogHost::ChooseColour(ColourRef initial) {
     return ShowColourChooser(hwnd_, initial);
 }
 
-int Win32Host::RunModal(CDialog& child) {
+int Win32DialogHost::RunModal(CDialog& child) {
     return Run(child, hwnd_);
 }
 
-void Win32Host::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+void Win32DialogHost::RunWithProgress(const std::string& text, const std::function<void()>& work) {
     win32::RunWithProgress(hwnd_, text, work, busy_);
 }
 

@@ -9,8 +9,8 @@
 
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
-#include "toolkit/profile.h"
-#include "toolkit/profile_text.h"
+#include "toolkit/settings_store.h"
+#include "toolkit/settings_store_text.h"
 
 namespace utaba {
 namespace {
@@ -25,12 +25,12 @@ struct FileContent {
 
 FileContent ReadAll(const std::string& path) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read)) {
+    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
         // Only a file that is really not there may be written anew; any other failure to open
         // it leaves it alone, so that its other keys are never lost.
         std::error_code ec;
-        const bool missing = file.LastOpenError() == FileErrorKind::FileNotFound &&
-                             !std::filesystem::exists(path, ec) && !ec;
+        const bool missing =
+            opened.kind == FileErrorKind::FileNotFound && !std::filesystem::exists(path, ec) && !ec;
         return {std::nullopt, missing};
     }
     try {
@@ -53,8 +53,8 @@ FileContent ReadAll(const std::string& path) {
 
 bool WriteWhole(const std::string& path, const std::string& content) {
     try {
-        return ReplaceFileContents(
-            path, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+        return static_cast<bool>(ReplaceFileContents(
+            path, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size())));
     } catch (const FileError&) {
         return false;
     }
