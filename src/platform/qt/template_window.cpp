@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -214,8 +215,22 @@ QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group)
             picture->setPixmap(AppIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
             return picture;
         }
-        case ControlKind::Edit:
-            return new QLineEdit(this);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly((row.style & res::kReadOnly) != 0);
+            return edit;
+        }
+        case ControlKind::ListBox: {
+            // The rows keep the order in which they were added; one is chosen at a time. The
+            // host fills and selects with the signals blocked, so a change here is the user's.
+            auto* list = new QListWidget(this);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setTabKeyNavigation(false);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            connect(list, &QListWidget::currentRowChanged, this,
+                    [this, id = row.id](int) { events_.selectionChange(id); });
+            return list;
+        }
         case ControlKind::DropDownList: {
             auto* list = new QComboBox(this);
             list->setEditable(false);
