@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QWindow>
 #include <algorithm>
 
@@ -227,8 +228,15 @@ QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group)
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setTabKeyNavigation(false);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            connect(list, &QListWidget::currentRowChanged, this,
-                    [this, id = row.id](int) { events_.selectionChange(id); });
+            // The current row is the chosen one, also where Qt makes the first row current as
+            // the list takes the focus: what the focus frame shows is what is chosen.
+            connect(list, &QListWidget::currentRowChanged, this, [this, list, id = row.id](int at) {
+                if (QListWidgetItem* item = list->item(at); item && !item->isSelected()) {
+                    const QSignalBlocker quiet(list);
+                    item->setSelected(true);
+                }
+                events_.selectionChange(id);
+            });
             return list;
         }
         case ControlKind::DropDownList: {
