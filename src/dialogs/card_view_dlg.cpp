@@ -286,6 +286,9 @@ void CCardViewDlg::Restore() {
     if (RestoreKeptCopy({chosenFile_, copy.path, KeptCopiesFolder()}, ui))
         ShowMessage(kTextRestoreDone, name);
     ShowCard();
+    // 元に戻す is disabled again until a copy is chosen: the focus goes back to the row of the
+    // file, which is still chosen, rather than nowhere.
+    Host().FocusAndSelectAll(res::kIdCardContents);
 }
 
 }  // namespace utaba

@@ -152,6 +152,7 @@ TEST_F(CardViewTest, ARestoreAsksPutsTheCopyBackAndIsItselfKept) {
         // The view shows the card again, the file still chosen, with the copy that the
         // restore kept of what it replaced: the restore is undone as any Write is.
         EXPECT_EQ(dlg.ChosenFile(), record);
+        EXPECT_EQ(view.focus(), kIdCardContents);  // 元に戻す is disabled again
         const std::vector<KeptCopy> now = KeptCopiesOf(KeptCopies(), record);
         ASSERT_EQ(now.size(), 2u);
         EXPECT_EQ(ReadBytes(now[0].path), second);

@@ -155,6 +155,7 @@ TEST_F(CardViewTest, FromTheMenuToAKeptCopyPutBackFromTheKeyboard) {
         EXPECT_EQ(ReadBytes(Card("SONG_DATA.BIN")), first);
         EXPECT_TRUE(Rows(rows).front().startsWith("SONG_DATA.BIN　前奏 5"));
         EXPECT_EQ(copies->count(), 2);
+        EXPECT_EQ(view->focusWidget(), rows);
 
         // Escape closes the view; the main dialog stays.
         view->activateWindow();
