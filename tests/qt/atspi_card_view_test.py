@@ -10,7 +10,8 @@ card whose record utaba-card wrote twice (the first one kept in backups/ beside 
   item for each row;
 - Tab reaches the rows (the record is chosen), its kept copies (the one copy is chosen) and
   元に戻す; Enter asks (an alert, 質問), Enter again puts the copy back and says so (an alert,
-  警告, as the program's success boxes are); the record on the card is the first one again.
+  警告, as the program's success boxes are); the record on the card is the first one again;
+- utaba-card restore lists the copy that the restore kept and undoes the restore with it.
 
     atspi_card_view_test.py UTABA UTABA_CARD
 """
@@ -139,6 +140,16 @@ def main():
         subprocess.check_call(["xdotool", "key", "Escape"])
         at.wait_for(lambda: not dialog_test.top_window(app, at.Atspi.Role.DIALOG, VIEW_CAPTION),
                     "the card view closed")
+
+        # utaba-card restore lists the copy that the window's restore kept, and puts it back.
+        listed = subprocess.run([app_dir + "/utaba-card", "restore", "--list", record],
+                                capture_output=True, text=True, check=True).stdout.splitlines()
+        check("utaba-card restore --list, the copies", len(listed), 2)
+        newest = listed[0].split("\t")[-1]
+        subprocess.check_call([app_dir + "/utaba-card", "restore", record, "--from", newest],
+                              stdout=subprocess.DEVNULL)
+        with open(record, "rb") as f:
+            check("the window's restore undone by utaba-card restore", f.read() == second, True)
         if utaba.poll() is not None:
             at.failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
     finally:
