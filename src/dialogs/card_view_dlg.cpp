@@ -155,8 +155,10 @@ std::string SecondsText(uint64_t tenths) {
 
 std::vector<CardRow> CardRows(const CardFacts& card, const std::string& folder) {
     std::vector<CardRow> rows;
-    if (card.openError)
+    if (card.pathProblem && card.pathProblem->kind == FileErrorKind::FileNotFound)
         return {{CardViewText(kCardNoFolder, {folder}), ""}};
+    if (card.pathProblem || card.folderError)
+        return {{CardViewText(kCardFolderUnreadable, {folder}), ""}};
     for (const RecordFacts& r : card.records)
         AddRecordRows(r, rows);
     AddCountRows(card, folder, rows);

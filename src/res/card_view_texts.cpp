@@ -7,7 +7,7 @@ namespace utaba::res {
 namespace {
 
 // In the order of CardText.
-constexpr std::array<std::string_view, kCardSoundTip + 1> kTexts{
+constexpr std::array<std::string_view, kCardTextCount> kTexts{
     "カードの内容...",
     "%1　前奏 %2　歌 %3　後奏 %4（×0.1秒）　テンポ %5　目の色 %6",
     "%1　読み込めません",
@@ -44,6 +44,7 @@ constexpr std::array<std::string_view, kCardSoundTip + 1> kTexts{
     "%1（長さがわかりません）",
     "音声ファイルは読み込まれていません",
     "読込み中の音声: %1",
+    "%1 を読み込めません",
 };
 
 }  // namespace

@@ -44,7 +44,9 @@ enum CardText : int {
     kCardSoundLoaded,          // %1 name, %2 length in seconds
     kCardSoundLoadedNoLength,  // %1 name
     kCardNoSoundLoaded,
-    kCardSoundTip,  // %1 what kCardSoundLoaded... says: the tip of 読込み
+    kCardSoundTip,          // %1 what kCardSoundLoaded... says: the tip of 読込み
+    kCardFolderUnreadable,  // %1 a folder (or file) that is there but cannot be read
+    kCardTextCount,
 };
 
 // The text of `id` with "%1" ... "%9" replaced by `args` in order, in one pass.
