@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "commands/restore_command.h"
+#include "commands/settings_keys.h"
 #include "dialogs/song_data.h"
 #include "res/card_view_texts.h"
 #include "support/app_fixture.h"
+#include "support/program_builders.h"
 #include "support/wav_builder.h"
 #include "toolkit/kept_copies.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 namespace {
@@ -183,6 +186,26 @@ TEST_F(CardViewTest, ACopyGoneBeforeTheRestoreIsReportedAndNothingChanges) {
         EXPECT_EQ(ReadBytes(record), written);
         EXPECT_EQ(view.control(kIdCardCopies).items,
                   (std::vector<std::string>{"SONG_DATA.BIN の保存されたコピーはありません"}));
+    });
+}
+
+TEST_F(CardViewTest, EachWordWithDispatchCodeIsARowOfStartupBin) {
+    using namespace testing;
+    WriteBytes(app.Card("STARTUP.BIN"),
+               StandardMainImage(30).MeasuredProgram(kStdProgramAt, 50).bytes());
+    WriteText(app.Beside("Ninshiki.csv"), Utf8ToCp932("h\r\n32,歌って,,,30,,\r\n"));
+    WriteSetting(kKeyDataPath, app.Card("SONG_DATA.BIN"), app.iniPath());
+    app.Restart();
+    InCardView([&](ScriptedHost& view, CCardViewDlg&) {
+        const auto& rows = view.control(kIdCardContents).items;
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "STARTUP.BIN　167936 バイト　プログラムのある認識番号 1 個");
+        EXPECT_EQ(rows[1].rfind("　番号 30「歌って」　呼出し 0x", 0), 0u) << rows[1];
+        EXPECT_NE(rows[1].find("（領域 50 バイト、計測）"), std::string::npos) << rows[1];
+        // Its kept copies are those of STARTUP.BIN.
+        view.Choose(kIdCardContents, 1);
+        EXPECT_EQ(view.control(kIdCardCopies).items,
+                  (std::vector<std::string>{"STARTUP.BIN の保存されたコピーはありません"}));
     });
 }
 
