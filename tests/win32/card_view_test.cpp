@@ -23,6 +23,8 @@
 #include "toolkit/text.h"
 #include "win32_driver.h"
 
+#include <commctrl.h>
+
 namespace utaba {
 namespace {
 
@@ -183,6 +185,27 @@ TEST_F(Win32Window, TheLoadedSoundIsToldOnLoadAndInTheCardView) {
              EXPECT_EQ(LastTold(::GetDlgItem(w, kIdLoad), P::Description),
                        "読込み中の音声: 歌.wav（3.0秒）");
              EXPECT_EQ(ItemText(w, kIdLoad), "読込み");
+             // The pointer resting on 読込み makes its tooltip, with the same text.
+             HWND load = ::GetDlgItem(w, kIdLoad);
+             ::SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(load),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+             HWND tip = nullptr;
+             EXPECT_TRUE(WaitUntil([&] {
+                 tip = ::FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr);
+                 while (tip && ::GetWindow(tip, GW_OWNER) != w)
+                     tip = ::FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr);
+                 return tip != nullptr;
+             }));
+             if (tip) {
+                 wchar_t text[128] = {};
+                 TTTOOLINFOW tool{};
+                 tool.cbSize = sizeof tool;
+                 tool.hwnd = w;
+                 tool.uId = reinterpret_cast<UINT_PTR>(load);
+                 tool.lpszText = text;
+                 ::SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+                 EXPECT_EQ(Narrow(text), "読込み中の音声: 歌.wav（3.0秒）");
+             }
              ::PostMessageW(w, WM_SYSCOMMAND, kCardViewCommand, 0);
          }},
         {"カードの内容",
