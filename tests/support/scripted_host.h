@@ -46,6 +46,10 @@ struct Script {
     std::vector<std::string> folderRequests;  // the folder each chooser opened on
     std::vector<int> dialogsRun;              // template numbers of the dialogs run modally
 
+    // The next picker of the recognition number: `look` sees it first (when given), then
+    // `number` is typed into it and OK pressed.
+    void Pick(int number, std::function<void(ScriptedHost& picker)> look = {});
+
     std::vector<int> MessageIds() const;
     void ClearRecord();
 };
