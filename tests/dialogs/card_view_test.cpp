@@ -8,8 +8,8 @@
 #include "commands/settings_keys.h"
 #include "dialogs/song_data.h"
 #include "res/card_view_texts.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
@@ -18,7 +18,7 @@ namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::ScriptedHost;
 using testing::WavFile;
@@ -57,7 +57,7 @@ class CardViewTest : public ::testing::Test {
     }
     std::string KeptCopies() const { return app.Beside("backups"); }
 
-    AppFixture app;
+    ProgramFolder app;
 };
 
 TEST_F(CardViewTest, ShowsTheCardOfTheLastWriteAndAnotherChosenFolder) {
@@ -70,7 +70,7 @@ TEST_F(CardViewTest, ShowsTheCardOfTheLastWriteAndAnotherChosenFolder) {
     Write(app.Card("SONG_DATA.BIN"));
 
     // A jukebox folder with a record beyond its count, a missing one and a half-written file.
-    const std::string other = app.dir.File("other/x");
+    const std::string other = app.File("other/x");
     const std::string jukebox = other.substr(0, other.size() - 2);
     WriteBytes(jukebox + "/SONG01.BIN", Bytes(16, 0));
     WriteBytes(jukebox + "/SONG03.BIN", Bytes(16, 0));
@@ -78,7 +78,7 @@ TEST_F(CardViewTest, ShowsTheCardOfTheLastWriteAndAnotherChosenFolder) {
     WriteBytes(jukebox + "/~SONG01.BIN.1a-1.utaba-tmp", Bytes(3, 1));
 
     InCardView([&](ScriptedHost& view, CCardViewDlg& dlg) {
-        EXPECT_EQ(dlg.Folder(), app.dir.File("card"));
+        EXPECT_EQ(dlg.Folder(), app.File("card"));
         EXPECT_EQ(view.GetText(kIdCardSound), "song.wav（3.0秒）");
         EXPECT_EQ(view.control(kIdCardContents).items,
                   (std::vector<std::string>{
@@ -90,7 +90,7 @@ TEST_F(CardViewTest, ShowsTheCardOfTheLastWriteAndAnotherChosenFolder) {
 
         view.script().folders.push_back(jukebox);
         view.Click(kIdCardBrowse);
-        EXPECT_EQ(view.script().folderRequests.back(), app.dir.File("card"));
+        EXPECT_EQ(view.script().folderRequests.back(), app.File("card"));
         EXPECT_EQ(view.GetText(kIdCardFolder), jukebox);
         const auto& rows = view.control(kIdCardContents).items;
         EXPECT_NE(RowStarting(view, kIdCardContents, "SONG_NO.BIN　曲数 2"), -1);
@@ -102,11 +102,11 @@ TEST_F(CardViewTest, ShowsTheCardOfTheLastWriteAndAnotherChosenFolder) {
                   "注意: 書込み途中のファイル ~SONG01.BIN.1a-1.utaba-tmp が残っています");
 
         // A folder typed and Enter; one that is not there is said so.
-        view.Type(kIdCardFolder, app.dir.File("nowhere"));
+        view.Type(kIdCardFolder, app.File("nowhere"));
         view.PressEnter();
-        EXPECT_EQ(view.control(kIdCardContents).items,
-                  (std::vector<std::string>{"フォルダ " + app.dir.File("nowhere") +
-                                            " が見つかりません"}));
+        EXPECT_EQ(
+            view.control(kIdCardContents).items,
+            (std::vector<std::string>{"フォルダ " + app.File("nowhere") + " が見つかりません"}));
         EXPECT_FALSE(view.ended());
     });
     EXPECT_EQ(app.host->script().dialogsRun, (std::vector<int>{kCardViewDialog}));
