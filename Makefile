@@ -10,7 +10,7 @@
 #   make demo-reset      the demo folder made anew (what Utaba remembered is gone), then started
 #   make cli-demo        the README's command-line session's folder, build/cli-demo, made anew
 #   make run-windows     Utaba.exe under Wine as a desktop window, in a prefix of its own
-#   make screenshot      the three windows of both builds under Xvfb, as build/screenshots/*.png
+#   make screenshot      the windows of both builds (the card view too) under Xvfb, as build/screenshots/*.png
 #   make screenshots-docs   the same, at 100 % and at a scale of 2 (Windows: 150 %), into docs/
 #   make bench           every figure of the performance table next to its floor, in one run
 #   make bench-startup   start-up time and peak memory of Utaba next to a minimal Qt dialog

@@ -276,6 +276,8 @@ CardFacts InspectCard(const InspectJob& job) {
                 countFile = JoinPath(job.path, name);
             else if (EqualsNoCase(name, kMainProgramName))
                 startupFile = JoinPath(job.path, name);
+            else if (name.size() > 10 && EqualsNoCase(name.substr(name.size() - 10), ".utaba-tmp"))
+                card.halfWritten.push_back(name);
         }
     } else if (EqualsNoCase(FileNameOf(job.path), kSongCountName)) {
         countFile = job.path;

@@ -77,6 +77,9 @@ struct CardFacts {
     std::optional<CountFacts> count;  // nothing: no SONG_NO.BIN was inspected
     std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN inspected
     std::optional<StartupFacts> startup;
+    // The new files of replacements that did not finish (a kill, a pulled card): "*.utaba-tmp"
+    // in the inspected folder, sorted.
+    std::vector<std::string> halfWritten;
     bool wordsMissing = false;     // the word list could not be read
     bool wordsUnreadable = false;  // ... though it is there
     std::string wordFile;

@@ -65,12 +65,15 @@ class DialogHost {
     virtual void Enable(int id, bool on) = 0;
     virtual bool IsEnabled(int id) = 0;
 
-    // Drop-down lists: entries keep the order in which they were added; the selection is -1
-    // when nothing is selected; a selection set here raises no selection-change event.
+    // Drop-down lists and list boxes: entries keep the order in which they were added; the
+    // selection is -1 when nothing is selected; a selection set here raises no
+    // selection-change event.
     virtual int AddString(int id, const std::string& text) = 0;  // returns the new index
     virtual void SetCurSel(int id, int index) = 0;
     virtual int GetCurSel(int id) = 0;
     virtual int GetCount(int id) = 0;
+    // Removes every entry of list `id`; nothing is selected then.
+    virtual void ResetContent(int id) = 0;
     // Shows a small swatch of `colour` beside entry `index` of list `id`, in the field and in
     // the opened list; nothing clears it. A front end that draws no swatches ignores it.
     virtual void SetItemColour(int /*id*/, int /*index*/, std::optional<ColourRef> /*colour*/) {}
@@ -79,6 +82,10 @@ class DialogHost {
     // platforms without one, to the menu that stands in for it). Choosing it delivers
     // CDialog::SystemCommand(command). Returns false when the window has no such menu.
     virtual bool AppendSystemMenuItem(const std::string& text, int command) = 0;
+
+    // Gives control `id` a description beyond its name: shown as its tooltip and told by a
+    // screen reader as its accessible description. An empty text takes it away.
+    virtual void SetDescription(int /*id*/, const std::string& /*text*/) {}
 
     // Sets the window's large and small icon.
     virtual void SetWindowIcon(int iconId) = 0;
@@ -89,6 +96,8 @@ class DialogHost {
     // Modal services over this window. Each blocks until the user answers.
     virtual int MessageBox(const MessageRequest& request) = 0;
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
+    // A folder chooser opened on `initialFolder`: the chosen folder's full path, or nothing.
+    virtual std::optional<std::string> ChooseFolder(const std::string& initialFolder) = 0;
     // Custom colours last as long as the program runs.
     virtual std::optional<ColourRef> ChooseColour(ColourRef initial) = 0;
     // Runs `child` modally with this window as its owner; returns its end result.

@@ -69,9 +69,11 @@ SongSettings RecordFromDialog(const CSongData& state, CDialog& dialog) {
 }
 
 bool ProbeSoundIntoDialog(CSongData& state, CDialog& dialog) {
+    state.soundLength.reset();
     std::optional<uint64_t> length = ProbeSoundFile(state.soundPath);
     if (!length)
         return false;
+    state.soundLength = length;
     dialog.SetDlgItemInt(kIdIntro, 0);
     // Shown in full, even above 65535; a record written later keeps its low 16 bits.
     dialog.Host().SetText(kIdSong, std::to_string(*length));

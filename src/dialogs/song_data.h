@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "program/song_program.h"
@@ -26,9 +27,11 @@ class CSongData {
     // `name`.
     std::string BesideExecutable(const std::string& name) const;
 
-    std::string iniPath;      // full path of the settings file
-    int32_t jukebox = 0;      // jukebox mode, 0 or 1
-    std::string soundPath;    // the chosen sound file; empty until Load takes one
+    std::string iniPath;    // full path of the settings file
+    int32_t jukebox = 0;    // jukebox mode, 0 or 1
+    std::string soundPath;  // the chosen sound file; empty until Load takes one
+    // The length that Load probed in soundPath (tenths of a second); none when it could not.
+    std::optional<uint64_t> soundLength;
     std::string dataPath;     // the song settings file
     int32_t tempo = 0;        // tempo of the last record read
     ColourRef eyeColour = 0;  // current eye colour

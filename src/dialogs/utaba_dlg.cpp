@@ -1,8 +1,10 @@
 #include "dialogs/utaba_dlg.h"
 
+#include "dialogs/card_view_dlg.h"
 #include "dialogs/main_dialog_commands.h"
 #include "dialogs/main_dialog_settings.h"
 #include "dialogs/song_controls.h"
+#include "res/card_view_texts.h"
 #include "res/messages.h"
 
 namespace utaba {
@@ -13,12 +15,15 @@ CUtabaDlg::CUtabaDlg() : CDialog(kMainDialog), state_(std::make_unique<CSongData
 
 bool CUtabaDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The card view's entry comes first, so that the about entry stays the menu's last.
+    Host().AppendSystemMenuItem(CardViewText(kCardViewEntry), kCardViewCommand);
     std::string about = LoadText(kMsgAboutEntry);
     if (!about.empty())
         Host().AppendSystemMenuItem(about, kAboutCommand);
     Host().SetWindowIcon(kAppIcon);
     RestoreSettings(*state_, *this);
     ShowPaletteSwatches();
+    TellLoadedSound();
     return true;
 }
 
@@ -37,6 +42,7 @@ void CUtabaDlg::OnCommand(int id) {
         case kIdLoad:
             LoadCommand(*state_, *this);
             ShowOtherSwatch();
+            TellLoadedSound();
             break;
         case kIdWrite:
             WriteCommand(*state_, *this);
@@ -66,6 +72,9 @@ void CUtabaDlg::OnSysCommand(int command) {
     if ((command & 0xFFF0) == kAboutCommand) {
         CAboutDlg about;
         about.DoModal(*this);
+    } else if ((command & 0xFFF0) == kCardViewCommand && state_) {
+        CCardViewDlg view(*state_);
+        view.DoModal(*this);
     }
 }
 
@@ -82,6 +91,10 @@ void CUtabaDlg::ShowPaletteSwatches() {
 void CUtabaDlg::ShowOtherSwatch() {
     if (Host().GetCurSel(kIdEyeColour) == kOtherColourEntry)
         Host().SetItemColour(kIdEyeColour, kOtherColourEntry, state_->eyeColour);
+}
+
+void CUtabaDlg::TellLoadedSound() {
+    Host().SetDescription(kIdLoad, CardViewText(kCardSoundTip, {LoadedSoundText(*state_)}));
 }
 
 void CUtabaDlg::OnJukeboxSwitch() {

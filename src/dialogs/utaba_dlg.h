@@ -25,7 +25,8 @@ class CUtabaDlg : public CDialog {
     CSongData* State() { return state_.get(); }
 
   protected:
-    // The about entry in the system menu, the window icon, then the restored settings.
+    // The card view's and the about entry in the system menu, the window icon, then the
+    // restored settings.
     bool OnInitDialog() override;
     // Enter reaches the hidden default button: the dialog ends with IDOK without saving.
     // (The base's OnOK, whose data exchange moves nothing.)
@@ -33,6 +34,7 @@ class CUtabaDlg : public CDialog {
     void OnCancel() override;
     void OnCommand(int id) override;
     void OnSelectionChange(int id) override;
+    // The about box, or the card view (modal, over this dialog).
     void OnSysCommand(int command) override;
 
   private:
@@ -42,6 +44,10 @@ class CUtabaDlg : public CDialog {
     // that the record or the colour chooser gave once 他 is the chosen entry.
     void ShowPaletteSwatches();
     void ShowOtherSwatch();
+    // The loaded sound, or that none is loaded, as the tip and description of 読込み: the
+    // button that loads it is where a user looks and a screen reader listens for it, and the
+    // dialog's controls stay as they are.
+    void TellLoadedSound();
 
     std::unique_ptr<CSongData> state_;
 };

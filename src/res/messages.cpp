@@ -48,6 +48,11 @@ constexpr std::array kTable{
     Entry{205, "エラー", Buttons::Ok, Icon::None},
     Entry{206, "赤 %1、緑 %2、青 %3", Buttons::Ok, Icon::None},
     Entry{207, "no copy of %1 was kept in %2", Buttons::Ok, Icon::Warning},
+    Entry{230,
+          "%1 を %2 に保存されたコピーに戻します。\n今の %1 "
+          "もコピーとして保存されます。\n戻しますか？",
+          Buttons::YesNo, Icon::Question},
+    Entry{231, "%1 の復元に成功しました。", Buttons::Ok, Icon::Warning},
     Entry{61444, "メモリが不足しています。", Buttons::Ok, Icon::Error},
     Entry{61712, "整数を入力してください。", Buttons::Ok, Icon::Warning},
     Entry{61714, "%1 から %2 までの整数を入力してください。", Buttons::Ok, Icon::Warning},

@@ -45,6 +45,11 @@ enum Text : int {
     kTextColourValue = 206,
     // A warning of a command: no copy of %1 could be kept in the folder %2.
     kTextNoCopyKept = 207,
+    // The card view's restore: the question before it (%1 the file's name, %2 when the copy
+    // was made) and the box after it succeeded (%1 the file's name). The rest of the card
+    // view's texts are in card_view_texts.h.
+    kTextRestoreQuestion = 230,
+    kTextRestoreDone = 231,
 };
 
 // Text numbers of the toolkit's own table.

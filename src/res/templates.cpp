@@ -58,11 +58,29 @@ constexpr std::array kPickerControls{
     ControlTemplate{1009, K::Edit, "", 96, 44, 44, 14, kTabStop},
 };
 
+// The card view: what a card's folder holds, the kept copies of one of its files, and the loaded
+// sound. Beside the main dialog, in its font.
+constexpr std::array kCardViewControls{
+    ControlTemplate{kNoId, K::Label, "フォルダ", 7, 9, 40, 12, kNoStyle},
+    ControlTemplate{1101, K::Edit, "", 64, 7, 170, 14, kTabStop},
+    ControlTemplate{1102, K::PushButton, "参照...", 240, 7, 53, 14, kTabStop},
+    ControlTemplate{kNoId, K::Label, "読込み中の音声", 7, 28, 55, 12, kNoStyle},
+    ControlTemplate{1103, K::Edit, "", 64, 26, 229, 14, kTabStop | kReadOnly},
+    ControlTemplate{kNoId, K::Label, "カードの内容", 7, 46, 120, 10, kNoStyle},
+    ControlTemplate{1104, K::ListBox, "", 7, 57, 286, 96, kTabStop},
+    ControlTemplate{kNoId, K::Label, "選んだファイルの保存されたコピー", 7, 158, 200, 10, kNoStyle},
+    ControlTemplate{1105, K::ListBox, "", 7, 169, 286, 40, kTabStop},
+    ControlTemplate{1106, K::PushButton, "元に戻す...", 7, 215, 58, 14, kTabStop | kDisabled},
+    ControlTemplate{1, K::DefaultPushButton, "再表示", 170, 215, 58, 14, kTabStop},
+    ControlTemplate{2, K::PushButton, "閉じる", 235, 215, 58, 14, kTabStop},
+};
+
 constexpr DialogTemplate kTemplates[] = {
     {kMainDialog, "ベルム歌唱データ作成プログラム", "MS UI Gothic", 9, 287, 141, true,
      kMainControls},
     {kAboutDialog, "バージョン情報 Utaba", "MS UI Gothic", 9, 193, 62, false, kAboutControls},
     {kPickerDialog, "音声認識語入力", "MS Shell Dlg", 8, 215, 86, false, kPickerControls},
+    {kCardViewDialog, "カードの内容", "MS UI Gothic", 9, 300, 236, false, kCardViewControls},
 };
 
 }  // namespace
@@ -96,10 +114,25 @@ bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
+// The label that ends just above list box `list` and overlaps it across, the nearest one.
+std::string LabelAbove(const DialogTemplate& dialog, const ControlTemplate& list) {
+    const ControlTemplate* label = nullptr;
+    for (const ControlTemplate& c : dialog.controls) {
+        if (c.kind != K::Label || c.y + c.height > list.y || c.x >= list.x + list.width ||
+            c.x + c.width <= list.x)
+            continue;
+        if (!label || c.y > label->y)
+            label = &c;
+    }
+    return label ? std::string(label->text) : std::string();
+}
+
 }  // namespace
 
 std::string AccessibleNameOf(const DialogTemplate& dialog, int controlId) {
     const ControlTemplate* control = dialog.Find(controlId);
+    if (control && control->kind == K::ListBox)
+        return LabelAbove(dialog, *control);
     if (!control || (control->kind != K::Edit && control->kind != K::DropDownList))
         return {};
     const int top = control->y;

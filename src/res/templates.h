@@ -18,6 +18,7 @@ enum class ControlKind {
     RadioButton,   // automatic; a button with kGroupStart begins a group
     CheckBox,      // automatic two-state
     Icon,          // picture control; its text is the icon's number
+    ListBox,       // a list of text rows, one selected at a time, not sorted, scroll bar
 };
 
 enum ControlStyle : unsigned {
@@ -26,6 +27,7 @@ enum ControlStyle : unsigned {
     kHidden = 1u << 1,      // never shown, still enabled
     kDisabled = 1u << 2,    // disabled at creation
     kGroupStart = 1u << 3,  // first control of a group
+    kReadOnly = 1u << 4,    // an edit whose text can be read and selected, not changed
 };
 
 // A control without a number (label, group box, picture) has id kNoId.
@@ -56,12 +58,15 @@ enum TemplateId : int {
     kAboutDialog = 100,
     kMainDialog = 102,
     kPickerDialog = 129,
+    kCardViewDialog = 130,
 };
 
 enum IconId : int { kAppIcon = 128 };
 
 // Command number of the about entry in the main dialog's system menu.
 constexpr int kAboutCommand = 0x0010;
+// Command number of the card view's entry, just before the about entry.
+constexpr int kCardViewCommand = 0x0020;
 
 // Control numbers of the main dialog and the picker.
 enum ControlId : int {
@@ -84,16 +89,28 @@ enum ControlId : int {
     kIdSongCount = 1013,
 };
 
-// The template with number `id` (kAboutDialog, kMainDialog or kPickerDialog); throws
-// std::out_of_range for any other.
+// Control numbers of the card view (res/card_view_texts.h has its texts).
+enum CardViewControlId : int {
+    kIdCardRefresh = 1,      // the default button: the folder is read again
+    kIdCardFolder = 1101,    // the card's folder, typed or chosen
+    kIdCardBrowse = 1102,    // chooses another folder
+    kIdCardSound = 1103,     // the loaded sound, read-only
+    kIdCardContents = 1104,  // what is on the card, one row a fact
+    kIdCardCopies = 1105,    // the kept copies of the file of the chosen row
+    kIdCardRestore = 1106,   // puts the chosen kept copy back
+};
+
+// The template with number `id` (kAboutDialog, kMainDialog, kPickerDialog or kCardViewDialog);
+// throws std::out_of_range for any other.
 const DialogTemplate& FindTemplate(int id);
 
 // The name under which a screen reader announces edit or list `controlId`: the text that a
 // sighted user reads for it, which is the nearest text on its own row to its left (the row of
 // a list is that of its closed field). When that text is a button's own ("その他" before the
 // other tempo's edit), the caption of the group box around the button comes first, so the two
-// are told apart: "テンポ その他". Empty for every other control: a button or check box is
-// named by its own text, and a label or group box is no input.
+// are told apart: "テンポ その他". A list box is named by the label just above it. Empty for
+// every other control: a button or check box is named by its own text, and a label or group
+// box is no input.
 std::string AccessibleNameOf(const DialogTemplate& dialog, int controlId);
 
 }  // namespace utaba::res

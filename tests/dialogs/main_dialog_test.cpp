@@ -128,8 +128,9 @@ TEST(MainDialog, TempoChoiceAndJukeboxSwitchEnableTheirFields) {
 TEST(MainDialog, AboutBoxChangesNothing) {
     ProgramFolder app;
     app.Open();
-    ASSERT_EQ(app.host->systemMenu().size(), 1u);
-    EXPECT_EQ(app.host->systemMenu()[0].first, "バージョン情報 Utaba(&A)...");
+    // The card view's entry comes before it; the about entry stays the last.
+    ASSERT_EQ(app.host->systemMenu().size(), 2u);
+    EXPECT_EQ(app.host->systemMenu()[1].first, "バージョン情報 Utaba(&A)...");
     app.host->Type(kIdIntro, "12");
     app.host->script().dialogs.push_back(
         [](testing::ScriptedHost& about, CDialog&) { about.PressEnter(); });

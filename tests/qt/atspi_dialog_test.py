@@ -198,15 +198,16 @@ def main():
         through_file_dialog(app, "読込み", short)
         a_box_is_heard(app, "エラー", "the box after loading a short record")
 
-        # The context menu, with the about entry, and the about box's icon.
+        # The context menu, with the card view's entry before the about entry, and the about
+        # box's icon.
         focus_main_window()
         at.focus_and_type(close, "Menu")
         menu = at.wait_for(lambda: next(iter(by_role(dialog, at.Atspi.Role.POPUP_MENU)), None),
                            "the context menu in the dialog's tree")
         check("the context menu's entries",
               [n.get_name() for n in by_role(menu, at.Atspi.Role.MENU_ITEM)],
-              ["バージョン情報 Utaba(A)..."])
-        subprocess.check_call(["xdotool", "key", "Down", "Return"])
+              ["カードの内容...", "バージョン情報 Utaba(A)..."])
+        subprocess.check_call(["xdotool", "key", "Down", "Down", "Return"])
         about = at.wait_for(lambda: top_window(app, at.Atspi.Role.DIALOG, "バージョン情報 Utaba"),
                             "the about box")
         check("the about box's icon", [n.get_name() for n in by_role(about, at.Atspi.Role.IMAGE)],

@@ -26,6 +26,7 @@ void Script::ClearRecord() {
     messages.clear();
     fileRequests.clear();
     colourRequests.clear();
+    folderRequests.clear();
     dialogsRun.clear();
 }
 
@@ -206,6 +207,17 @@ int ScriptedHost::GetCount(int id) {
     return static_cast<int>(control(id).items.size());
 }
 
+void ScriptedHost::ResetContent(int id) {
+    Control& c = control(id);
+    c.items.clear();
+    c.swatches.clear();
+    c.selection = -1;
+}
+
+void ScriptedHost::SetDescription(int id, const std::string& text) {
+    control(id).description = text;
+}
+
 bool ScriptedHost::AppendSystemMenuItem(const std::string& text, int command) {
     systemMenu_.emplace_back(text, command);
     return true;
@@ -248,6 +260,15 @@ std::optional<ColourRef> ScriptedHost::ChooseColour(ColourRef initial) {
         throw std::logic_error("no answer queued for the colour chooser");
     auto answer = script_->colours.front();
     script_->colours.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedHost::ChooseFolder(const std::string& initialFolder) {
+    script_->folderRequests.push_back(initialFolder);
+    if (script_->folders.empty())
+        throw std::logic_error("no answer queued for the folder chooser");
+    auto answer = script_->folders.front();
+    script_->folders.pop_front();
     return answer;
 }
 

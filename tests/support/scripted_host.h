@@ -32,9 +32,10 @@ class ScriptedHost;
 // What a test queues and what it reads back; shared by a host and the hosts of the dialogs
 // that it opens, so one record holds every message in the order the user saw them.
 struct Script {
-    std::deque<int> answers;                       // message box answers
-    std::deque<std::optional<std::string>> files;  // file dialogs: a path, or cancel
-    std::deque<std::optional<ColourRef>> colours;  // colour chooser: a colour, or cancel
+    std::deque<int> answers;                         // message box answers
+    std::deque<std::optional<std::string>> files;    // file dialogs: a path, or cancel
+    std::deque<std::optional<ColourRef>> colours;    // colour chooser: a colour, or cancel
+    std::deque<std::optional<std::string>> folders;  // folder chooser: a folder, or cancel
     // Dialogs opened modally: each function acts as the user in the open dialog (after its
     // initialisation) and must end it, for example with host.Click(kIdOk).
     std::deque<std::function<void(ScriptedHost& host, CDialog& dialog)>> dialogs;
@@ -42,7 +43,8 @@ struct Script {
     std::vector<MessageRequest> messages;
     std::vector<FileDialogRequest> fileRequests;
     std::vector<ColourRef> colourRequests;
-    std::vector<int> dialogsRun;  // template numbers of the dialogs run modally
+    std::vector<std::string> folderRequests;  // the folder each chooser opened on
+    std::vector<int> dialogsRun;              // template numbers of the dialogs run modally
 
     // The next picker of the recognition number: `look` sees it first (when given), then
     // `number` is typed into it and OK pressed.
@@ -62,6 +64,7 @@ class ScriptedHost : public DialogHost {
         std::vector<std::string> items;
         int selection = -1;
         std::map<int, ColourRef> swatches;  // entry index: the colour shown beside it
+        std::string description;            // its tooltip and accessible description
     };
 
     explicit ScriptedHost(int templateId, std::shared_ptr<Script> script = nullptr);
@@ -106,6 +109,8 @@ class ScriptedHost : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void ResetContent(int id) override;
+    void SetDescription(int id, const std::string& text) override;
     void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
@@ -113,6 +118,7 @@ class ScriptedHost : public DialogHost {
     int MessageBox(const MessageRequest& request) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
 
   private:

@@ -108,6 +108,8 @@ void PrintText(const CardFacts& card) {
                    Padded(d.songProgram.value_or("-"), 14) + "  " + d.word.value_or("-") + "\n";
         }
     }
+    for (const std::string& name : card.halfWritten)
+        out += "warning: " + name + " was left half-written\n";
     WriteOut(out);
 }
 

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -188,6 +189,11 @@ bool QtDialogHost::IsEnabled(int id) {
 }
 
 int QtDialogHost::AddString(int id, const std::string& text) {
+    if (auto* rows = qobject_cast<QListWidget*>(&Widget(id))) {
+        const QSignalBlocker quiet(rows);
+        rows->addItem(ToQString(text));
+        return rows->count() - 1;
+    }
     QComboBox& list = As<QComboBox>(id);
     const QSignalBlocker quiet(list);
     list.addItem(ToQString(text));
@@ -195,6 +201,11 @@ int QtDialogHost::AddString(int id, const std::string& text) {
 }
 
 void QtDialogHost::SetCurSel(int id, int index) {
+    if (auto* rows = qobject_cast<QListWidget*>(&Widget(id))) {
+        const QSignalBlocker quiet(rows);
+        rows->setCurrentRow(index >= 0 && index < rows->count() ? index : -1);
+        return;
+    }
     QComboBox& list = As<QComboBox>(id);
     {
         const QSignalBlocker quiet(list);  // a selection by the program raises no event
@@ -204,11 +215,32 @@ void QtDialogHost::SetCurSel(int id, int index) {
 }
 
 int QtDialogHost::GetCurSel(int id) {
+    if (auto* rows = qobject_cast<QListWidget*>(&Widget(id)))
+        return rows->currentItem() && rows->currentItem()->isSelected() ? rows->currentRow() : -1;
     return As<QComboBox>(id).currentIndex();
 }
 
 int QtDialogHost::GetCount(int id) {
+    if (auto* rows = qobject_cast<QListWidget*>(&Widget(id)))
+        return rows->count();
     return As<QComboBox>(id).count();
+}
+
+void QtDialogHost::ResetContent(int id) {
+    if (auto* rows = qobject_cast<QListWidget*>(&Widget(id))) {
+        const QSignalBlocker quiet(rows);
+        rows->clear();
+        return;
+    }
+    QComboBox& list = As<QComboBox>(id);
+    const QSignalBlocker quiet(list);
+    list.clear();
+}
+
+void QtDialogHost::SetDescription(int id, const std::string& text) {
+    QWidget& control = Widget(id);
+    control.setToolTip(ToQString(text));
+    control.setAccessibleDescription(ToQString(text));
 }
 
 void QtDialogHost::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
@@ -258,6 +290,10 @@ std::optional<std::string> QtDialogHost::FileDialog(const FileDialogRequest& req
 
 std::optional<ColourRef> QtDialogHost::ChooseColour(ColourRef initial) {
     return ShowColourChooser(window_.get(), initial);
+}
+
+std::optional<std::string> QtDialogHost::ChooseFolder(const std::string& initialFolder) {
+    return ShowFolderChooser(window_.get(), initialFolder);
 }
 
 int QtDialogHost::RunModal(CDialog& child) {

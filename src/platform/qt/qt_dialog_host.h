@@ -46,6 +46,8 @@ class QtDialogHost : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void ResetContent(int id) override;
+    void SetDescription(int id, const std::string& text) override;
     void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
@@ -53,6 +55,7 @@ class QtDialogHost : public DialogHost {
     int MessageBox(const MessageRequest& request) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
     // Runs `work` on a thread of its own while this window keeps painting but takes no input;
     // after half a second a modal progress window names `text`.

@@ -181,6 +181,21 @@ std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogReque
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
 }
 
+std::optional<std::string> ShowFolderChooser(QWidget* parent, const std::string& initialFolder) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("folderChooser"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new JapaneseColumns(&dialog));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!initialFolder.empty())
+        dialog.setDirectory(ToQString(initialFolder));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
+}
+
 std::optional<ColourRef> ShowColourChooser(QWidget* parent, ColourRef initial) {
     QColorDialog dialog(parent);
     dialog.setOption(QColorDialog::DontUseNativeDialog);

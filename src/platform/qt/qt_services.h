@@ -22,6 +22,10 @@ int ShowMessageBox(QWidget* parent, const MessageRequest& request);
 // checks that the file exists.
 std::optional<std::string> ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
 
+// Shows a folder chooser (folders only) opened on `initialFolder`; the chosen folder's full
+// path, or nothing when the user cancelled.
+std::optional<std::string> ShowFolderChooser(QWidget* parent, const std::string& initialFolder);
+
 // Shows the colour chooser starting at `initial`; the chosen colour, or nothing on cancel.
 // Its custom colours stay for the run (see KeepQtSettingsOffDisk).
 std::optional<ColourRef> ShowColourChooser(QWidget* parent, ColourRef initial);

@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QWindow>
 #include <algorithm>
 
@@ -214,8 +216,29 @@ QWidget* TemplateWindow::MakeControl(const res::ControlTemplate& row, int group)
             picture->setPixmap(AppIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
             return picture;
         }
-        case ControlKind::Edit:
-            return new QLineEdit(this);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly((row.style & res::kReadOnly) != 0);
+            return edit;
+        }
+        case ControlKind::ListBox: {
+            // The rows keep the order in which they were added; one is chosen at a time. The
+            // host fills and selects with the signals blocked, so a change here is the user's.
+            auto* list = new QListWidget(this);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setTabKeyNavigation(false);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            // The current row is the chosen one, also where Qt makes the first row current as
+            // the list takes the focus: what the focus frame shows is what is chosen.
+            connect(list, &QListWidget::currentRowChanged, this, [this, list, id = row.id](int at) {
+                if (QListWidgetItem* item = list->item(at); item && !item->isSelected()) {
+                    const QSignalBlocker quiet(list);
+                    item->setSelected(true);
+                }
+                events_.selectionChange(id);
+            });
+            return list;
+        }
         case ControlKind::DropDownList: {
             auto* list = new QComboBox(this);
             list->setEditable(false);

@@ -209,6 +209,11 @@ void TellListValue(HWND list, const std::wstring& value) {
         service.SetText(list, AccessibleProperty::Value, value);
 }
 
+void DescribeControl(HWND item, const std::wstring& text) {
+    Service service;
+    service.SetText(item, AccessibleProperty::Description, text);
+}
+
 std::wstring ColourValueText(COLORREF colour) {
     const std::wstring parts[] = {std::to_wstring(GetRValue(colour)),
                                   std::to_wstring(GetGValue(colour)),

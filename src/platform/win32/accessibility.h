@@ -42,6 +42,9 @@ void ForgetNames(HWND dialog, const res::DialogTemplate& t);
 // an empty value).
 void TellListValue(HWND list, const std::wstring& value);
 
+// Tells `text` as the accessible description of control `item` (an empty text takes it away).
+void DescribeControl(HWND item, const std::wstring& text);
+
 // A colour as a screen reader tells it: "赤 16、緑 32、青 48".
 std::wstring ColourValueText(COLORREF colour);
 

@@ -46,6 +46,7 @@ class TemplateWriter {
 constexpr uint16_t kButtonClass = 0x0080;
 constexpr uint16_t kEditClass = 0x0081;
 constexpr uint16_t kStaticClass = 0x0082;
+constexpr uint16_t kListBoxClass = 0x0083;
 constexpr uint16_t kComboBoxClass = 0x0085;
 
 struct ControlStyle {
@@ -75,6 +76,10 @@ ControlStyle StyleOf(ControlKind kind) {
             return {kButtonClass, BS_AUTOCHECKBOX};
         case ControlKind::Icon:
             return {kStaticClass, SS_ICON};
+        case ControlKind::ListBox:
+            // Its selection changes are told to the dialog; it keeps the template's height.
+            return {kListBoxClass,
+                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER};
     }
     return {kStaticClass, SS_LEFT};
 }
@@ -142,6 +147,8 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
             s |= WS_GROUP;
         if (c.style & res::kTabStop)
             s |= WS_TABSTOP;
+        if ((c.style & res::kReadOnly) && c.kind == ControlKind::Edit)
+            s |= ES_READONLY;
         WriteItem(w, s, c.x, c.y, c.width, c.height, c.id);
         w.Word(0xFFFF);
         w.Word(cs.windowClass);

@@ -148,6 +148,35 @@ std::optional<std::string> ShowFileDialog(HWND owner, const FileDialogRequest& r
     return Narrow(file.data());
 }
 
+namespace {
+
+// Opens the folder chooser on the folder that `data` names.
+int CALLBACK StartInFolder(HWND chooser, UINT msg, LPARAM, LPARAM data) {
+    if (msg == BFFM_INITIALIZED && data)
+        ::SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ShowFolderChooser(HWND owner, const std::string& initialFolder) {
+    const std::wstring initial = Widen(initialFolder);
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = &StartInFolder;
+    info.lParam = initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
+    PIDLIST_ABSOLUTE chosen = win32::BrowseForFolder(&info);
+    if (!chosen)
+        return std::nullopt;
+    wchar_t path[MAX_PATH] = {};
+    const BOOL ok = win32::PathFromIdList(chosen, path);
+    ::CoTaskMemFree(chosen);
+    if (!ok)
+        return std::nullopt;
+    return Narrow(path);
+}
+
 std::optional<ColourRef> ShowColourChooser(HWND owner, ColourRef initial) {
     CHOOSECOLORW cc{};
     cc.lStructSize = sizeof cc;

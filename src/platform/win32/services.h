@@ -19,6 +19,10 @@ int ShowMessageBox(HWND owner, const MessageRequest& request);
 // is taken without a question.
 std::optional<std::string> ShowFileDialog(HWND owner, const FileDialogRequest& request);
 
+// Shows the system's folder chooser over `owner`, opened on `initialFolder`; the chosen
+// folder's full path, or nothing when the user cancelled.
+std::optional<std::string> ShowFolderChooser(HWND owner, const std::string& initialFolder);
+
 // Shows the colour chooser starting at `initial`; the chosen colour, or nothing on cancel. Its
 // custom colours are kept from one opening to the next for the whole run.
 std::optional<ColourRef> ShowColourChooser(HWND owner, ColourRef initial);

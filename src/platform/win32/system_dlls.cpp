@@ -50,4 +50,16 @@ BOOL LoadCommonControls(const INITCOMMONCONTROLSEX* icc) {
     return function ? function(icc) : FALSE;
 }
 
+PIDLIST_ABSOLUTE BrowseForFolder(BROWSEINFOW* info) {
+    static auto* const function =
+        Lookup<decltype(::SHBrowseForFolderW)>(L"shell32.dll", "SHBrowseForFolderW");
+    return function ? function(info) : nullptr;
+}
+
+BOOL PathFromIdList(PCIDLIST_ABSOLUTE list, wchar_t* path) {
+    static auto* const function =
+        Lookup<decltype(::SHGetPathFromIDListW)>(L"shell32.dll", "SHGetPathFromIDListW");
+    return function ? function(list, path) : FALSE;
+}
+
 }  // namespace utaba::win32

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 namespace utaba::win32 {
 
@@ -16,5 +17,8 @@ BOOL ShowOpenFileDialog(OPENFILENAMEW* ofn);
 BOOL ShowSaveFileDialog(OPENFILENAMEW* ofn);
 BOOL ShowColourDialog(CHOOSECOLORW* cc);
 BOOL LoadCommonControls(const INITCOMMONCONTROLSEX* icc);
+// The shell's folder chooser (shell32): the chosen folder, or nullptr; and its path.
+PIDLIST_ABSOLUTE BrowseForFolder(BROWSEINFOW* info);
+BOOL PathFromIdList(PCIDLIST_ABSOLUTE list, wchar_t* path);
 
 }  // namespace utaba::win32

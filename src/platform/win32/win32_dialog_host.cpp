@@ -22,6 +22,27 @@ bool IsList(int templateId, int controlId) {
     return c && c->kind == res::ControlKind::DropDownList;
 }
 
+// Lets list box `rows` scroll sideways as far as its widest row, `text` among them.
+void WidenScrolling(HWND rows, const std::wstring& text) {
+    HDC dc = ::GetDC(rows);
+    if (!dc)
+        return;
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(rows, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(rows, dc);
+    const auto extent = ::SendMessageW(rows, LB_GETHORIZONTALEXTENT, 0, 0);
+    if (size.cx + 8 > extent)
+        ::SendMessageW(rows, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(size.cx + 8), 0);
+}
+
+bool IsListBox(int templateId, int controlId) {
+    const res::ControlTemplate* c = res::FindTemplate(templateId).Find(controlId);
+    return c && c->kind == res::ControlKind::ListBox;
+}
+
 }  // namespace
 
 RECT SwatchRect(const RECT& entry) {
@@ -82,7 +103,8 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     // While work runs nothing else starts: the window is disabled, and a command that reaches
     // it all the same (posted to it, or a close from the keyboard) is dropped, not kept.
     if (busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
-                  (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == WPARAM(res::kAboutCommand))))
+                  (msg == WM_SYSCOMMAND && ((wParam & 0xFFF0) == WPARAM(res::kAboutCommand) ||
+                                            (wParam & 0xFFF0) == WPARAM(res::kCardViewCommand)))))
         return TRUE;
     switch (msg) {
         case WM_INITDIALOG: {
@@ -101,6 +123,7 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             return focusFirst;
         }
         case WM_DESTROY:
+            tips_.Destroy();
             ForgetNames(hwnd_, res::FindTemplate(dialog_.TemplateId()));
             return FALSE;
         case WM_DRAWITEM: {
@@ -113,6 +136,11 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
+            if (IsListBox(dialog_.TemplateId(), id)) {
+                if (code == LBN_SELCHANGE)
+                    dialog_.SelectionChange(id);
+                return TRUE;
+            }
             if (IsList(dialog_.TemplateId(), id)) {
                 if (code == CBN_SELCHANGE) {
                     TellShownEntry(id);
@@ -129,8 +157,12 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             dialog_.Command(IDCANCEL);
             return TRUE;
+        case WM_SETCURSOR:
+            tips_.Pointed(hwnd_, reinterpret_cast<HWND>(wParam));
+            return FALSE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::kAboutCommand)) {
+            if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::kAboutCommand) ||
+                (wParam & 0xFFF0) == static_cast<WPARAM>(res::kCardViewCommand)) {
                 dialog_.SystemCommand(static_cast<int>(wParam));
                 return TRUE;
             }
@@ -265,21 +297,54 @@ bool Win32DialogHost::IsEnabled(int id) {
 
 int Win32DialogHost::AddString(int id, const std::string& text) {
     std::wstring w = Widen(text);
+    if (IsListBox(dialog_.TemplateId(), id)) {
+        HWND rows = Item(id);
+        const auto index =
+            ::SendMessageW(rows, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
+        WidenScrolling(rows, w);
+        return static_cast<int>(index);
+    }
     return static_cast<int>(
         ::SendMessageW(Item(id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str())));
 }
 
 void Win32DialogHost::SetCurSel(int id, int index) {
+    if (IsListBox(dialog_.TemplateId(), id)) {
+        ::SendMessageW(Item(id), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        return;
+    }
     ::SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     TellShownEntry(id);
 }
 
 int Win32DialogHost::GetCurSel(int id) {
+    if (IsListBox(dialog_.TemplateId(), id))
+        return static_cast<int>(::SendMessageW(Item(id), LB_GETCURSEL, 0, 0));
     return static_cast<int>(::SendMessageW(Item(id), CB_GETCURSEL, 0, 0));
 }
 
 int Win32DialogHost::GetCount(int id) {
+    if (IsListBox(dialog_.TemplateId(), id))
+        return static_cast<int>(::SendMessageW(Item(id), LB_GETCOUNT, 0, 0));
     return static_cast<int>(::SendMessageW(Item(id), CB_GETCOUNT, 0, 0));
+}
+
+void Win32DialogHost::ResetContent(int id) {
+    if (IsListBox(dialog_.TemplateId(), id)) {
+        ::SendMessageW(Item(id), LB_RESETCONTENT, 0, 0);
+        ::SendMessageW(Item(id), LB_SETHORIZONTALEXTENT, 0, 0);
+        return;
+    }
+    ::SendMessageW(Item(id), CB_RESETCONTENT, 0, 0);
+    swatches_.erase(id);
+    told_.erase(id);
+}
+
+void Win32DialogHost::SetDescription(int id, const std::string& text) {
+    HWND item = Item(id);
+    const std::wstring wide = Widen(text);
+    DescribeControl(item, wide);
+    tips_.Set(item, wide);
 }
 
 void Win32DialogHost::SetItemColour(int id, int index, std::optional<ColourRef> colour) {
@@ -352,6 +417,10 @@ std::optional<std::string> Win32DialogHost::FileDialog(const FileDialogRequest& 
 
 std::optional<ColourRef> Win32DialogHost::ChooseColour(ColourRef initial) {
     return ShowColourChooser(hwnd_, initial);
+}
+
+std::optional<std::string> Win32DialogHost::ChooseFolder(const std::string& initialFolder) {
+    return ShowFolderChooser(hwnd_, initialFolder);
 }
 
 int Win32DialogHost::RunModal(CDialog& child) {

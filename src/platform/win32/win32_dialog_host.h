@@ -12,6 +12,7 @@
 
 #include "dialogs/dialog.h"
 #include "platform/win32/progress.h"
+#include "platform/win32/tooltips.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace utaba::win32 {
@@ -40,6 +41,10 @@ class Win32DialogHost : public DialogHost {
     void SetCurSel(int id, int index) override;
     int GetCurSel(int id) override;
     int GetCount(int id) override;
+    void ResetContent(int id) override;
+    // The text is the control's accessible description at once, and its tooltip once the
+    // pointer first rests on the window (tooltips.h).
+    void SetDescription(int id, const std::string& text) override;
     void SetItemColour(int id, int index, std::optional<ColourRef> colour) override;
     bool AppendSystemMenuItem(const std::string& text, int command) override;
     void SetWindowIcon(int iconId) override;
@@ -47,6 +52,7 @@ class Win32DialogHost : public DialogHost {
     int MessageBox(const MessageRequest& request) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
     // The work runs on a thread of its own while this thread goes on dispatching messages with
     // this window disabled; the progress window comes when the work is not done after
@@ -72,6 +78,7 @@ class Win32DialogHost : public DialogHost {
     bool busy_ = false;  // work runs: commands that reach the window are dropped
     std::map<int, std::map<int, COLORREF>> swatches_;  // list, entry: the swatch's colour
     std::map<int, std::map<int, std::wstring>> told_;  // list, entry: as a screen reader hears it
+    Tooltips tips_;
 };
 
 // Where an entry of a list shows its swatch: a square at its left, two pixels in.
