@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,6 +61,8 @@ QWidget* MakeControl(const utaba::res::ControlTemplate& c, QWidget* parent) {
             return new QRadioButton(Text(c.text), parent);
         case ControlKind::CheckBox:
             return new QCheckBox(Text(c.text), parent);
+        case ControlKind::ListBox:
+            return new QListWidget(parent);
     }
     return new QWidget(parent);
 }

@@ -75,6 +75,9 @@ void ClassAndStyle(ControlKind kind, WORD& atom, DWORD& style) {
         case ControlKind::Icon:
             atom = 0x0082, style = SS_LEFT;
             return;
+        case ControlKind::ListBox:
+            atom = 0x0083, style = LBS_NOTIFY | WS_VSCROLL | WS_BORDER;
+            return;
     }
 }
 
