@@ -15,8 +15,8 @@ void DialogHost::SetInt(int id, int32_t value) {
     SetText(id, FormatEditNumber(value));
 }
 
-void DialogHost::RunWithProgress(const std::string&, const std::function<void()>& work) {
-    work();
+void DialogHost::RunWithProgress(const std::string&, const ProgressStep& work) {
+    work([](uint64_t, uint64_t) { return true; });
 }
 
 DialogHost& CDialog::Host() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/command_ui.h"
 #include "res/messages.h"
 #include "toolkit/colour.h"
 
@@ -95,11 +96,17 @@ class DialogHost {
     virtual int RunModal(CDialog& child) = 0;
 
     // Runs `work` to its end. A front end shows a modal progress window with `text` over this
-    // window once the work has taken longer than about half a second, keeps its windows
-    // painted meanwhile and lets nothing else start. `work` may run on another thread, so it
-    // touches no window; an exception that it throws is thrown again here. The default runs
-    // `work` at once on this thread.
-    virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);
+    // window once the work has taken longer than about half a second, with the percentage that
+    // `work` tells its progress and a cancel button (Escape and the window's close box cancel
+    // too): once cancelled, the progress returns false. It keeps its windows painted meanwhile
+    // and lets nothing else start. `work` may run on another thread, so it touches no window;
+    // an exception that it throws is thrown again here. The default runs `work` at once on this
+    // thread and never cancels it.
+    virtual void RunWithProgress(const std::string& text, const ProgressStep& work);
+    // The same for work that does not tell how far it is.
+    void RunWithProgress(const std::string& text, const std::function<void()>& work) {
+        RunWithProgress(text, [&work](const StepProgress&) { work(); });
+    }
 };
 
 // The behaviour side of a dialog on a numbered template.

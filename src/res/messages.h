@@ -45,6 +45,12 @@ enum Text : int {
     kTextColourValue = 206,
     // A warning of a command: no copy of %1 could be kept in the folder %2.
     kTextNoCopyKept = 207,
+    // The box after the person stopped a sound copy: nothing on the card was changed.
+    kTextCopyCancelled = 240,
+    // The progress window's button that stops the copy.
+    kTextCancel = 241,
+    // How far a copy is, in whole percent (%1), as the progress window shows it.
+    kTextPercent = 242,
 };
 
 // Text numbers of the toolkit's own table.
