@@ -57,6 +57,14 @@ struct StartupFacts {
     std::vector<DispatchFacts> dispatch;
 };
 
+// A new file that a write makes beside the file it replaces, left on the card because the write
+// was cut off before it could remove it (a power cut, a killed program).
+struct HalfWrittenFacts {
+    std::string name;               // its own name: ~TARGET.<process>-<counter>.utaba-tmp
+    std::string target;             // the name of the file it was to replace
+    std::optional<uint64_t> bytes;  // its size, when it could be read
+};
+
 struct CardFacts {
     // Why the inspected file itself could not be opened; nothing else was then looked at. A
     // folder is always looked into.
@@ -71,6 +79,9 @@ struct CardFacts {
 
     // True when a file that was looked at could not be read.
     bool AnyReadError() const;
+
+    // The half-written new files in the inspected folder, by name.
+    std::vector<HalfWrittenFacts> halfWritten;
 };
 
 // Where the known song programs and the words are.

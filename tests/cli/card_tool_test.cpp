@@ -888,7 +888,8 @@ TEST_F(InspectCard, Json) {
         "song_program": null
       }
     ]
-  }
+  },
+  "half_written": []
 }
 )";
     EXPECT_EQ(r.out, expected);
