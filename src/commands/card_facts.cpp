@@ -230,7 +230,7 @@ std::optional<std::string> ReplacedBy(const std::string& name) {
         return std::nullopt;
     const size_t suffix = name.rfind('.');
     const size_t tag = suffix == std::string::npos || suffix == 0 ? std::string::npos
-                                                                   : name.rfind('.', suffix - 1);
+                                                                  : name.rfind('.', suffix - 1);
     if (tag == std::string::npos || tag < 1)
         return std::nullopt;
     std::string target = name.substr(1, tag - 1);

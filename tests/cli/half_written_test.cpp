@@ -24,9 +24,8 @@ TEST(InspectHalfWritten, NamesTheNewFilesThatACutOffWriteLeft) {
     WriteBytes(dir.File("card/~$notes.txt"), Bytes(1, 0));
     WriteBytes(dir.File("scratch/.keep"), {});
 
-    const testing::ProcessResult text =
-        testing::RunProcess(UTABA_CARD_EXE, {"inspect", "card"}, dir.path().string(),
-                            dir.File("scratch"));
+    const testing::ProcessResult text = testing::RunProcess(
+        UTABA_CARD_EXE, {"inspect", "card"}, dir.path().string(), dir.File("scratch"));
     EXPECT_EQ(text.exit, 0) << text.err;
     std::vector<std::string> warnings;
     for (const std::string& line : testing::Lines(text.out)) {
@@ -42,9 +41,8 @@ TEST(InspectHalfWritten, NamesTheNewFilesThatACutOffWriteLeft) {
                   "VELM_SONG.wav (5000 bytes), left by a write that was cut off; VELM_SONG.wav is "
                   "as it was before that write"}));
 
-    const testing::ProcessResult json =
-        testing::RunProcess(UTABA_CARD_EXE, {"inspect", "card", "--json"}, dir.path().string(),
-                            dir.File("scratch"));
+    const testing::ProcessResult json = testing::RunProcess(
+        UTABA_CARD_EXE, {"inspect", "card", "--json"}, dir.path().string(), dir.File("scratch"));
     EXPECT_EQ(json.exit, 0) << json.err;
     const std::string tail = R"(  "half_written": [
     {

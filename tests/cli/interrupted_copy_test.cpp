@@ -166,8 +166,7 @@ TEST_F(InterruptedCopy, AFileOrPipeGetsNoProgress) {
     ::close(err);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(testing::ReadText(errPath),
-              testing::MessageLineOf(res::kMsgCopyAndWriteDone) + "\n");
+    EXPECT_EQ(testing::ReadText(errPath), testing::MessageLineOf(res::kMsgCopyAndWriteDone) + "\n");
 }
 
 }  // namespace

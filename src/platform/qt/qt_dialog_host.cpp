@@ -34,7 +34,6 @@ QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-
 }  // namespace
 
 QIcon SwatchIcon(ColourRef colour, int side, qreal ratio) {

@@ -358,7 +358,7 @@ int Win32DialogHost::RunModal(CDialog& child) {
     return Run(child, hwnd_);
 }
 
-void Win32DialogHost::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+void Win32DialogHost::RunWithProgress(const std::string& text, const ProgressStep& work) {
     win32::RunWithProgress(hwnd_, text, work, busy_);
 }
 

@@ -50,8 +50,9 @@ class Win32DialogHost : public DialogHost {
     int RunModal(CDialog& child) override;
     // The work runs on a thread of its own while this thread goes on dispatching messages with
     // this window disabled; the progress window comes when the work is not done after
-    // kProgressDelayMs (see progress.h).
-    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+    // kProgressDelayMs, with the percentage and キャンセル (see progress.h).
+    using DialogHost::RunWithProgress;
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override;
 
     static constexpr unsigned kProgressDelayMs = win32::kProgressDelayMs;
 
