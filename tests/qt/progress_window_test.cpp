@@ -132,7 +132,8 @@ TEST_F(ProgressWindowTest, ACopyStoppedAt10And50And90PercentLeavesTheCardAsItWas
         Click(Control(res::kIdWrite));
 
         EXPECT_EQ(value, c.percent);
-        EXPECT_EQ(label.toStdString(), res::FormatText(res::LoadText(res::kTextCopying), "big.wav"));
+        EXPECT_EQ(label.toStdString(),
+                  res::FormatText(res::LoadText(res::kTextCopying), "big.wav"));
         EXPECT_EQ(button.toStdString(), "キャンセル");
         EXPECT_EQ(shown.toStdString(), std::to_string(c.percent) + " %");
         EXPECT_EQ(said, res::LoadText(res::kTextCopyCancelled));

@@ -1,6 +1,7 @@
 // Holds a sound copy at one of its pieces until the test lets it go on, so that a test in a
 // real window sees the copy's progress window at a chosen percentage. Through the file seam:
-// each piece of a copy is a write step of the copy's new file (on POSIX systems).
+// each piece of a copy is a write step of the copy's new file, then the file is flushed. (Under
+// Wine the system's copy tells no piece before its end: there only the flush can hold it.)
 #pragma once
 
 #include <atomic>
@@ -14,12 +15,13 @@ namespace utaba::testing {
 
 class CopyGate : public FileFaultInjector {
   public:
-    // Holds the copy before the write of piece `holdAt` (1-based) of a file whose path holds
-    // `pathPart`, for at most 20 s.
-    CopyGate(std::string pathPart, int holdAt) : pathPart_(std::move(pathPart)), holdAt_(holdAt) {}
+    // Holds the copy before step `holdAt` (1-based) of kind `step` of a file whose path holds
+    // `pathPart`, for at most 20 s: a piece's write, or the flush after the last piece.
+    CopyGate(std::string pathPart, int holdAt, FileStep step = FileStep::Write)
+        : pathPart_(std::move(pathPart)), holdAt_(holdAt), step_(step) {}
 
     std::optional<FileErrorKind> Before(FileStep step, const std::string& path) override {
-        if (step != FileStep::Write || path.find(pathPart_) == std::string::npos)
+        if (step != step_ || path.find(pathPart_) == std::string::npos)
             return std::nullopt;
         if (++pieces_ == holdAt_) {
             held_ = true;
@@ -37,6 +39,7 @@ class CopyGate : public FileFaultInjector {
   private:
     std::string pathPart_;
     int holdAt_;
+    FileStep step_;
     int pieces_ = 0;  // only the copy's thread counts
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
