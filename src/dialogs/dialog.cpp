@@ -51,6 +51,10 @@ void CDialog::SystemCommand(int command) {
     RunGuarded(Host(), [&] { OnSysCommand(command); });
 }
 
+void CDialog::DropFiles(const std::vector<std::string>& paths) {
+    RunGuarded(Host(), [&] { OnDropFiles(paths); });
+}
+
 int CDialog::ShowMessage(int id) {
     res::MessageStyle style = res::StyleOf(id);
     MessageRequest request{id, res::LoadText(id), style.buttons, style.icon};

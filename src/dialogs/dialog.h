@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/command_ui.h"
 #include "res/messages.h"
@@ -138,6 +139,10 @@ class CDialog {
     void SelectionChange(int id);
     // A command of the system menu.
     void SystemCommand(int command);
+    // Files dropped on the window by the user, in the order the system gives them. A host
+    // takes drops only for a dialog that AcceptsDroppedFiles.
+    void DropFiles(const std::vector<std::string>& paths);
+    virtual bool AcceptsDroppedFiles() const { return false; }
 
     // --- Services for the behaviour and the operations it calls. ---
     // Shows message `id` with the buttons and icon of the message table; returns the answer.
@@ -162,6 +167,7 @@ class CDialog {
     virtual void OnCommand(int /*id*/) {}
     virtual void OnSelectionChange(int /*id*/) {}
     virtual void OnSysCommand(int /*command*/) {}
+    virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
     // Moves data between fields and controls. `save` is true on the way out of the controls;
     // returning false there means a check failed (the check has shown its message).
     virtual bool DoDataExchange(bool /*save*/) { return true; }

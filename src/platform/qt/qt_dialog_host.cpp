@@ -22,6 +22,7 @@
 
 #include "platform/qt/accessibility.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/drop_target.h"
 #include "platform/qt/progress_window.h"
 #include "platform/qt/qt_services.h"
 #include "res/messages.h"
@@ -67,6 +68,11 @@ QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
     };
     window_ = std::make_unique<TemplateWindow>(res::FindTemplate(dialog.TemplateId()), owner,
                                                std::move(events));
+    if (dialog_.AcceptsDroppedFiles()) {
+        new DropTarget(
+            *window_, [this](const std::vector<std::string>& paths) { dialog_.DropFiles(paths); },
+            [this] { return !busy_; });
+    }
     dialog_.Attach(this);
 }
 

@@ -59,6 +59,9 @@ class Win32DialogHost : public DialogHost {
   private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Files dropped on the window go to the dialog, unless work runs or a modal window stands
+    // over it.
+    void OnDropFiles(WPARAM drop);  // an HDROP
     HWND Item(int id);
     void PaintMinimised();
     void DrawEntry(const DRAWITEMSTRUCT& item);
