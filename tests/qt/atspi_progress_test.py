@@ -6,7 +6,8 @@ The real Utaba in a session of its own (atspi_lists_test.py's Session), on the d
 card made slow by the system-call shim (every piece of the copy waits): the user loads a large
 sound and writes the song; the progress window is a dialog whose bar is named by the line that
 says what is copied and tells its percentage as its value, with キャンセル focused; Escape stops
-the copy, a notice says so, and the card's files are as they were, with no new file left.
+the copy, a notice says so, and the card's files are as they were, with no new file left. The
+picture of the window goes to the test's folder as atspi-progress-window.png.
 
     atspi_progress_test.py UTABA UTABA_MAKE_DEMO UTABA_CARD SYSCALL_SHIM
 """
@@ -60,7 +61,9 @@ def main():
         wav(big, (10 << 20) - 44)  # ten pieces of 1 MiB
         before = files_of(card)
 
-        session = at.Session()
+        screen = os.path.join(folder, "screen")
+        os.mkdir(screen)
+        session = at.Session(["-fbdir", screen])
         # Each piece of the copy onto the card takes 400 ms: about 4 s in all.
         os.environ.update(LD_PRELOAD=shim, UTABA_SHIM_DIR=card, UTABA_SHIM_ARMED="1",
                           UTABA_SHIM_SLOW_MS="400")
@@ -84,6 +87,8 @@ def main():
                                   at.Atspi.Value.get_maximum_value(bar)), (0.0, 100.0))
         at.wait_for(lambda: at.Atspi.Value.get_current_value(bar) > first,
                     "the bar's value going up")
+        at.pump(0.3)
+        dlg.write_png("atspi-progress-window.png", dlg.crop(screen, dlg.extents(progress)))
         cancel = at.control(progress, at.Atspi.Role.PUSH_BUTTON, "キャンセル")
         check("キャンセル is there", cancel is not None, True)
         check("キャンセル has the focus", cancel is not None and at.focused(cancel), True)
