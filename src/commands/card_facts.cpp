@@ -11,6 +11,7 @@
 #include "recognition/word_list.h"
 #include "songdata/card_files.h"
 #include "songdata/song_count.h"
+#include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
@@ -20,92 +21,110 @@
 namespace utaba {
 namespace {
 
-// Why an open failed: the system's reason, else its kind of error.
-std::string OpenFailureReason(const FileResult& failed) {
-    return failed.reason.empty() ? std::string(FileErrorKindText(failed.kind)) : failed.reason;
+// Why a step failed: the reason it carries, else the text of its kind.
+std::string ReasonOf(FileErrorKind kind, const std::string& reason) {
+    return reason.empty() ? std::string(FileErrorKindText(kind)) : reason;
 }
 
-// Whether `path` can be opened for reading: nothing when it can, "" when it is not there, else
-// the reason why it cannot be read.
-std::optional<std::string> OpenProblem(const std::string& path) {
-    CFile file;
+// Opens `path` for reading; when it cannot be opened, false with `problem` set.
+bool OpenToInspect(CFile& file, const std::string& path, std::optional<OpenProblem>& problem) {
     const FileResult opened = file.Open(path, CFile::Mode::Read);
-    if (opened) {
-        file.Close();
-        return std::nullopt;
-    }
-    if (opened.kind == FileErrorKind::FileNotFound)
-        return std::string();
-    return OpenFailureReason(opened);
+    if (opened)
+        return true;
+    problem = OpenProblem{opened.kind, ReasonOf(opened.kind, opened.reason)};
+    return false;
 }
 
-// Runs `read`; a file error on the way becomes `error`.
+bool IsMissing(const std::optional<OpenProblem>& problem) {
+    return problem && problem->kind == FileErrorKind::FileNotFound;
+}
+
+// Runs `read`; a file error on the way becomes `error`, with the system's reason.
 template <typename Read>
 void ReadingInto(std::optional<std::string>& error, Read read) {
     try {
         read();
     } catch (const FileError& e) {
-        error = FileErrorKindText(e.kind);
+        error = ReasonOf(e.kind, e.reason);
     }
 }
 
-// The first bytes of a RIFF/WAVE file: "RIFF", the chunk size, "WAVE".
-bool BeginsAsRiffWave(const std::string& path) {
-    std::array<uint8_t, 12> head{};
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return false;
-    const size_t n = file.Read(head.data(), head.size());
+// Reads the first bytes of the open `file` into `bytes`, then closes it; the number read.
+template <size_t N>
+size_t ReadHeadAndClose(CFile& file, std::array<uint8_t, N>& bytes) {
+    const size_t n = file.Read(bytes.data(), bytes.size());
     file.Close();
-    return n == head.size() && std::equal(head.begin(), head.begin() + 4, "RIFF") &&
-           std::equal(head.begin() + 8, head.end(), "WAVE");
+    return n;
 }
 
 SoundFacts InspectSound(const std::string& path) {
     SoundFacts s;
     s.name = FileNameOf(path);
-    std::optional<std::string> problem = OpenProblem(path);
-    s.present = !problem || !problem->empty();
-    if (problem && !problem->empty())
-        s.readError = *problem;
-    if (problem)
+    CFile file;
+    std::optional<OpenProblem> problem;
+    if (!OpenToInspect(file, path, problem)) {
+        s.present = !IsMissing(problem);
+        if (s.present)
+            s.readError = problem->reason;
         return s;
+    }
+    s.present = true;
     ReadingInto(s.readError, [&] {
-        s.riffWave = BeginsAsRiffWave(path);
-        s.length = ProbeSoundFile(path);
+        std::array<uint8_t, kWavHeaderSize> head{};
+        const size_t n = ReadHeadAndClose(file, head);
+        // The first bytes of a RIFF/WAVE file: "RIFF", the chunk size, "WAVE".
+        s.riffWave = n >= 12 && std::equal(head.begin(), head.begin() + 4, "RIFF") &&
+                     std::equal(head.begin() + 8, head.begin() + 12, "WAVE");
+        if (n == head.size())
+            s.length = SoundLengthFromHeader(head);
     });
     return s;
 }
 
-RecordFacts InspectRecord(const std::string& path) {
+// The record at `path`; when it cannot be opened and `failed` is given, that is set instead of
+// the record's readError.
+RecordFacts InspectRecord(const std::string& path, std::optional<OpenProblem>* failed = nullptr) {
     RecordFacts r;
     r.path = path;
     r.name = FileNameOf(path);
-    if (std::optional<std::string> problem = OpenProblem(path))
-        r.readError = problem->empty() ? "no such file" : *problem;
-    else
-        ReadingInto(r.readError, [&] { r.settings = ReadSongSettings(path); });
+    CFile file;
+    std::optional<OpenProblem> problem;
+    if (!OpenToInspect(file, path, problem)) {
+        r.readError = IsMissing(problem) ? "no such file" : problem->reason;
+        if (failed)
+            *failed = problem;
+    } else {
+        ReadingInto(r.readError, [&] {
+            std::array<uint8_t, kSongSettingsSize> bytes{};
+            if (ReadHeadAndClose(file, bytes) == bytes.size())
+                r.settings = DecodeSongSettings(bytes);
+        });
+    }
     r.sound = InspectSound(SoundCopyPathFor(path, !EqualsNoCase(r.name, kSingleRecordName)));
     return r;
 }
 
 // The count file at `path`; with `numbers`, the records present are checked against it.
-CountFacts InspectCount(const std::string& path, const std::optional<std::vector<int>>& numbers) {
+CountFacts InspectCount(const std::string& path, const std::optional<std::vector<int>>& numbers,
+                        std::optional<OpenProblem>* failed = nullptr) {
     CountFacts c;
-    if (std::optional<std::string> problem = OpenProblem(path)) {
-        c.readError = problem->empty() ? "no such file" : *problem;
+    CFile file;
+    std::optional<OpenProblem> problem;
+    if (!OpenToInspect(file, path, problem)) {
+        c.readError = IsMissing(problem) ? "no such file" : problem->reason;
+        if (failed)
+            *failed = problem;
         return c;
     }
-    uint64_t size = 0;
+    size_t size = 0;
     ReadingInto(c.readError, [&] {
-        c.value = ReadSongCount(path);
-        CFile file;
-        if (file.Open(path, CFile::Mode::Read)) {
-            size = file.SeekToEnd();
-            file.Close();
-        }
+        // One byte more than a count file holds tells a longer file.
+        std::array<uint8_t, 3> bytes{};
+        size = ReadHeadAndClose(file, bytes);
+        if (size >= 2)
+            c.value = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
     });
-    c.valid = c.value && size == 2 && IsSongCount(*c.value);
+    c.valid = !c.readError && c.value && size == 2 && IsSongCount(*c.value);
     if (!numbers)
         return c;
     const int count = c.value ? *c.value : 0;
@@ -126,18 +145,27 @@ struct KnownProgram {
     SongProgram program;
 };
 
-std::vector<KnownProgram> KnownPrograms(const std::string& folder) {
+// The song programs of `folder` that can be read; one that is there but cannot be read goes
+// into `errors` (a missing or empty one is simply not known).
+std::vector<KnownProgram> KnownPrograms(const std::string& folder,
+                                        std::vector<ReadProblem>& errors) {
     std::vector<KnownProgram> known;
     for (bool jukebox : {false, true}) {
         KnownProgram k;
         const std::string path = SongProgramPathIn(folder, jukebox);
         try {
-            if (LoadSongProgram(path, k.program) && ScanRelocations(k.program)) {
-                k.name = FileNameOf(path);
-                known.push_back(std::move(k));
+            SongProgramProblem problem{};
+            if (const FileResult loaded = LoadSongProgram(path, k.program, &problem)) {
+                if (ScanRelocations(k.program)) {
+                    k.name = FileNameOf(path);
+                    known.push_back(std::move(k));
+                }
+            } else if (problem == SongProgramProblem::CannotOpen &&
+                       KindOfPath(path) != PathKind::Missing) {
+                errors.push_back({path, loaded.reason});
             }
-        } catch (const FileError&) {
-            // A song program that cannot be read is simply not known.
+        } catch (const FileError& e) {
+            errors.push_back({path, ReasonOf(e.kind, e.reason)});
         }
     }
     return known;
@@ -184,19 +212,24 @@ void ReadDispatch(ByteFile& image, const WordList& words, const std::vector<Know
 }
 
 StartupFacts InspectStartup(const std::string& path, const WordList& words,
-                            const std::string& programFolder) {
+                            const std::string& programFolder,
+                            std::optional<OpenProblem>* failed = nullptr) {
     StartupFacts s;
     s.path = path;
+    const std::vector<KnownProgram> known = KnownPrograms(programFolder, s.programErrors);
     CFile file;
-    if (FileResult opened = file.Open(path, CFile::Mode::Read); !opened) {
-        s.readError = OpenFailureReason(opened);
+    std::optional<OpenProblem> problem;
+    if (!OpenToInspect(file, path, problem)) {
+        s.readError = problem->reason;
+        if (failed)
+            *failed = problem;
         return s;
     }
     ReadingInto(s.readError, [&] {
         OpenedByteFile image(file);
         s.length = file.SeekToEnd();
         file.Seek(0);
-        ReadDispatch(image, words, KnownPrograms(programFolder), s);
+        ReadDispatch(image, words, known, s);
         file.Close();
     });
     return s;
@@ -209,7 +242,9 @@ bool CardFacts::AnyReadError() const {
         if (r.readError || r.sound.readError)
             return true;
     }
-    return openError || (count && count->readError) || (startup && startup->readError);
+    return (count && count->readError) ||
+           (startup && (startup->readError || !startup->programErrors.empty())) ||
+           wordsUnreadable || folderError || pathProblem;
 }
 
 int JukeboxNumberOf(const std::string& name) {
@@ -256,21 +291,18 @@ HalfWrittenFacts InspectHalfWritten(const std::string& folder, const std::string
 }  // namespace
 
 CardFacts InspectCard(const InspectJob& job) {
-    // What to look at: every file of the card's folder that Utaba writes, or the one file.
     CardFacts card;
+    // What to look at: every file of the card's folder that Utaba writes, or the one file.
     std::vector<std::string> records;
     std::optional<std::string> countFile, startupFile;
     const bool folder = IsFolder(job.path);
-    if (!folder) {
-        CFile file;
-        if (FileResult opened = file.Open(job.path, CFile::Mode::Read); !opened) {
-            card.openError = opened.kind;
+    if (folder) {
+        std::string failure;
+        std::vector<std::string> names = ListFolder(job.path, &failure);
+        if (names.empty() && !failure.empty()) {
+            card.folderError = failure;
             return card;
         }
-        file.Close();
-    }
-    if (folder) {
-        std::vector<std::string> names = ListFolder(job.path);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             if (EqualsNoCase(name, kSingleRecordName) || JukeboxNumberOf(name))
@@ -289,15 +321,17 @@ CardFacts InspectCard(const InspectJob& job) {
     } else {
         records.push_back(job.path);
     }
+    // The one file asked for that cannot be opened is the inspection's failure.
+    std::optional<OpenProblem>* failed = folder ? nullptr : &card.pathProblem;
 
     for (const std::string& record : records) {
-        card.records.push_back(InspectRecord(record));
+        card.records.push_back(InspectRecord(record, failed));
         if (int n = JukeboxNumberOf(FileNameOf(record)))
             card.jukeboxNumbers.push_back(n);
     }
     if (countFile)
-        card.count =
-            InspectCount(*countFile, folder ? std::optional(card.jukeboxNumbers) : std::nullopt);
+        card.count = InspectCount(
+            *countFile, folder ? std::optional(card.jukeboxNumbers) : std::nullopt, failed);
     if (startupFile) {
         WordList words;
         words.wordFile = job.wordFile;
@@ -305,12 +339,22 @@ CardFacts InspectCard(const InspectJob& job) {
         try {
             const FileResult loaded = LoadRecognitionWords(words);
             card.wordsMissing = !loaded;
-            card.wordsError = loaded.reason;
+            if (!loaded)
+                card.wordsError = ReasonOf(loaded.kind, loaded.reason);
+            card.wordsUnreadable = !loaded && loaded.kind != FileErrorKind::FileNotFound &&
+                                   KindOfPath(card.wordFile) != PathKind::Missing;
         } catch (const FileError& e) {
             card.wordsMissing = true;
-            card.wordsError = FileErrorKindText(e.kind);
+            card.wordsUnreadable = true;
+            card.wordsError = ReasonOf(e.kind, e.reason);
         }
-        card.startup = InspectStartup(*startupFile, words, job.programFolder);
+        card.wordsUnreadable = card.wordsMissing && KindOfPath(card.wordFile) != PathKind::Missing;
+        card.startup = InspectStartup(*startupFile, words, job.programFolder, failed);
+    }
+    if (card.pathProblem) {
+        card.records.clear();
+        card.count.reset();
+        card.startup.reset();
     }
     return card;
 }

@@ -50,11 +50,26 @@ struct DispatchFacts {
     std::optional<std::string> songProgram;  // the known song program that it starts
 };
 
+// A file that could not be read: its path and why.
+struct ReadProblem {
+    std::string path;
+    std::string reason;
+};
+
 struct StartupFacts {
     std::string path;
     std::optional<std::string> readError;
     uint64_t length = 0;
     std::vector<DispatchFacts> dispatch;
+    // Song programs of the program folder that are there but could not be read (so that no
+    // number is shown as starting them).
+    std::vector<ReadProblem> programErrors;
+};
+
+// Why the one file asked for could not be opened.
+struct OpenProblem {
+    FileErrorKind kind = FileErrorKind::Generic;
+    std::string reason;
 };
 
 // A new file that a write makes beside the file it replaces, left on the card because the write
@@ -66,18 +81,20 @@ struct HalfWrittenFacts {
 };
 
 struct CardFacts {
-    // Why the inspected file itself could not be opened; nothing else was then looked at. A
-    // folder is always looked into.
-    std::optional<FileErrorKind> openError;
     std::vector<RecordFacts> records;
     std::optional<CountFacts> count;  // nothing: no SONG_NO.BIN was inspected
     std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN inspected
     std::optional<StartupFacts> startup;
-    bool wordsMissing = false;  // the word list could not be read
+    bool wordsMissing = false;     // the word list could not be read
+    bool wordsUnreadable = false;  // ... though it is there
     std::string wordFile;
     std::string wordsError;  // why, when it could not
+    // The card's folder could not be listed: why.
+    std::optional<std::string> folderError;
+    // The one file asked for could not be opened; nothing else was looked at.
+    std::optional<OpenProblem> pathProblem;
 
-    // True when a file that was looked at could not be read.
+    // True when a file or folder that was looked at is there but could not be read.
     bool AnyReadError() const;
 
     // The half-written new files in the inspected folder, by name.
@@ -91,9 +108,9 @@ struct InspectJob {
     std::string wordFile;       // the recognition word list
 };
 
-// The facts of `job.path`: every file of the folder that Utaba writes, or the one file, which
-// must open for reading (else only openError). Files that cannot be read are facts too (their
-// readError); a failed read never ends the inspection.
+// The facts of `job.path`: every file of the folder that Utaba writes, or the one file, each
+// opened once. Files that cannot be read are facts too (their readError, with the system's
+// reason); a failed read never ends the inspection, except that of the one file asked for.
 CardFacts InspectCard(const InspectJob& job);
 
 // The nn of a jukebox record name SONGnn.BIN (two digits, any case), or 0.

@@ -16,10 +16,12 @@ namespace {
 
 using namespace res;
 
-// The whole content of `path`; nothing when it cannot be opened. A failed read throws.
-std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
+// The whole content of `path`; nothing when it cannot be opened, with `opened` telling why. A
+// failed read throws.
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, FileResult& opened) {
     CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
+    opened = file.Open(path, CFile::Mode::Read);
+    if (!opened)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(file.SeekToEnd()));
     file.Seek(0);
@@ -50,12 +52,23 @@ KeptCopyList ListKeptCopies(const std::string& keptCopiesFolder, const std::stri
 }
 
 bool RestoreKeptCopy(const RestoreJob& job, CommandUi& ui) {
-    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath);
+    FileResult opened;
+    std::optional<std::vector<uint8_t>> bytes = ReadWhole(job.copyPath, opened);
     if (!bytes) {
-        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
-                         job.copyPath,
-                         {},
-                         std::nullopt});
+        // The error of the open: "not found" only for a copy that is not there (nor its
+        // folder); any other adds the system's reason.
+        if (opened.kind == FileErrorKind::FileNotFound ||
+            KindOfPath(job.copyPath) == PathKind::Missing) {
+            ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(FileErrorKind::FileNotFound),
+                             job.copyPath,
+                             {},
+                             std::nullopt});
+        } else {
+            ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(opened.kind),
+                             job.copyPath,
+                             {},
+                             Cause{"", opened.reason, false}});
+        }
         return false;
     }
     const std::optional<std::string> copied = CopiedFileName(FileNameOf(job.copyPath));

@@ -12,4 +12,9 @@ std::string FullPathOf(const std::string& path);
 // True when `path` names a folder (following links).
 bool IsFolder(const std::string& path);
 
+// The root of the volume that `path` (a full path, there or not) is on: its mount point on
+// POSIX (the uppermost folder above it on the same device), its drive or share on Windows
+// (E:\ for E:\SONG_DATA.BIN). Empty when it cannot be told.
+std::string VolumeRootOf(const std::string& path);
+
 }  // namespace utaba

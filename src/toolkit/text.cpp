@@ -57,7 +57,36 @@ size_t Cp932Length(std::string_view ch) {
     return Utf8ToCp932(ch).size();
 }
 
+// The bytes of Cp932ExtraByteToUtf8 with their characters in UTF-8.
+struct ExtraByte {
+    unsigned char byte;
+    std::string_view utf8;
+};
+constexpr ExtraByte kCp932ExtraBytes[] = {
+    {0x80, "\xC2\x80"},      // U+0080
+    {0xA0, "\xEF\xA3\xB0"},  // U+F8F0
+    {0xFD, "\xEF\xA3\xB1"},  // U+F8F1
+    {0xFE, "\xEF\xA3\xB2"},  // U+F8F2
+    {0xFF, "\xEF\xA3\xB3"},  // U+F8F3
+};
+
 }  // namespace
+
+std::string_view Cp932ExtraByteToUtf8(unsigned char byte) {
+    for (const ExtraByte& e : kCp932ExtraBytes) {
+        if (e.byte == byte)
+            return e.utf8;
+    }
+    return {};
+}
+
+unsigned char Cp932ExtraByteFor(std::string_view utf8Char) {
+    for (const ExtraByte& e : kCp932ExtraBytes) {
+        if (e.utf8 == utf8Char)
+            return e.byte;
+    }
+    return 0;
+}
 
 size_t CharLength(std::string_view text, size_t pos, Encoding enc) {
     if (pos >= text.size())

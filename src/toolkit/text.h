@@ -25,6 +25,14 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // Converts UTF-8 to code page 932. A character that code page 932 cannot hold becomes "?".
 std::string Utf8ToCp932(std::string_view utf8);
 
+// The five single bytes outside Shift-JIS that Windows' code page 932 still maps to a
+// character: 0x80 to U+0080, 0xA0 to U+F8F0 and 0xFD, 0xFE, 0xFF to U+F8F1, U+F8F2, U+F8F3.
+// The character's UTF-8 form for such a byte, else empty. Both systems' conversions take these
+// from here, so a word file reads the same on Linux as on Windows.
+std::string_view Cp932ExtraByteToUtf8(unsigned char byte);
+// The byte for the UTF-8 form of one of those five characters, else nothing (0).
+unsigned char Cp932ExtraByteFor(std::string_view utf8Char);
+
 // Number of bytes of the character that starts at `text[pos]`: 1 for a single-byte character,
 // 2 for a double-byte character of code page 932, 1 to 4 for a well-formed UTF-8 sequence. A
 // byte that does not start a well-formed sequence is a character of one byte, so it never

@@ -17,6 +17,7 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
 namespace utaba {
@@ -199,7 +200,15 @@ class CardTool : public ::testing::Test {
         }
     }
 
-    std::vector<std::string> KeptCopies() const { return testing::ListFiles(Path("tool/backups")); }
+    // The names of the kept copies in tool/backups (not their notes), oldest first.
+    std::vector<std::string> KeptCopies() const {
+        std::vector<std::string> copies;
+        for (std::string& name : testing::ListFiles(Path("tool/backups"))) {
+            if (!IsKeptCopyNoteName(name))
+                copies.push_back(std::move(name));
+        }
+        return copies;
+    }
 
     testing::TempDir dir;
     std::string tool;
@@ -691,7 +700,11 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     const std::vector<std::string> listed = Lines(r.out);
     ASSERT_EQ(listed.size(), 1u);
     const std::string copy = KeptCopies().at(0);
-    EXPECT_TRUE(listed[0].ends_with("\t" + Path("tool/backups/" + copy))) << listed[0];
+    // When (UTC), its size, the file it copies, the copy.
+    EXPECT_TRUE(LinesMatch(listed, {"20*"}));
+    EXPECT_TRUE(listed[0].ends_with(" UTC\t" + std::to_string(before.size()) + " bytes\t" +
+                                    Path(main) + "\t" + Path("tool/backups/" + copy)))
+        << listed[0];
 
     r = Run({"restore", main, "--from", copy});
     EXPECT_EQ(r.exit, 0);
@@ -713,7 +726,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
     r = Run({"restore", "--list"});
     EXPECT_EQ(r.exit, 0);
     ASSERT_EQ(Lines(r.out).size(), KeptCopies().size());
-    EXPECT_NE(Lines(r.out)[0].find("\tSTARTUP.BIN\t"), std::string::npos) << r.out;
+    EXPECT_NE(Lines(r.out)[0].find(" bytes\t" + Path(main) + "\t"), std::string::npos) << r.out;
 
     RunAll(
         {
@@ -725,7 +738,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
             {"list and from",
              {"restore", main, "--list", "--from", "x"},
              2,
-             Usage("restore", "give --list or --from COPY, not both"),
+             Usage("restore", "give only one of --list, --newest and --from COPY"),
              {{main, before}}},
             {"no file",
              {"restore"},
@@ -734,6 +747,69 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
              {}},
         },
         [&] { WriteBytes(Path(main), before); });
+}
+
+// The copies of a card's file follow the card to another path: listed there with the path they
+// were made of, and the newest put back. Copies of the older naming (local time, a hash of the
+// full path) are put back at that path.
+TEST_F(CardTool, KeptCopiesFollowTheCard) {
+    const std::string main = "card/STARTUP.BIN";
+    const Bytes before = MainImage([](auto& m) { m.Header(kA, 3); });
+    WriteBytes(Path(main), before);
+    ASSERT_EQ(Run({"splice", main, "--number", "30", "--append"}).exit, 0);
+    const Bytes once = ReadBytes(Path(main));
+    ASSERT_EQ(Run({"splice", main, "--number", "30", "--append"}).exit, 0);
+    const Bytes twice = ReadBytes(Path(main));
+    ASSERT_EQ(KeptCopies().size(), 2u);
+    fs::create_directories(Fs("mnt"));
+    fs::rename(Fs("card"), Fs("mnt/card"));
+    const std::string moved = "mnt/card/STARTUP.BIN";
+
+    testing::ProcessResult r = Run({"restore", moved, "--list"});
+    EXPECT_EQ(r.exit, 0);
+    const std::vector<std::string> listed = Lines(r.out);
+    ASSERT_EQ(listed.size(), 2u) << r.out << r.err;
+    EXPECT_NE(listed[0].find(std::to_string(once.size()) + " bytes\t" + Path(main) + "\t"),
+              std::string::npos)
+        << listed[0];
+    r = Run({"restore", moved, "--newest"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadBytes(Path(moved)), once);
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"restored " + Path(moved) + " from " +
+                                                      Path("tool/backups/" + KeptCopies()[1])}));
+    // The file just replaced is now the newest copy: --newest again undoes the restore.
+    ASSERT_EQ(Run({"restore", moved, "--newest"}).exit, 0);
+    EXPECT_EQ(ReadBytes(Path(moved)), twice);
+
+    // A copy named as before: local time and the hash of the full path it was made of.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : Path(moved)) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char tag[9];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(hash));
+    fs::remove_all(Fs("tool/backups"));
+    fs::create_directories(Fs("tool/backups"));
+    WriteBytes(Path("tool/backups/20261222-071502-123-" + std::string(tag) + "-STARTUP.BIN"),
+               before);
+    r = Run({"restore", moved, "--newest"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadBytes(Path(moved)), before);
+
+    RunAll({
+        {"no copies of it",
+         {"restore", "card/SONG_NO.BIN", "--newest"},
+         1,
+         {"utaba-card restore: no kept copies of " + Path("card/SONG_NO.BIN") + " in " +
+          Path("tool/backups")},
+         {{"card/SONG_NO.BIN", std::nullopt}}},
+        {"newest and from",
+         {"restore", moved, "--newest", "--from", "x"},
+         2,
+         Usage("restore", "give only one of --list, --newest and --from COPY"),
+         {}},
+    });
 }
 
 TEST_F(CardTool, RestoreSaysWhenThereIsNothingToList) {

@@ -441,7 +441,8 @@ TEST_F(CommandStories, InspectionWarnsOfWhatDoesNotFit) {
     EXPECT_TRUE(broken.records[2].readError.has_value());
     // A file that does not open is looked at no further.
     const CardFacts missing = InspectCard({Card("SONG09.BIN"), dir.File("app"), ""});
-    EXPECT_EQ(missing.openError, FileErrorKind::FileNotFound);
+    ASSERT_TRUE(missing.pathProblem.has_value());
+    EXPECT_EQ(missing.pathProblem->kind, FileErrorKind::FileNotFound);
     EXPECT_TRUE(missing.records.empty());
     EXPECT_TRUE(missing.AnyReadError());
 }

@@ -186,7 +186,8 @@ bool IsOldContentOf(const Snapshot& before, const std::string& name, const Bytes
     return false;
 }
 
-// Every kept copy (YYYYMMDD-HHMMSS-mmm-tag-NAME) is a whole copy of the old file it copies.
+// Every kept copy (YYYYMMDD-HHMMSS-mmmZ-tag-NAME) is a whole copy of the old file it copies;
+// its note (YYYYMMDD-HHMMSS-mmmZ-tag.from) is one line.
 void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
                   std::vector<std::string>& out) {
     for (const auto& [rel, bytes] : now) {
@@ -196,6 +197,10 @@ void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
         if (IsTemporaryName(rel)) {
             if (!interrupted)
                 out.push_back(rel + " was left behind");
+        } else if (IsKeptCopyNoteName(name)) {
+            if (bytes.empty() || bytes.back() != '\n' ||
+                std::count(bytes.begin(), bytes.end(), '\n') != 1)
+                out.push_back(rel + " is not a whole note of a kept copy");
         } else if (const std::optional<std::string> copied = CopiedFileName(name);
                    !copied || !IsOldContentOf(before, *copied, bytes)) {
             out.push_back(rel + " is not a whole copy of the old file it names");

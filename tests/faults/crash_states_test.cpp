@@ -29,6 +29,7 @@
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba::faults {
 namespace {
@@ -274,7 +275,8 @@ std::vector<std::string> Violations(const Rules& r, const FolderState& before,
     // The kept copies: those there before unchanged, a new one whole.
     bool kept = false;
     for (const auto& [rel, bytes] : now.files) {
-        if (rel.rfind(r.backups, 0) != 0 || IsTemporaryName(rel))
+        if (rel.rfind(r.backups, 0) != 0 || IsTemporaryName(rel) ||
+            IsKeptCopyNoteName(rel.substr(r.backups.size())))
             continue;
         kept = kept || bytes == *old;
         const Bytes* was = Find(before, rel);

@@ -13,6 +13,7 @@
 #include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
+#include "toolkit/kept_copies.h"
 
 namespace utaba::faults {
 namespace {
@@ -77,8 +78,10 @@ TEST(SpliceReadBack, ACardThatKeepsNothingOrZerosIsAFailedWrite) {
                 EXPECT_EQ(now, c.image);
             }
             std::vector<Bytes> kept;
-            for (const auto& e : fs::directory_iterator(root + "/tool/backups"))
-                kept.push_back(testing::ReadBytes(e.path().string()));
+            for (const auto& e : fs::directory_iterator(root + "/tool/backups")) {
+                if (!IsKeptCopyNoteName(e.path().filename().string()))
+                    kept.push_back(testing::ReadBytes(e.path().string()));
+            }
             EXPECT_EQ(kept, std::vector<Bytes>{c.image});
         }
     }

@@ -35,6 +35,8 @@
  *                        unlink <path> | rmdir <path> | mkdir <path>
  *                      fields separated by tabs. With it a descriptor follows its file across
  *                      a rename, so that a write after the rename names the new name.
+ *   UTABA_SHIM_LISTINGS  1: opendir of a watched folder is a watched call too (off by default,
+ *                      so that the counts of the other tests stay as they are).
  *   UTABA_SHIM_NO_FLUSH  1: fsync and fdatasync of watched descriptors return success without
  *                      flushing anything, and are not recorded (a planted fault: a system
  *                      that drops flushes).
@@ -56,6 +58,7 @@
  * makes inside itself (fopen's own open) do not pass through a preload library.
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -112,6 +115,7 @@ static int g_rec_data_fd = -1; /* its bytes */
 static off_t g_rec_data_len;
 static int g_no_flush;
 static long g_slow_ms;
+static int g_listings; /* UTABA_SHIM_LISTINGS */
 enum lose { LOSE_NONE, LOSE_VANISH, LOSE_ZEROS };
 static enum lose g_lose = LOSE_NONE; /* UTABA_SHIM_LOSE_WRITES */
 static char* g_fd_path[MAX_FDS];
@@ -139,6 +143,7 @@ static int (*real_unlink)(const char*);
 static int (*real_unlinkat)(int, const char*, int);
 static int (*real_mkdir)(const char*, mode_t);
 static int (*real_mkdirat)(int, const char*, mode_t);
+static DIR* (*real_opendir)(const char*);
 
 #define RESOLVE(name) real_##name = dlsym(RTLD_NEXT, #name)
 
@@ -164,6 +169,7 @@ static void resolve(void) {
     RESOLVE(unlinkat);
     RESOLVE(mkdir);
     RESOLVE(mkdirat);
+    RESOLVE(opendir);
 }
 
 static void parse_action(const char* a) {
@@ -229,6 +235,8 @@ static void init_locked(void) {
     }
     const char* slow = getenv("UTABA_SHIM_SLOW_MS");
     g_slow_ms = slow ? atol(slow) : 0;
+    const char* listings = getenv("UTABA_SHIM_LISTINGS");
+    g_listings = listings && strcmp(listings, "1") == 0;
     const char* no_flush = getenv("UTABA_SHIM_NO_FLUSH");
     g_no_flush = no_flush && strcmp(no_flush, "1") == 0;
     const char* lose = getenv("UTABA_SHIM_LOSE_WRITES");
@@ -702,6 +710,28 @@ int mkdir(const char* path, mode_t mode) {
 }
 int mkdirat(int dirfd, const char* path, mode_t mode) {
     return do_mkdirat("mkdirat", dirfd, path, mode);
+}
+
+/* A folder opened for listing (with UTABA_SHIM_LISTINGS only). */
+DIR* opendir(const char* path) {
+    if (!g_ready)
+        init();
+    char buf[PATH_MAX + 1];
+    const char* abs = absolute(AT_FDCWD, path, buf, sizeof buf);
+    enum verdict v = g_listings && under_dir(abs) ? decide("opendir", abs, NULL, 0, 0, NULL) : RUN;
+    if (v == FAIL) {
+        errno = g_errno;
+        return NULL;
+    }
+    DIR* dir = real_opendir(path);
+    if (v == RUN_THEN_EIO && dir) {
+        closedir(dir);
+        errno = EIO;
+        return NULL;
+    }
+    if (v == RUN_THEN_KILL)
+        kill_now();
+    return dir;
 }
 
 /* ---- Calls on descriptors ---- */

@@ -18,7 +18,10 @@ if(NOT result EQUAL 0)
 endif()
 
 set(expected Utaba utaba-card README.txt VELM2 share/man/man1/utaba-card.1
-    share/icons/hicolor/64x64/apps/utaba.png share/icons/hicolor/scalable/apps/utaba.svg)
+    share/icons/hicolor/64x64/apps/utaba.png share/icons/hicolor/scalable/apps/utaba.svg
+    qt.conf lib/libQt6Core.so.6 lib/libQt6Gui.so.6 lib/libQt6Widgets.so.6
+    plugins/platforms/libqxcb.so plugins/platforms/libqoffscreen.so
+    fonts/ipagp.ttf fonts/IPA-Font-License.txt)
 if(TRANSLATIONS)
     list(APPEND expected translations/qtbase_ja.qm)
 endif()
@@ -40,6 +43,22 @@ foreach(program Utaba utaba-card)
     elseif(sections MATCHES "\\.(debug_[a-z_]+|symtab)")
         message(SEND_ERROR "the installed ${program} carries ${CMAKE_MATCH_0}")
     endif()
+endforeach()
+
+# The folder brings its own Qt: the program and its platform plugins find every Qt library in the
+# folder's lib/, through their RUNPATH, and none of the build machine's.
+foreach(elf Utaba plugins/platforms/libqxcb.so plugins/platforms/libqoffscreen.so)
+    execute_process(COMMAND ldd "${prefix}/${elf}" RESULT_VARIABLE result OUTPUT_VARIABLE libs
+                    ERROR_VARIABLE err)
+    string(REGEX MATCHALL "libQt6[A-Za-z]+\\.so\\.6 => [^\n]*" qt_libs "${libs}")
+    if(NOT result EQUAL 0 OR NOT qt_libs)
+        message(SEND_ERROR "ldd ${elf}: ${result} ${err}\n${libs}")
+    endif()
+    foreach(line IN LISTS qt_libs)
+        if(NOT line MATCHES "=> ${prefix}/")
+            message(SEND_ERROR "${elf} takes a Qt library from outside the folder: ${line}")
+        endif()
+    endforeach()
 endforeach()
 
 # The installed programs run from the folder: utaba-card answers --help, and Utaba registers itself

@@ -28,11 +28,15 @@ const Case kToUtf8[] = {
     {"NEC special", "\x87\x40", "①"},
     {"IBM extension", "\xFA\x40", "ⅰ"},
     {"user-defined area", "\xF0\x40", "\xEE\x80\x80"},  // U+E000
-    {"single bytes outside the page",
+    // The single bytes outside Shift-JIS that Windows maps: U+0080 and private-use characters.
+    {"0x80",
      "a\x80"
-     "b\xA0"
-     "c\xFD\xFE\xFF",
-     "a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD"},
+     "b",
+     "a\u0080b"},
+    {"0xA0", "\xA0", "\uF8F0"},
+    {"0xFD to 0xFF", "\xFD\xFE\xFF", "\uF8F1\uF8F2\uF8F3"},
+    {"0xFF after a lead byte is not its trail byte", "\x82\xFF", "\uFFFD\uF8F3"},
+    {"0xA0 as a trail byte is part of a character", "\x82\xA0\xA0", "あ\uF8F0"},
     {"unassigned double byte", "\x85\x40z", "\uFFFDz"},
     {"bad trail byte that is a character", "\x82\x20x", "\uFFFD x"},
     {"lead byte at the end", "ab\x82", "ab\uFFFD"},
@@ -48,6 +52,7 @@ TEST(Utf8ToCp932, ConvertsAndMarksWhatCodePage932Lacks) {
     const Case cases[] = {
         {"Japanese", "\x83\x65\x83\x93\x83\x7C\x95\x5C", "テンポ表"},
         {"wave dash", "\x81\x60", "～"},
+        {"the extra single bytes back", "\x80\xA0\xFD\xFE\xFF", "\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
         {"no look-alike for a missing letter", "caf?", "café"},
         {"empty", "", ""},
     };

@@ -255,7 +255,7 @@ TEST(KeptCopies, KeepsTheNewestCopiesOfEachFileApart) {
     EXPECT_EQ(testing::ReadText(copies.back().path), "card 5");
     EXPECT_EQ(copies.front().fileName, "STARTUP.BIN");
     EXPECT_TRUE(KeptCopiesOf(folder, other).empty());
-    EXPECT_EQ(testing::ListFiles(folder).size(), kMaxKeptCopies);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2 * kMaxKeptCopies);  // each with its note
 }
 
 TEST(KeptCopies, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
@@ -269,10 +269,10 @@ TEST(KeptCopies, KeepTheNewestWithinTheirBytesAndAlwaysTheNewest) {
     }
     // 250 bytes hold the newest two of 100 bytes each; a limit below one copy keeps the newest.
     PruneKeptCopies(folder, 10, 250);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 4u);  // two copies, two notes
     EXPECT_TRUE(testing::Exists(kept[3]) && testing::Exists(kept[2]));
     PruneKeptCopies(folder, 10, 50);
-    EXPECT_EQ(testing::ListFiles(folder).size(), 1u);
+    EXPECT_EQ(testing::ListFiles(folder).size(), 2u);
     EXPECT_EQ(testing::ReadText(kept[3]), std::string(100, 'd'));
 }
 
@@ -298,7 +298,12 @@ TEST(KeptCopies, CopiesOfDifferentFilesKeepTheOrderTheyWereMadeIn) {
     EXPECT_EQ(listed, std::vector<std::string>(made.rbegin(), made.rend()));
     // The one copy kept is the one made last.
     PruneKeptCopies(folder, 1, kMaxKeptCopyBytes);
-    EXPECT_EQ(testing::ListFiles(folder), std::vector<std::string>{FileNameOf(made.back())});
+    std::vector<std::string> left;
+    for (const std::string& name : testing::ListFiles(folder)) {
+        if (!IsKeptCopyNoteName(name))
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{FileNameOf(made.back())});
 }
 
 TEST(KeptCopies, AFolderThatCannotBeReadIsNotAnEmptyOne) {

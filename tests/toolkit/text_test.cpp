@@ -19,10 +19,10 @@ TEST(CodePage, ConvertsCodePage932ToUtf8) {
 TEST(CodePage, InvalidBytesBecomeReplacementCharacters) {
     EXPECT_EQ(Cp932ToUtf8("a\x81"), "a\xEF\xBF\xBD");       // cut off at the end
     EXPECT_EQ(Cp932ToUtf8("\x81\x20x"), "\xEF\xBF\xBD x");  // bad trail byte: lead only
-    EXPECT_EQ(Cp932ToUtf8("\xFF"
+    EXPECT_EQ(Cp932ToUtf8("\x85\x40"
                           "b"),
               "\xEF\xBF\xBD"
-              "b");
+              "b");  // an unassigned double byte
     EXPECT_EQ(Cp932ToUtf8(std::string(5000, 'x') + "\x81"),
               std::string(5000, 'x') + "\xEF\xBF\xBD");
 }

@@ -7,6 +7,7 @@
 #include "platform/cli/interruption.h"
 #include "res/messages.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/file.h"
 #include "toolkit/text.h"
 
 namespace utaba::cli {
@@ -22,7 +23,9 @@ std::string MessageLine(const UiMessage& message) {
         line += ": " + OneLine(cause.path);
     if (!cause.reason.empty())
         line += ": " + OneLine(cause.reason);
-    if (cause.makerFile)
+    // Only a maker's file that is not there is told where it belongs: one that is there but
+    // cannot be read is in its place already.
+    if (cause.makerFile && KindOfPath(cause.path) == PathKind::Missing)
         line +=
             "\nutaba-card: the robot maker's files (VELM2/VELM_SONG.BIN, VELM2/VELM_MULTI.BIN, " +
             std::string("Ninshiki.csv) belong in the folder of utaba-card: ") +

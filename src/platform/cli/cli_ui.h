@@ -40,7 +40,7 @@ class CliCommandUi : public CommandUi {
 
 // The line of `message` as the command-line tool writes it (without its line end): the text,
 // its own line breaks joined, and for a failure ": PATH: REASON", with a second line saying
-// where the robot maker's files belong when the file is one of them.
+// where the robot maker's files belong when the file is one of them and is not there.
 std::string MessageLine(const UiMessage& message);
 
 }  // namespace utaba::cli

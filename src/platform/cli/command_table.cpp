@@ -49,7 +49,10 @@ constexpr Flag kSpliceFlags[] = {
 };
 
 constexpr Flag kRestoreFlags[] = {
-    {"list", nullptr, "list the kept copies: time and path (and the file's name, without FILE)"},
+    {"list", nullptr,
+     "list the kept copies: when each was made (UTC), its size, the file it\n"
+     "copies and the copy's path"},
+    {"newest", nullptr, "put the newest copy back", InUsage::OrPrevious},
     {"from", "COPY", "put COPY back (its path, or its name in backups/)", InUsage::OrPrevious},
 };
 
@@ -90,8 +93,10 @@ constexpr CommandSpec kCommands[] = {
      "list the kept copies of a file the commands replaced, or put one back",
      "Lists the copies of FILE (STARTUP.BIN, a record, SONG_NO.BIN or a sound copy) that\n"
      "the commands kept in backups/ beside utaba-card before they replaced it (newest first;\n"
-     "the default), or puts one back as a whole. The file that is replaced is kept as a copy\n"
-     "too. Without FILE, --list lists the copies of every file.\n",
+     "the default), or puts one back as a whole. A file's copies are found by its name and\n"
+     "its folder on the card, so they follow the card to another path or drive letter. The\n"
+     "file that is replaced is kept as a copy too. Without FILE, --list lists the copies of\n"
+     "every file.\n",
      kRestoreFlags, Restore},
 };
 

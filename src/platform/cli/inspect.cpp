@@ -240,14 +240,27 @@ int Inspect(const Options& options) {
     job.wordFile =
         options.Has("words") ? FullPathOf(options.Value("words")) : BesideTool(kWordFileName);
     const CardFacts card = InspectCard(job);
-    if (card.openError) {
-        Message(kMsgFileErrorBase + static_cast<int>(*card.openError), path);
+    CliCommandUi ui;
+    if (card.pathProblem) {
+        // The file-error message names the file; the reason follows unless it is "not there".
+        const OpenProblem& p = *card.pathProblem;
+        std::optional<Cause> cause;
+        if (p.kind != FileErrorKind::FileNotFound)
+            cause = Cause{"", p.reason, false};
+        ui.Say(UiMessage{kMsgFileErrorBase + static_cast<int>(p.kind), path, {}, cause});
         return kExitFailed;
     }
-    CliCommandUi ui;
+    if (card.folderError) {
+        ReadFailure(path, *card.folderError);
+        return kExitFailed;
+    }
     if (card.startup && card.wordsMissing) {
         Cause cause{card.wordFile, card.wordsError, !options.Has("words")};
         ui.Fail(kMsgWordFileFailed, cause);
+    }
+    if (card.startup) {
+        for (const ReadProblem& p : card.startup->programErrors)
+            ui.Fail(kMsgBinaryReadFailed, Cause{p.path, p.reason, true});
     }
     if (card.startup && card.startup->readError) {
         ui.Fail(kMsgBinaryReadFailed, Cause{card.startup->path, *card.startup->readError, false});

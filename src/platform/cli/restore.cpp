@@ -15,9 +15,46 @@ namespace utaba::cli {
 
 using namespace res;
 
+namespace {
+
+// The listing: one line a copy, newest first: when it was made (UTC), its size, the file it
+// copies (its full path when known, else its name) and the copy's path. A copy (or its note)
+// that cannot be read is listed too, with "-" for a size it lacks, and the file and the reason
+// go to standard error.
+int ListCopies(const std::string& path, const std::string& folder) {
+    const KeptCopyList list = ListKeptCopies(folder, path);
+    if (list.unreadable) {
+        WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
+                 "\n");
+        return kExitFailed;
+    }
+    if (list.copies.empty()) {
+        WriteErr("utaba-card restore: no kept copies " +
+                 (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
+                 OneLine(folder) + "\n");
+        return kExitOk;
+    }
+    std::string lines;
+    int exit = kExitOk;
+    for (const KeptCopy& copy : list.copies) {
+        lines += copy.time + "\t" +
+                 (copy.size ? std::to_string(*copy.size) + " bytes" : std::string("-")) + "\t" +
+                 OneLine(copy.madeOf.empty() ? copy.fileName : copy.madeOf) + "\t" +
+                 OneLine(copy.path) + "\n";
+        if (!copy.readError.empty()) {
+            WriteErr("utaba-card restore: " + OneLine(copy.readError) + "\n");
+            exit = kExitFailed;
+        }
+    }
+    WriteOut(lines);
+    return exit;
+}
+
+}  // namespace
+
 int Restore(const Options& options) {
-    if (options.Has("list") && options.Has("from"))
-        return UsageError(options, "give --list or --from COPY, not both");
+    if (options.Has("list") + options.Has("newest") + options.Has("from") > 1)
+        return UsageError(options, "give only one of --list, --newest and --from COPY");
     // Without a file, --list lists the copies of every file.
     const size_t files = options.Positional().size();
     if (files > 1 || (files == 0 && !options.Has("list")))
@@ -25,7 +62,10 @@ int Restore(const Options& options) {
     const std::string path = files ? FullPathOf(options.Positional()[0]) : "";
     const std::string folder = BesideTool(kKeptCopiesFolder);
 
-    if (!options.Has("from")) {
+    if (!options.Has("from") && !options.Has("newest"))
+        return ListCopies(path, folder);
+    std::string from;
+    if (options.Has("newest")) {
         const KeptCopyList list = ListKeptCopies(folder, path);
         if (list.unreadable) {
             WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
@@ -33,21 +73,16 @@ int Restore(const Options& options) {
             return kExitFailed;
         }
         if (list.copies.empty()) {
-            WriteErr("utaba-card restore: no kept copies " +
-                     (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
+            WriteErr("utaba-card restore: no kept copies of " + OneLine(path) + " in " +
                      OneLine(folder) + "\n");
-            return kExitOk;
+            return kExitFailed;
         }
-        std::string lines;
-        for (const KeptCopy& copy : list.copies)
-            lines += copy.time + "\t" + (path.empty() ? copy.fileName + "\t" : "") +
-                     OneLine(copy.path) + "\n";
-        WriteOut(lines);
-        return kExitOk;
+        from = list.copies.front().path;
+    } else {
+        // A copy is named by its path, or by its name in the folder of kept copies.
+        from = options.Value("from");
+        from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     }
-    // A copy is named by its path, or by its name in the folder of kept copies.
-    std::string from = options.Value("from");
-    from = FileNameOf(from) == from ? JoinPath(folder, from) : FullPathOf(from);
     CliCommandUi ui;
     if (!RestoreKeptCopy({path, from, folder}, ui))
         return kExitFailed;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -123,6 +124,14 @@ bool LoadJapaneseTranslations(QApplication& app) {
     return false;
 }
 
+void LoadBundledFonts() {
+    const QDir fonts(QApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    const QStringList files =
+        fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    for (const QString& file : files)
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
 void KeepQtSettingsOffDisk() {
     static const QSettings::Format none =
         QSettings::registerFormat(QStringLiteral("none"), ReadNothing, WriteNothing);
@@ -199,6 +208,7 @@ void PrepareApplication(QApplication& app) {
     KeepQtSettingsOffDisk();
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     LoadJapaneseTranslations(app);
+    LoadBundledFonts();
     InstallFontSubstitutions();
     QApplication::setStyle(new DialogStyle);
     QApplication::setWindowIcon(AppIcon());

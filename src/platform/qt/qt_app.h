@@ -35,6 +35,10 @@ bool LoadJapaneseTranslations(QApplication& app);
 // created, and reads nothing from anywhere. Custom colours then last for the run only.
 void KeepQtSettingsOffDisk();
 
+// Adds the fonts of the folder `fonts` beside the program (the portable folder carries its
+// Japanese font there), so that the dialogs need no Japanese font from the system.
+void LoadBundledFonts();
+
 // The application object: its start-up runs the main dialog modally, then the program ends.
 // There is no message loop outside the modal dialogs.
 class CUtabaApp {

@@ -1,5 +1,6 @@
 // Code page conversion on POSIX, through iconv. glibc's "CP932" is the Windows code page 932
-// (0x81 0x60 is U+FF5E); its "SHIFT_JIS" is not.
+// (0x81 0x60 is U+FF5E); its "SHIFT_JIS" is not. It lacks only the five single bytes that
+// Windows maps to U+0080 and U+F8F0 to U+F8F3; those are added here.
 #include <iconv.h>
 
 #include <cerrno>
@@ -27,8 +28,9 @@ class Converter {
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts `in`; a sequence that cannot be converted is skipped by `badStep` bytes and
-    // replaced by `replacement`.
+    // Converts `in`; a sequence that iconv cannot convert is skipped and replaced by
+    // `replacement`, unless it is one of code page 932's extra single bytes (or their
+    // characters), which glibc's table lacks and Windows maps.
     std::string Convert(std::string_view in, std::string_view replacement, Encoding inEnc) {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 4);
@@ -55,7 +57,7 @@ class Converter {
                 if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
                     step = 1;
             }
-            out += replacement;
+            out += Substitute(rest.substr(0, step), replacement, inEnc);
             src += step;
             srcLeft -= step;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -68,6 +70,20 @@ class Converter {
     }
 
   private:
+    static std::string Substitute(std::string_view bad, std::string_view replacement,
+                                  Encoding inEnc) {
+        if (inEnc == Encoding::Cp932 && bad.size() == 1) {
+            const std::string_view extra = Cp932ExtraByteToUtf8(static_cast<unsigned char>(bad[0]));
+            if (!extra.empty())
+                return std::string(extra);
+        }
+        if (inEnc == Encoding::Utf8) {
+            if (const unsigned char byte = Cp932ExtraByteFor(bad))
+                return std::string(1, static_cast<char>(byte));
+        }
+        return std::string(replacement);
+    }
+
     iconv_t cd_;
 };
 

@@ -85,8 +85,13 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     // clears it, without asking for the others first.
     if (::fcntl(fd, F_SETFL, 0) != 0)
         return refuseErrno();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // Only a lock that another opener holds means the file is in use; any other failure of
+    // the lock is the system's error.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return refuseErrno();
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
+    }
     if (mode == Mode::Create && ::ftruncate(fd, 0) != 0)
         return refuseErrno();
     // A file system that cannot drop the pages (or has none apart from its storage) is read as

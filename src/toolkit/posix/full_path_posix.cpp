@@ -20,4 +20,32 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string VolumeRootOf(const std::string& path) {
+    // The folder above `folder`: "/" for "/media".
+    const auto parentOf = [](const std::string& folder) {
+        const size_t slash = folder.find_last_of('/');
+        return slash == 0 || slash == std::string::npos ? std::string("/")
+                                                        : folder.substr(0, slash);
+    };
+    if (path.empty() || path[0] != '/')
+        return {};
+    // The nearest folder of the path that is there.
+    std::string folder = path;
+    struct stat st {};
+    while (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (folder == "/")
+            return {};
+        folder = parentOf(folder);
+    }
+    // Up while the parent is on the same device.
+    while (folder != "/") {
+        const std::string parent = parentOf(folder);
+        struct stat up {};
+        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
 }  // namespace utaba

@@ -11,17 +11,18 @@ namespace {
 constexpr unsigned kCp932 = 932;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-// Windows maps the single bytes 0x80, 0xA0 and 0xFD to 0xFF to U+0080 and private-use
-// characters; they are no characters of code page 932, and the POSIX side (and every other
-// reader of these files) rejects them, so here they are invalid too.
-bool IsUnassignedSingleByte(unsigned char b) {
-    return b == 0x80 || b == 0xA0 || b >= 0xFD;
+// The single bytes 0x80, 0xA0 and 0xFD to 0xFF, which Windows maps to U+0080 and private-use
+// characters, take their characters from the table that the POSIX side uses too, whatever
+// this system's tables (or MB_ERR_INVALID_CHARS) make of them.
+bool IsExtraSingleByte(unsigned char b) {
+    return !Cp932ExtraByteToUtf8(b).empty();
 }
 
-// Converts `in` as a whole; false when it holds a sequence that is not code page 932.
+// Converts `in` as a whole; false when it holds a sequence that is not code page 932, or one
+// of the extra single bytes (left to ConvertReplacing).
 bool ConvertStrict(std::string_view in, std::wstring& out) {
     for (size_t pos = 0; pos < in.size(); pos += CharLength(in, pos, Encoding::Cp932)) {
-        if (IsUnassignedSingleByte(static_cast<unsigned char>(in[pos])))
+        if (IsExtraSingleByte(static_cast<unsigned char>(in[pos])))
             return false;
     }
     const int inLen = static_cast<int>(in.size());
@@ -34,14 +35,17 @@ bool ConvertStrict(std::string_view in, std::wstring& out) {
 }
 
 // Converts character by character, replacing each invalid one by U+FFFD: the slow path for a
-// text with at least one invalid sequence.
+// text with at least one invalid sequence or extra single byte.
 std::string ConvertReplacing(std::string_view in) {
     std::string out;
     std::wstring wide;
     size_t pos = 0;
     while (pos < in.size()) {
         size_t step = CharLength(in, pos, Encoding::Cp932);
-        if (ConvertStrict(in.substr(pos, step), wide)) {
+        const std::string_view extra = Cp932ExtraByteToUtf8(static_cast<unsigned char>(in[pos]));
+        if (step == 1 && !extra.empty()) {
+            out += extra;
+        } else if (ConvertStrict(in.substr(pos, step), wide)) {
             out += win32::Narrow(wide);
         } else {
             // A lead byte with a bad trail byte: only the lead byte is bad when the trail byte

@@ -21,4 +21,15 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string VolumeRootOf(const std::string& path) {
+    const std::wstring wide = win32::Widen(path);
+    // The volume's mount point: the drive, the share, or a folder that a volume is mounted on.
+    std::wstring root(wide.size() + 2, L'\0');
+    if (::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
+        return win32::Narrow(root.c_str());
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\')
+        return win32::Narrow(wide.substr(0, 3));
+    return {};
+}
+
 }  // namespace utaba
