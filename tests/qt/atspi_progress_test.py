@@ -65,11 +65,17 @@ def main():
         os.mkdir(screen)
         session = at.Session(["-fbdir", screen])
         # Each piece of the copy onto the card takes 400 ms: about 4 s in all.
-        os.environ.update(LD_PRELOAD=shim, UTABA_SHIM_DIR=card, UTABA_SHIM_ARMED="1",
-                          UTABA_SHIM_SLOW_MS="400")
+        # A sanitizer build wants its runtime first; the shim before it is harmless.
+        asan = os.environ.get("ASAN_OPTIONS")
+        shimmed = dict(LD_PRELOAD=shim, UTABA_SHIM_DIR=card, UTABA_SHIM_ARMED="1",
+                       UTABA_SHIM_SLOW_MS="400",
+                       ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+        os.environ.update(shimmed)
         utaba = session.start([demo + "/Utaba"], demo)
-        for key in ("LD_PRELOAD", "UTABA_SHIM_DIR", "UTABA_SHIM_ARMED", "UTABA_SHIM_SLOW_MS"):
+        for key in shimmed:
             os.environ.pop(key)
+        if asan is not None:
+            os.environ["ASAN_OPTIONS"] = asan
         app = at.wait_for(at.application, "Utaba on the accessibility bus")
         at.wait_for(lambda: dlg.top_window(app, at.Atspi.Role.DIALOG), "the main dialog")
 
