@@ -34,8 +34,8 @@
 #include "recognition/word_list.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/byte_file.h"
 #include "toolkit/file.h"
@@ -199,7 +199,7 @@ std::unique_ptr<T> MakeIn(const std::string& folder) {
 // splice, kMsgProgramWritten. Their files lie in `folder`. The kept copy of the main image is timed
 // on its own: for the splices a file named like its folder stands in the way, so no copy is made.
 void SpliceRows(const std::string& folder) {
-    std::unique_ptr<testing::AppFixture> app = MakeIn<testing::AppFixture>(folder);
+    std::unique_ptr<testing::ProgramFolder> app = MakeIn<testing::ProgramFolder>(folder);
     app->Open();
     const std::string mainPath = app->Card(kMainProgramName);
     const std::string backups = app->Beside(kKeptCopiesFolder);
@@ -244,7 +244,7 @@ void SpliceRows(const std::string& folder) {
     // The kept copy itself, into a folder of its own (the newest 20 are kept). Two copies in one
     // millisecond would make the later one wait for the next: each run starts in a millisecond
     // of its own.
-    const std::string copies = app->dir.File("copies");
+    const std::string copies = app->File("copies");
     Compare("Kept copy of the 256 KiB `STARTUP.BIN` before a splice",
             {[&] { KeepCopy(mainPath, copies); },
              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }},

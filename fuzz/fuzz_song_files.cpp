@@ -15,7 +15,7 @@
 #include "res/templates.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
-#include "support/app_fixture.h"
+#include "support/program_folder.h"
 #include "support/temp_dir.h"
 
 using namespace utaba;
@@ -92,7 +92,7 @@ std::vector<uint8_t> ExpectedWrite(const uint8_t* r) {
 }
 
 struct Scene {
-    testing::AppFixture app;
+    testing::ProgramFolder app;
     std::string input, output;
     Scene() {
         app.Open();

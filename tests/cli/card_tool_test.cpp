@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/cli/console.h"
 #include "res/messages.h"
 #include "run_process.h"
 #include "songdata/song_settings.h"
@@ -25,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace res;
+using cli::MessageText;
 using testing::Bytes;
 using testing::Header;
 using testing::Lines;
-using testing::MessageLineOf;
 using testing::ReadBytes;
 using testing::Record;
 using testing::With;
@@ -138,11 +139,11 @@ class CardTool : public ::testing::Test {
 
     // The line of a failure of message `id` with the file `relative` and any reason.
     std::string Failed(int id, const std::string& relative) const {
-        return MessageLineOf(id) + ": " + Path(relative) + ": *";
+        return MessageText(id) + ": " + Path(relative) + ": *";
     }
     // The same with our own `reason`.
     std::string Failed(int id, const std::string& relative, const std::string& reason) const {
-        return MessageLineOf(id) + ": " + Path(relative) + ": " + reason;
+        return MessageText(id) + ": " + Path(relative) + ": " + reason;
     }
     // The line after a missing robot maker's file.
     std::string MakerFilesLine() const {
@@ -240,41 +241,41 @@ TEST_F(CardTool, Record) {
             {"a record of every field, no sound",
              {"record", single, "--intro", "50", "--song", "1234", "--outro", "30"},
              0,
-             {MessageLineOf(kMsgWriteDone)},
+             {MessageText(kMsgWriteDone)},
              {{single, Bytes{0x32, 0x00, 0xD2, 0x04, 0x1E, 0x00, 0x1E, 0x00, 0xAF, 0x00, 0x46, 0x00,
                              0x00, 0x00, 0x00, 0x00}},
               {"card/VELM_SONG.wav", std::nullopt}}},
             {"the sound's length and its copy",
              {"record", single, "--sound", "a.wav"},
              0,
-             {MessageLineOf(kMsgCopyAndWriteDone)},
+             {MessageText(kMsgCopyAndWriteDone)},
              {{single, Record(Song(10))}, {"card/VELM_SONG.wav", kOneSecond}}},
             {"jukebox: count and copy under the record's name",
              {"record", "card/SONG05.BIN", "--sound", "b.wav", "--song", "7", "--tempo", "25",
               "--colour", "1,2,3", "--jukebox", "--count", "5"},
              0,
-             {MessageLineOf(kMsgCopyAndWriteDone)},
+             {MessageText(kMsgCopyAndWriteDone)},
              {{"card/SONG05.BIN", Record({0, 7, 0, 25, 1, 2, 3})},
               {"card/SONG_NO.BIN", Bytes{0x00, 0x05}},
               {"card/SONG05.wav", kTwoSeconds}}},
             {"a palette name",
              {"record", single, "--colour", "白", "--tempo", "40"},
              0,
-             {MessageLineOf(kMsgWriteDone)},
+             {MessageText(kMsgWriteDone)},
              {{single, Record({0, 0, 0, 40, 255, 255, 255})}}},
             {"count 0: 118 and 117, the record is still written",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "0"},
              1,
-             {MessageLineOf(kMsgJukeboxCountRange),
+             {MessageText(kMsgJukeboxCountRange),
               Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
-              MessageLineOf(kMsgWriteDone)},
+              MessageText(kMsgWriteDone)},
              {{"card/SONG01.BIN", Record(Song(0))}, {"card/SONG_NO.BIN", std::nullopt}}},
             {"count 60",
              {"record", "card/SONG01.BIN", "--jukebox", "--count", "60", "--sound", "a.wav"},
              1,
-             {MessageLineOf(kMsgJukeboxCountRange),
+             {MessageText(kMsgJukeboxCountRange),
               Failed(kMsgJukeboxWriteFailed, "card/SONG_NO.BIN", kCountOutOfRange),
-              MessageLineOf(kMsgCopyAndWriteDone)},
+              MessageText(kMsgCopyAndWriteDone)},
              {{"card/SONG01.BIN", Record(Song(10))},
               {"card/SONG_NO.BIN", std::nullopt},
               {"card/SONG01.wav", kOneSecond}}},
@@ -351,7 +352,7 @@ TEST_F(CardTool, Jukebox) {
         {"two songs",
          {"jukebox", "card", "a.wav", "b.wav"},
          0,
-         {MessageLineOf(kMsgCopyAndWriteDone), MessageLineOf(kMsgCopyAndWriteDone)},
+         {MessageText(kMsgCopyAndWriteDone), MessageText(kMsgCopyAndWriteDone)},
          {{"card/SONG01.BIN", Record(Song(10))},
           {"card/SONG01.wav", kOneSecond},
           {"card/SONG02.BIN", Record(Song(20))},
@@ -361,7 +362,7 @@ TEST_F(CardTool, Jukebox) {
         {"from song 3, tempo and colour",
          {"jukebox", "card", "b.wav", "--start", "3", "--tempo", "40", "--colour", "青"},
          0,
-         {MessageLineOf(kMsgCopyAndWriteDone)},
+         {MessageText(kMsgCopyAndWriteDone)},
          {{"card/SONG03.BIN", Record({0, 20, 0, 40, 0, 0, 255})},
           {"card/SONG03.wav", kTwoSeconds},
           {"card/SONG01.BIN", std::nullopt},
@@ -369,13 +370,13 @@ TEST_F(CardTool, Jukebox) {
         {"60 songs are refused before anything is read or written",
          sixty,
          2,
-         {MessageLineOf(kMsgJukeboxCountRange)},
+         {MessageText(kMsgJukeboxCountRange)},
          nothing,
          std::vector<std::string>{}},
         {"from song 59, two songs are 60",
          {"jukebox", "card", "a.wav", "b.wav", "--start", "59"},
          2,
-         {MessageLineOf(kMsgJukeboxCountRange)},
+         {MessageText(kMsgJukeboxCountRange)},
          nothing},
         {"a sound that cannot be read: nothing is written",
          {"jukebox", "card", "a.wav", "silent.wav", "b.wav"},
@@ -392,7 +393,7 @@ TEST_F(CardTool, Jukebox) {
         {"a card folder that is not there",
          {"jukebox", "nocard", "a.wav"},
          1,
-         {MessageLineOf(kMsgFileErrorBase + 2, Path("nocard"))},
+         {MessageText(kMsgFileErrorBase + 2, Path("nocard"))},
          {}},
         {"no sound",
          {"jukebox", "card"},
@@ -440,23 +441,23 @@ TEST_F(CardTool, Splice) {
              {"behind a header, by number",
               {"splice", main, "--number", "30"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kSingle, kA + 9))}},
               std::vector<std::string>{"number 30: in place at 0x2000, room 200"}},
              {"by word",
               {"splice", main, "--word", "歌って"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kSingle, kA + 9))}}},
              {"the jukebox program",
               {"splice", main, "--number", "30", "--jukebox"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kMulti, kA + 9))}}},
              {"a program of our own",
               {"splice", main, "--number", "30", "--program", "tool/VELM2/VELM_MULTI.BIN"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, With(header, kA + 9, Moved(kMulti, kA + 9))}}},
              {"no dispatch for the number",
               {"splice", main, "--number", "31"},
@@ -466,22 +467,22 @@ TEST_F(CardTool, Splice) {
              {"number 0",
               {"splice", main, "--number", "0"},
               2,
-              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
+              {MessageText(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"number 473",
               {"splice", main, "--number", "473"},
               2,
-              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
+              {MessageText(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"a number that is no number",
               {"splice", main, "--number", "12abc"},
               2,
-              {MessageLineOf(kMsgEnterInteger)},
+              {MessageText(kMsgEnterInteger)},
               {{main, header}}},
              {"a word whose number is 0",
               {"splice", main, "--word", "ゼロ"},
               2,
-              {MessageLineOf(kMsgEnterIntegerRange, "1", "472")},
+              {MessageText(kMsgEnterIntegerRange, "1", "472")},
               {{main, header}}},
              {"a word not in the list",
               {"splice", main, "--word", "走って"},
@@ -550,18 +551,18 @@ TEST_F(CardTool, Splice) {
              {"the question of 111 left open",
               {"splice", main, "--number", "30"},
               3,
-              {MessageLineOf(kMsgOverwriteOrAppend)},
+              {MessageText(kMsgOverwriteOrAppend)},
               {{main, measured}}},
              {"overwrite: a new header",
               {"splice", main, "--number", "30", "--overwrite"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, With(With(measured, kA, Header(kA, 50)), kA + 9, Moved(kSingle, kA + 9))}},
               std::vector<std::string>{"number 30: in place at 0x2000 with a new header, room 50"}},
              {"append",
               {"splice", main, "--number", "30", "--append"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, Appended(measured, kSingle)}}},
          }},
         {small,
@@ -569,17 +570,17 @@ TEST_F(CardTool, Splice) {
              {"the question of 112 left open",
               {"splice", main, "--number", "30"},
               3,
-              {MessageLineOf(kMsgDoesNotFit, sizeOfSingle, "3")},
+              {MessageText(kMsgDoesNotFit, sizeOfSingle, "3")},
               {{main, small}}},
              {"overwrite is no answer to 112",
               {"splice", main, "--number", "30", "--overwrite"},
               3,
-              {MessageLineOf(kMsgDoesNotFit, sizeOfSingle, "3")},
+              {MessageText(kMsgDoesNotFit, sizeOfSingle, "3")},
               {{main, small}}},
              {"append",
               {"splice", main, "--number", "30", "--append"},
               0,
-              {MessageLineOf(kMsgProgramWritten)},
+              {MessageText(kMsgProgramWritten)},
               {{main, Appended(small, kSingle)}}},
          }},
         {overHandler,
@@ -632,7 +633,7 @@ TEST_F(CardTool, Splice) {
     EXPECT_EQ(Lines(noCopy.err),
               (std::vector<std::string>{"utaba-card: warning: no copy of " + Path(main) +
                                             " was kept in " + Path("tool/backups"),
-                                        MessageLineOf(kMsgProgramWritten)}));
+                                        MessageText(kMsgProgramWritten)}));
     EXPECT_EQ(ReadBytes(Path(main)), Appended(small, kSingle));
     fs::remove(Fs("tool/backups"));
 }
@@ -733,7 +734,7 @@ TEST_F(CardTool, RestorePutsAKeptCopyBack) {
             {"a copy that is not there",
              {"restore", main, "--from", "none"},
              1,
-             {MessageLineOf(kMsgFileErrorBase + 2, Path("tool/backups/none"))},
+             {MessageText(kMsgFileErrorBase + 2, Path("tool/backups/none"))},
              {{main, before}}},
             {"list and from",
              {"restore", main, "--list", "--from", "x"},
@@ -1006,7 +1007,7 @@ TEST_F(InspectCard, TextAndRefusals) {
         {"nothing there",
          {"inspect", "card/none.BIN"},
          1,
-         {MessageLineOf(kMsgFileErrorBase + 2, Path("card/none.BIN"))},
+         {MessageText(kMsgFileErrorBase + 2, Path("card/none.BIN"))},
          {}},
         {"no path",
          {"inspect"},

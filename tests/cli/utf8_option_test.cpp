@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/console.h"
 #include "res/messages.h"
 #include "run_process.h"
-#include "support/card_tool_lines.h"
 #include "support/temp_dir.h"
 #include "toolkit/text.h"
 
@@ -32,7 +32,7 @@ TEST(Utf8Option, IsTakenBeforeOrAfterTheCommandAndNoCommandSeesIt) {
     // Wherever it stands, the command does what it does without it.
     const testing::ProcessResult failed = run({"record", nowhere});
     EXPECT_EQ(failed.exit, 1);
-    EXPECT_EQ(failed.err.rfind(testing::MessageLineOf(res::kMsgWriteFailed), 0), 0u) << failed.err;
+    EXPECT_EQ(failed.err.rfind(cli::MessageText(res::kMsgWriteFailed), 0), 0u) << failed.err;
     const std::vector<std::vector<std::string>> placed = {
         {"--utf8", "record", nowhere},
         {"record", "--utf8", nowhere},

@@ -11,18 +11,19 @@
 #include "res/messages.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/settings_store.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::WriteBytes;
 using Bytes = std::vector<uint8_t>;
@@ -43,17 +44,14 @@ class CardSafety : public ::testing::Test {
         app.host->Click(id);
     }
     void Splice(std::vector<int> answers = {}) {
-        app.host->script().dialogs.push_back([](testing::ScriptedHost& picker, CDialog&) {
-            picker.Type(kIdRecognitionNumber, "30");
-            picker.Click(kIdOk);
-        });
+        app.Pick(30);
         for (int a : answers)
             app.host->script().answers.push_back(a);
         Click(kIdWrite, mainPath);
     }
     std::vector<KeptCopy> Kept() { return KeptCopiesOf(app.Beside("backups"), mainPath); }
 
-    AppFixture app;
+    ProgramFolder app;
     std::string mainPath = app.Card("STARTUP.BIN");
     Bytes song = testing::ProgramBuilder().Jump(5).End().bytes();
 };

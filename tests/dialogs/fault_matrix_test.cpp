@@ -28,7 +28,7 @@ using testing::WriteBytes;
 
 using testing::CommandScenario;
 using testing::Layout;
-using testing::Scene;
+using testing::ProgramFolder;
 
 const std::vector<uint8_t> kOldCopy(300, 0x42);
 
@@ -87,8 +87,9 @@ bool IsFileErrorText(const MessageRequest& m) {
 }
 
 // Checks one failed run; returns the problems found.
-std::vector<std::string> Check(const CommandScenario& s, Scene& app, const FileStepRecord& failed,
-                               FileErrorKind kind, int nthOpenOfPath, const Bytes& mainBefore) {
+std::vector<std::string> Check(const CommandScenario& s, ProgramFolder& app,
+                               const FileStepRecord& failed, FileErrorKind kind, int nthOpenOfPath,
+                               const Bytes& mainBefore) {
     std::vector<std::string> problems;
     const auto& messages = app.Messages();
     const bool settingsFile = Is(failed.path, "Utaba.ini");
@@ -192,7 +193,7 @@ TEST(FaultMatrix, EveryFileStepOfEveryCommandFailsSafely) {
             testing::TempDir dir;
             const Layout at{dir.path().string()};
             s.lay(at);
-            Scene app(at);
+            ProgramFolder app(at);
             s.before(app);
             FileFault record;
             ScopedFileFaults scope(record);
@@ -212,7 +213,7 @@ TEST(FaultMatrix, EveryFileStepOfEveryCommandFailsSafely) {
                 testing::TempDir dir;
                 const Layout at{dir.path().string()};
                 s.lay(at);
-                Scene app(at);
+                ProgramFolder app(at);
                 s.before(app);
                 const Bytes mainBefore =
                     Exists(at.Card("STARTUP.BIN")) ? ReadBytes(at.Card("STARTUP.BIN")) : Bytes{};

@@ -16,8 +16,8 @@
 #include "dialogs/song_data.h"
 #include "program/splice.h"
 #include "songdata/song_settings.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/settings_store.h"
@@ -27,8 +27,8 @@ namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
 using testing::Bytes;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -41,14 +41,9 @@ class HostileInput : public ::testing::Test {
     }
     std::vector<int> Messages() { return app.host->script().MessageIds(); }
     void Choose(const std::string& path) { app.host->script().files.push_back(path); }
-    void AnswerPicker() {
-        app.host->script().dialogs.push_back([](testing::ScriptedHost& picker, CDialog&) {
-            picker.Type(kIdRecognitionNumber, "30");
-            picker.Click(kIdOk);
-        });
-    }
+    void AnswerPicker() { app.Pick(30); }
 
-    AppFixture app;
+    ProgramFolder app;
 };
 
 TEST_F(HostileInput, RecordAndSoundFilesOfEverySize) {

@@ -6,19 +6,20 @@
 
 #include "dialogs/song_data.h"
 #include "songdata/song_settings.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/settings_store.h"
+#include "toolkit/text.h"
 
 namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
 using testing::Exists;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::WavFile;
 using testing::WriteBytes;
@@ -47,7 +48,7 @@ class CommandsTest : public ::testing::Test {
         return path;
     }
 
-    AppFixture app;
+    ProgramFolder app;
 };
 
 TEST_F(CommandsTest, LoadTellsSoundFilesByTheirExtension) {
@@ -169,7 +170,8 @@ TEST_F(CommandsTest, WriteRecordAndSoundCopyInSingleSongMode) {
     EXPECT_EQ(Setting("DATA_PATH"), record);
     EXPECT_FALSE(Exists(app.Card("SONG_NO.BIN")));
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(app.dir.path() / "card"))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(app.at.root) / "card"))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"SONG_DATA.BIN", "VELM_SONG.wav", "music"}));
@@ -321,12 +323,7 @@ class WriteProgramTest : public CommandsTest {
         WriteBytes(app.Beside("VELM2/VELM_MULTI.BIN"), multi);
         testing::WriteText(app.Beside("Ninshiki.csv"), "header\r\n32,song,a,b,30,c,d\r\n");
     }
-    void AnswerPicker(int32_t number) {
-        app.host->script().dialogs.push_back([number](testing::ScriptedHost& picker, CDialog&) {
-            picker.Type(kIdRecognitionNumber, std::to_string(number));
-            picker.Click(kIdOk);
-        });
-    }
+    void AnswerPicker(int32_t number) { app.Pick(number); }
     // The bytes of the program written behind the header at the standard place.
     Bytes Written(size_t n) {
         Bytes now = ReadBytes(mainPath);
@@ -402,10 +399,8 @@ TEST_F(WriteProgramTest, PickerStartsAtTheRememberedNumberAndTheNumberFoundIsSto
             WriteProfileString("PROGRAM", "BINARY_DISPATCH", remembered, app.iniPath());
         WriteBytes(mainPath, main);
         std::string shown;
-        app.host->script().dialogs.push_back([&](testing::ScriptedHost& picker, CDialog&) {
+        app.host->script().Pick(30, [&](testing::ScriptedHost& picker) {
             shown = picker.GetText(kIdRecognitionNumber);
-            picker.Type(kIdRecognitionNumber, "30");
-            picker.Click(kIdOk);
         });
         app.host->script().ClearRecord();
         Write(mainPath);

@@ -5,7 +5,7 @@
 #include "dialogs/song_data.h"
 #include "dialogs/utaba_dlg.h"
 #include "songdata/song_settings.h"
-#include "support/app_fixture.h"
+#include "support/program_folder.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/settings_store.h"
 
@@ -13,19 +13,19 @@ namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
+using testing::ProgramFolder;
 using testing::ReadText;
 using testing::ScriptedHost;
 
-std::string Multi(const AppFixture& app) {
+std::string Multi(const ProgramFolder& app) {
     return GetProfileString("MODE", "MULTI", "(none)", app.iniPath());
 }
-std::string Count(const AppFixture& app) {
+std::string Count(const ProgramFolder& app) {
     return GetProfileString("MODE", "COUNT", "(none)", app.iniPath());
 }
 
 TEST(MainDialog, FirstRunShowsTheDefaultsAndCloseCreatesTheSettingsFile) {
-    AppFixture app;
+    ProgramFolder app;
     app.Open();
     ScriptedHost& h = *app.host;
     EXPECT_EQ(app.state().dataPath, "");
@@ -73,7 +73,7 @@ TEST(MainDialog, RestoresAndSavesTheJukeboxModeAndCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
-        AppFixture app;
+        ProgramFolder app;
         app.WriteSettings(c.settings);
         app.Open();
         EXPECT_EQ(app.host->GetCheck(kIdJukebox), c.checked ? 1 : 0);
@@ -91,7 +91,7 @@ TEST(MainDialog, RestoresAndSavesTheJukeboxModeAndCount) {
 }
 
 TEST(MainDialog, EnterEndsWithoutSaving) {
-    AppFixture app;
+    ProgramFolder app;
     app.WriteSettings("[MODE]\r\nMULTI=1\r\nCOUNT=12\r\n");
     app.Open();
     app.host->Click(kIdJukebox);
@@ -102,7 +102,7 @@ TEST(MainDialog, EnterEndsWithoutSaving) {
 }
 
 TEST(MainDialog, TempoChoiceAndJukeboxSwitchEnableTheirFields) {
-    AppFixture app;
+    ProgramFolder app;
     app.Open();
     ScriptedHost& h = *app.host;
     h.Click(kIdTempoOther);
@@ -126,7 +126,7 @@ TEST(MainDialog, TempoChoiceAndJukeboxSwitchEnableTheirFields) {
 }
 
 TEST(MainDialog, AboutBoxChangesNothing) {
-    AppFixture app;
+    ProgramFolder app;
     app.Open();
     ASSERT_EQ(app.host->systemMenu().size(), 1u);
     EXPECT_EQ(app.host->systemMenu()[0].first, "バージョン情報 Utaba(&A)...");
@@ -140,7 +140,7 @@ TEST(MainDialog, AboutBoxChangesNothing) {
 }
 
 TEST(MainDialog, MissingRecordAppliesTheDefaultsAndKeepsItsPath) {
-    AppFixture app;
+    ProgramFolder app;
     const std::string gone = app.Card("GONE.BIN");
     app.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + gone + "\r\n");
     app.Open();
@@ -161,7 +161,7 @@ TEST(MainDialog, TheEyeColourListShowsASwatchOfEachColour) {
         return all;
     };
 
-    AppFixture app;
+    ProgramFolder app;
     app.Open();
     EXPECT_EQ(app.host->control(kIdEyeColour).swatches, palette) << "他 has no colour yet";
     app.host->script().colours.push_back(std::nullopt);
@@ -176,7 +176,7 @@ TEST(MainDialog, TheEyeColourListShowsASwatchOfEachColour) {
     // A record of a colour outside the palette, at start-up and loaded.
     const std::string record = app.Card("SONG_DATA.BIN");
     testing::WriteBytes(record, {0, 0, 0, 0, 0, 0, 30, 0, 10, 0, 20, 0, 30, 0, 0, 0});
-    AppFixture restarted;
+    ProgramFolder restarted;
     restarted.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + record + "\r\n");
     restarted.Open();
     EXPECT_EQ(restarted.host->control(kIdEyeColour).swatches, with(MakeColour(10, 20, 30)));
@@ -186,7 +186,7 @@ TEST(MainDialog, TheEyeColourListShowsASwatchOfEachColour) {
 }
 
 TEST(MainDialog, FindsItsSettingsInAFolderNamedWithOmote) {
-    AppFixture app("表示/ソフト");
+    ProgramFolder app("表示/ソフト");
     app.WriteSettings("[MODE]\r\nCOUNT=33\r\n");
     app.Open();
     EXPECT_EQ(app.state().iniPath, app.iniPath());
@@ -197,9 +197,9 @@ TEST(MainDialog, FindsItsSettingsInAFolderNamedWithOmote) {
 // A folder name with a byte that is not UTF-8: the byte is a character of its own, so the
 // settings file is the one beside the executable, not one in the folder above.
 TEST(MainDialog, FindsItsSettingsInAFolderWithAnInvalidByte) {
-    AppFixture app("caf\xE9");
+    ProgramFolder app("caf\xE9");
     app.WriteSettings("[MODE]\r\nCOUNT=34\r\n");
-    testing::WriteText(app.dir.File("Utaba.ini"), "[MODE]\r\nCOUNT=2\r\n");
+    testing::WriteText(app.File("Utaba.ini"), "[MODE]\r\nCOUNT=2\r\n");
     app.Open();
     EXPECT_EQ(app.state().iniPath, app.iniPath());
     EXPECT_EQ(app.host->GetText(kIdSongCount), "34");
@@ -207,7 +207,7 @@ TEST(MainDialog, FindsItsSettingsInAFolderWithAnInvalidByte) {
 #endif
 
 TEST(MainDialog, AFileErrorEndsTheCommandWithItsMessageAndTheDialogStaysUsable) {
-    AppFixture app;
+    ProgramFolder app;
     const std::string record = app.Card("SONG_DATA.BIN");
     app.WriteSettings("[PROGRAM]\r\nDATA_PATH=" + record + "\r\n");
     testing::WriteBytes(record, std::vector<uint8_t>(16, 0));

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/song_data.h"
-#include "support/app_fixture.h"
 #include "support/fixture_bytes.h"
+#include "support/program_folder.h"
 #include "support/wav_builder.h"
 #include "toolkit/file_seam.h"
 
@@ -13,7 +13,7 @@ namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -46,7 +46,7 @@ class SongSettingsTest : public ::testing::Test {
         return 0;
     }
 
-    AppFixture app;
+    ProgramFolder app;
     std::string record = app.Card("SONG_DATA.BIN");
 };
 
@@ -165,7 +165,7 @@ TEST(SoundProbeIntoDialog, ShowsTheLengthAndZerosTheIntroAndOutroOnly) {
         {testing::WavHeader(1764036, 0), nullptr},
     };
     for (const Case& c : cases) {
-        AppFixture app;
+        ProgramFolder app;
         app.Open();
         app.state().soundPath = app.Card("song.wav");
         WriteBytes(app.state().soundPath, c.file);

@@ -19,8 +19,8 @@
 #include "faults/card_check.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "support/app_fixture.h"
 #include "support/program_builders.h"
+#include "support/program_folder.h"
 #include "support/utf8_check.h"
 #include "support/wav_builder.h"
 #include "toolkit/settings_store.h"
@@ -30,7 +30,7 @@ namespace utaba::faults {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
+using testing::ProgramFolder;
 using testing::ReadBytes;
 using testing::WriteBytes;
 namespace fs = std::filesystem;
@@ -89,14 +89,9 @@ class BadFiles : public ::testing::Test {
                           "\r\n[MODE]\r\nMULTI=0\r\nCOUNT=3\r\n");
     }
 
-    std::string Root() const { return app.dir.path().string(); }
+    std::string Root() const { return app.at.root; }
     void Choose(const std::string& path) { app.host->script().files.push_back(path); }
-    void Pick(int number) {
-        app.host->script().dialogs.push_back([number](testing::ScriptedHost& picker, CDialog&) {
-            picker.Type(kIdRecognitionNumber, std::to_string(number));
-            picker.Click(kIdOk);
-        });
-    }
+    void Pick(int number) { app.Pick(number); }
     std::vector<int> Shown() { return app.host->script().MessageIds(); }
     std::string Setting(const char* section, const char* key) {
         return GetProfileString(section, key, "(none)", app.iniPath());
@@ -149,7 +144,7 @@ class BadFiles : public ::testing::Test {
     }
     std::string Rel(const std::string& path) const { return path.substr(Root().size()); }
 
-    AppFixture app;
+    ProgramFolder app;
 };
 
 using Messages = std::vector<int>;
@@ -235,7 +230,7 @@ TEST_F(BadFiles, WhatIsNoFileBesideTheProgramIsRefusedToo) {
 // A link is followed, for reading and for writing: the file it leads to is the record, and
 // the link stays a link.
 TEST_F(BadFiles, ALinkToARecordIsFollowedForReadingAndWriting) {
-    const std::string real = app.dir.File("elsewhere/REAL.BIN");
+    const std::string real = app.File("elsewhere/REAL.BIN");
     WriteBytes(real, {5, 0, 6, 0, 7, 0, 40, 0, 1, 0, 2, 0, 3, 0, 0, 0});
     const std::string link = app.Card("LINK.BIN");
     fs::create_symlink(real, link);
@@ -253,7 +248,7 @@ TEST_F(BadFiles, ALinkToARecordIsFollowedForReadingAndWriting) {
 
 TEST_F(BadFiles, AFolderWithAnInvalidUtf8ByteIsAFolderLikeAnyOther) {
     app.Open();
-    const std::string folder = app.dir.File("card/caf\xE9/x");
+    const std::string folder = app.File("card/caf\xE9/x");
     const std::string main = FolderOf(folder) + "/STARTUP.BIN";
     const Bytes image = ReadBytes(app.Card("STARTUP.BIN"));
     WriteBytes(main, image);
@@ -273,7 +268,7 @@ TEST_F(BadFiles, AFolderWithAnInvalidUtf8ByteIsAFolderLikeAnyOther) {
 
 TEST_F(BadFiles, AFolderWithALineBreakNeverReachesTheSettingsFile) {
     app.Open();
-    const std::string record = app.dir.File("card/x\n[MODE]\nMULTI=1/SONG_DATA.BIN");
+    const std::string record = app.File("card/x\n[MODE]\nMULTI=1/SONG_DATA.BIN");
     EXPECT_EQ(Run("a record in a folder with line breaks", [&] { Write(record); },
                   {Rel(record), Rel(app.iniPath())}),
               Messages{kMsgWriteDone});
@@ -322,13 +317,10 @@ TEST_F(BadFiles, PathsOf4000And5000BytesWithShortNames) {
 }
 
 // Splices through the picker and returns the picker's list of words.
-std::vector<std::string> PickerWords(AppFixture& app) {
+std::vector<std::string> PickerWords(ProgramFolder& app) {
     std::vector<std::string> words;
-    app.host->script().dialogs.push_back([&](testing::ScriptedHost& picker, CDialog&) {
-        words = picker.control(kIdWordList).items;
-        picker.Type(kIdRecognitionNumber, "30");
-        picker.Click(kIdOk);
-    });
+    app.host->script().Pick(
+        30, [&](testing::ScriptedHost& picker) { words = picker.control(kIdWordList).items; });
     app.host->script().files.push_back(app.Card("STARTUP.BIN"));
     app.host->Click(kIdWrite);
     return words;

@@ -186,15 +186,19 @@ bool IsOldContentOf(const Snapshot& before, const std::string& name, const Bytes
     return false;
 }
 
-// Every kept copy (YYYYMMDD-HHMMSS-mmmZ-tag-NAME) is a whole copy of the old file it copies;
-// its note (YYYYMMDD-HHMMSS-mmmZ-tag.from) is one line.
+// Every kept copy (YYYYMMDD-HHMMSS-mmmZ-tag-NAME) that was there before is unchanged; a new
+// one is a whole copy of the old file it copies; its note (YYYYMMDD-HHMMSS-mmmZ-tag.from) is
+// one line.
 void CheckBackups(const Snapshot& now, const Snapshot& before, bool interrupted,
                   std::vector<std::string>& out) {
     for (const auto& [rel, bytes] : now) {
         if (rel.rfind(kBackups, 0) != 0)
             continue;
         const std::string name = rel.substr(kBackups.size());
-        if (IsTemporaryName(rel)) {
+        if (const Bytes* was = Find(before, rel)) {
+            if (*was != bytes)
+                out.push_back("the kept copy " + rel + " changed");
+        } else if (IsTemporaryName(rel)) {
             if (!interrupted)
                 out.push_back(rel + " was left behind");
         } else if (IsKeptCopyNoteName(name)) {

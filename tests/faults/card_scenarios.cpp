@@ -1,11 +1,20 @@
 #include "faults/card_scenarios.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "commands/record_command.h"
+#include "commands/restore_command.h"
+#include "dialogs/dialog_ui.h"
+#include "dialogs/guard.h"
+#include "recognition/word_list.h"
 #include "res/messages.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+#include "toolkit/file.h"
 
 namespace utaba::faults {
 namespace {
@@ -131,6 +140,124 @@ Outcome SpliceFailure(const FailedCall& f) {
     return {{-1, "no rule for " + c.call + " " + c.path}};
 }
 
+void Put(const std::string& path, const Bytes& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    testing::WriteBytes(path, bytes);
+}
+
+// The whole jukebox card: for each song its record, then its sound copy, each kept first when
+// it replaces a file; the count last. Every sound is probed before anything is written.
+const char* const kJukeboxSounds[] = {"sounds/a.wav", "sounds/b.wav"};
+const char* const kJukeboxRecords[] = {"SONG03.BIN", "SONG04.BIN"};
+const char* const kJukeboxCopies[] = {"SONG03.wav", "SONG04.wav"};
+
+Outcome JukeboxCardFailure(const FailedCall& f) {
+    const Call& c = f.call;
+    const Layout& at = f.at;
+    const std::string count = at.Card("SONG_NO.BIN");
+    // The songs written whole before the one that fails say so first.
+    auto afterSongs = [&](size_t done, const Outcome& failure) {
+        Outcome out;
+        for (size_t k = 0; k < done && k < f.reference.size(); ++k)
+            out.push_back({f.reference[k], {}});
+        return Concat(out, failure);
+    };
+    if (IsSettings(c, at) || (c.folder && !FolderFlushFails(f)) ||
+        KeepsACopy(c, at,
+                   {at.Card(kJukeboxRecords[0]), at.Card(kJukeboxRecords[1]),
+                    at.Card(kJukeboxCopies[0]), at.Card(kJukeboxCopies[1]), count}))
+        return Reference(f.reference);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::string sound = at.In(kJukeboxSounds[k]);
+        const std::string record = at.Card(kJukeboxRecords[k]);
+        const std::string copy = at.Card(kJukeboxCopies[k]);
+        // The probe reads the sound first; the sound copy reads it again.
+        if (IsFile(c, sound) && c.nthOpenOfFile == 1)
+            return OpenOr(c, Ids({kMsgSoundReadFailed}), sound);
+        if (IsFile(c, sound) || IsFile(c, copy))
+            return afterSongs(k, Ids({kMsgSoundCopyFailed}));
+        if (c.folder && IsFile(c, record))
+            return afterSongs(k, {{0, record}});
+        if (IsFile(c, record))
+            return afterSongs(k, OpenOr(c, Ids({kMsgWriteFailed}), record));
+    }
+    if (c.folder && IsFile(c, count))
+        return afterSongs(2, {{0, count}});
+    if (IsFile(c, count))
+        return afterSongs(2, OpenOr(c, Ids({kMsgJukeboxWriteFailed}), count));
+    return {{-1, "no rule for " + c.call + " " + c.path}};
+}
+
+// The restore reads the kept copy whole, keeps a copy of the file it replaces, then replaces
+// it; it says nothing when it succeeds.
+Outcome RestoreFailure(const FailedCall& f) {
+    const Call& c = f.call;
+    const Layout& at = f.at;
+    const std::string target = at.Card("SONG_DATA.BIN");
+    const std::string kept = at.App(std::string("backups/") + kKeptRecord);
+    // A kept copy that cannot be read is the file error of its kind, naming it; the prune opens
+    // it again later.
+    if (IsFile(c, kept) && c.nthOpenOfFile == 1)
+        return {{0, kept}};
+    if (IsSettings(c, at) || (c.folder && !FolderFlushFails(f)) || KeepsACopy(c, at, {target}))
+        return Reference(f.reference);
+    if (c.folder && IsFile(c, target))
+        return {{0, target}};
+    if (IsFile(c, target))
+        return OpenOr(c, Ids({kMsgWriteFailed}), target);
+    return {{-1, "no rule for " + c.call + " " + c.path}};
+}
+
+// Runs `command` as a dialog's handler runs one: with the dialog's CommandUi, inside the guard
+// that shows a file error.
+void InTheDialog(ProgramFolder& scene, const std::function<void(CommandUi&)>& command) {
+    WordList words;
+    DialogCommandUi ui(*scene.dlg, words);
+    RunGuarded(*scene.host, [&] { command(ui); });
+}
+
+Scenario JukeboxCardScenario() {
+    Scenario s;
+    s.name = "write-jukebox-card";
+    s.jukebox = true;
+    s.lay = [](const Layout& at) {
+        testing::LayScenarioCard(at);
+        Put(at.In(kJukeboxSounds[0]), testing::WavFile(8000, 1, 16000));
+        Put(at.In(kJukeboxSounds[1]), testing::WavFile(8000, 1, 32000));
+    };
+    s.before = [](ProgramFolder& scene) { scene.Open(); };
+    s.command = [](ProgramFolder& scene) {
+        JukeboxJob job;
+        job.folder = scene.at.In("card");
+        job.sounds = {scene.at.In(kJukeboxSounds[0]), scene.at.In(kJukeboxSounds[1])};
+        job.first = 3;
+        job.record = SongSettings{1, 2, 3, kTempoNormal, 175, 70, 0};
+        job.keptCopiesFolder = scene.at.Backups();
+        InTheDialog(scene, [&](CommandUi& ui) { WriteJukeboxCard(job, ui); });
+    };
+    s.onFailure = JukeboxCardFailure;
+    return s;
+}
+
+Scenario RestoreScenario() {
+    Scenario s;
+    s.name = "restore";
+    s.restores = "SONG_DATA.BIN";
+    s.lay = [](const Layout& at) {
+        testing::LayScenarioCard(at);
+        Put(at.App(std::string("backups/") + kKeptRecord), Bytes(16, 9));
+    };
+    s.before = [](ProgramFolder& scene) { scene.Open(); };
+    s.command = [](ProgramFolder& scene) {
+        const RestoreJob job{scene.at.Card("SONG_DATA.BIN"),
+                             scene.at.App(std::string("backups/") + kKeptRecord),
+                             scene.at.Backups()};
+        InTheDialog(scene, [&](CommandUi& ui) { RestoreKeptCopy(job, ui); });
+    };
+    s.onFailure = RestoreFailure;
+    return s;
+}
+
 // The sweep's rule for the failures of `s`.
 std::function<Outcome(const FailedCall&)> RuleFor(const testing::CommandScenario& s) {
     if (s.splice)
@@ -169,10 +296,14 @@ std::vector<Scenario> MakeScenarios() {
         s.onFailure = RuleFor(command);
         all.push_back(std::move(s));
     }
+    all.push_back(JukeboxCardScenario());
+    all.push_back(RestoreScenario());
     return all;
 }
 
 }  // namespace
+
+const char* const kKeptRecord = "20261222-071502-123-00000000-SONG_DATA.BIN";
 
 std::string TargetOfTemporary(const std::string& path, bool* temporary) {
     const std::string name = NameOf(path);

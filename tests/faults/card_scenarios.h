@@ -17,7 +17,7 @@ namespace utaba::faults {
 using Bytes = std::vector<uint8_t>;
 
 using testing::Layout;
-using testing::Scene;
+using testing::ProgramFolder;
 
 // One file call of a command, as the preload shim saw it.
 struct Call {
@@ -43,7 +43,7 @@ std::string TargetOfTemporary(const std::string& path, bool* temporary = nullptr
 // One message of an expected outcome: a message of the table, or the file-error text for the
 // fault's kind of error with a path.
 struct Expected {
-    int id = 0;  // 0: the file-error text naming `path`
+    int id = 0;  // 0: the file-error text naming `path`; else message `id` with %1 `path`
     std::string path;
 };
 using Outcome = std::vector<Expected>;
@@ -68,10 +68,19 @@ struct FailedCall {
 // `call` fails with an error.
 struct Scenario : testing::CommandScenario {
     std::function<Outcome(const FailedCall&)> onFailure;
+    // A restore: the card's file that it puts back.
+    std::string restores;
 };
 
+// The commands of support/command_scenarios.h, then those that no window runs, over the core
+// with the dialog's CommandUi: a whole jukebox card of two songs (SONG03 over the old one,
+// SONG04 new) from sounds/a.wav and sounds/b.wav ("write-jukebox-card"), and the kept copy
+// kKeptRecord of SONG_DATA.BIN put back ("restore").
 const std::vector<Scenario>& Scenarios();
 const Scenario* FindScenario(const std::string& name);
+
+// The kept copy of card/SONG_DATA.BIN in app/backups/ that the restore puts back.
+extern const char* const kKeptRecord;
 
 // The messages of a run without fault, as an outcome.
 Outcome Reference(const std::vector<int>& ids);

@@ -550,7 +550,7 @@ Verdict RunScenario(const std::string& name, bool dropFlushes) {
 
 // The commands that write: they must break without flushes.
 bool Writes(const Scenario& s) {
-    return s.splice || s.closes || !s.record.empty();
+    return s.splice || s.closes || !s.record.empty() || s.jukebox || !s.restores.empty();
 }
 
 std::vector<std::string> ScenarioNames(bool writersOnly) {

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     if (option == "--lay-only")
         return 0;
     try {
-        Scene scene(at);
+        ProgramFolder scene(at);
         scenario->before(scene);
         if (option == "--before-only")
             return 0;

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "faults/child_process.h"
+#include "platform/cli/console.h"
 #include "res/messages.h"
-#include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -121,8 +121,8 @@ TEST_P(ReadOnlyCard, NamesTheFileAndTheReasonAndChangesNothing) {
     EXPECT_EQ(run.status, 1);
     // The whole output (standard output and error) is the one failure line: no line names a
     // song that was not written.
-    EXPECT_EQ(run.output, testing::MessageLineOf(c.message) + ": " + root + "/" + c.failedFile +
-                              ": " + std::strerror(EROFS) + "\n");
+    EXPECT_EQ(run.output, cli::MessageText(c.message) + ": " + root + "/" + c.failedFile + ": " +
+                              std::strerror(EROFS) + "\n");
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -169,7 +169,7 @@ TEST_P(LostWrites, AreCaughtByTheReadBackAndChangeNothing) {
         RunChild(Argv(c.args), Env({{"UTABA_SHIM_LOSE_WRITES", mode}, {"UTABA_SHIM_ARMED", "1"}}));
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, testing::MessageLineOf(c.message) + ": " + root + "/" + c.failedFile +
+    EXPECT_EQ(run.output, cli::MessageText(c.message) + ": " + root + "/" + c.failedFile +
                               ": the card did not keep what was written\n");
     EXPECT_EQ(Snapshot(), before);
 }

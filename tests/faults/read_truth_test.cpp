@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "faults/child_process.h"
+#include "platform/cli/console.h"
 #include "res/messages.h"
-#include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -170,7 +170,7 @@ std::string At(const std::string& root, const std::string& text) {
 }
 
 TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
-    using testing::MessageLineOf;
+    using cli::MessageText;
     const std::string eio = std::strerror(EIO), eacces = std::strerror(EACCES);
     const std::string maker = "utaba-card: the robot maker's files";
     const std::string copyName = fs::path(copy).filename().string();
@@ -189,7 +189,7 @@ TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
          "Ninshiki.csv",
          "eio",
          1,
-         {MessageLineOf(res::kMsgWordFileFailed) + ": @/tool/Ninshiki.csv: " + eio},
+         {MessageText(res::kMsgWordFileFailed) + ": @/tool/Ninshiki.csv: " + eio},
          {maker}},
         {"a record whose lock fails",
          {"inspect", "@/card"},
@@ -205,7 +205,7 @@ TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
          "SONG01.BIN",
          "eacces",
          1,
-         {MessageLineOf(res::kMsgFileErrorBase + 5, At(root, "@/card/SONG01.BIN")) + ": " + eacces},
+         {MessageText(res::kMsgFileErrorBase + 5, At(root, "@/card/SONG01.BIN")) + ": " + eacces},
          {}},
         {"a sound copy whose read fails",
          {"inspect", "@/card"},
@@ -229,15 +229,15 @@ TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
          copyName,
          "eacces",
          1,
-         {MessageLineOf(res::kMsgFileErrorBase + 5, copy) + ": " + eacces},
-         {MessageLineOf(res::kMsgFileErrorBase + 2, copy)}},
+         {MessageText(res::kMsgFileErrorBase + 5, copy) + ": " + eacces},
+         {MessageText(res::kMsgFileErrorBase + 2, copy)}},
         {"a song program that is there but cannot be read",
          {"splice", "@/card/STARTUP.BIN", "--number", "30", "--append"},
          "open",
          "VELM_SONG.BIN",
          "eio",
          1,
-         {MessageLineOf(res::kMsgBinaryReadFailed) + ": @/tool/VELM2/VELM_SONG.BIN: " + eio},
+         {MessageText(res::kMsgBinaryReadFailed) + ": @/tool/VELM2/VELM_SONG.BIN: " + eio},
          {maker}},
         {"a song program that is not there",
          {"splice", "@/card/STARTUP.BIN", "--number", "30", "--append"},
@@ -245,8 +245,7 @@ TEST_F(ReadTruth, AReasonIsTheErrorThatHappened) {
          "",
          "",
          1,
-         {MessageLineOf(res::kMsgBinaryReadFailed) + ": @/tool/VELM2/VELM_SONG.BIN: *",
-          maker + "*"},
+         {MessageText(res::kMsgBinaryReadFailed) + ": @/tool/VELM2/VELM_SONG.BIN: *", maker + "*"},
          {},
          "/tool/VELM2/VELM_SONG.BIN"},
     };

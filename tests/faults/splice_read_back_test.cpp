@@ -9,8 +9,8 @@
 #include <map>
 
 #include "faults/child_process.h"
+#include "platform/cli/console.h"
 #include "res/messages.h"
-#include "support/card_tool_lines.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "toolkit/kept_copies.h"
@@ -68,7 +68,7 @@ TEST(SpliceReadBack, ACardThatKeepsNothingOrZerosIsAFailedWrite) {
             const ChildResult run = RunChild(argv, CardEnv(root, mode));
             ASSERT_TRUE(run.exited) << run.output;
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.output, testing::MessageLineOf(res::kMsgProgramOpenFailed) + ": " + main +
+            EXPECT_EQ(run.output, cli::MessageText(res::kMsgProgramOpenFailed) + ": " + main +
                                       ": the card did not keep what was written\n");
             // The undo's writes are lost too, but its cut is not: the old length is back, and
             // a card that keeps nothing holds the old image.

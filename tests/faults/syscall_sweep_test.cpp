@@ -219,6 +219,8 @@ class Sweep {
             } else if (e.id == 0) {
                 const MessageRequest m = FileErrorMessage(FileError(action.kind, e.path));
                 texts.push_back({m.textId, m.text});
+            } else if (!e.path.empty()) {
+                texts.push_back({e.id, res::FormatText(res::LoadText(e.id), e.path)});
             } else {
                 texts.push_back({e.id, TextOf(e.id)});
             }

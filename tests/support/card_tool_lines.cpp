@@ -1,17 +1,6 @@
 #include "support/card_tool_lines.h"
 
-#include "res/messages.h"
-
 namespace utaba::testing {
-
-std::string MessageLineOf(int id, const std::string& arg1, const std::string& arg2) {
-    std::string joined;
-    for (char c : res::LoadText(id)) {
-        if (c != '\n')
-            joined += c;
-    }
-    return res::FormatText(joined, arg1, arg2);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

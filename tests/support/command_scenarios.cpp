@@ -26,8 +26,9 @@ void PutText(const std::string& path, const std::string& text) {
     Put(path, Bytes(text.begin(), text.end()));
 }
 
-// The card and the files beside the program that every scenario starts from.
-void LayCard(const Layout& at) {
+}  // namespace
+
+void LayScenarioCard(const Layout& at) {
     Put(at.Card("SONG_DATA.BIN"), Bytes{50, 0, 210, 4, 30, 0, 30, 0, 175, 0, 70, 0, 0, 0, 0, 0});
     Put(at.Card("SONG03.BIN"), Bytes(16, 7));
     Put(at.Card("SONG_NO.BIN"), Bytes{0, 2});
@@ -40,6 +41,8 @@ void LayCard(const Layout& at) {
     Put(at.App("VELM2/VELM_SONG.BIN"), ScenarioSongProgram());
     PutText(at.App("Ninshiki.csv"), "h\r\n32,song,a,b,30,c,d\r\n");
 }
+
+namespace {
 
 // The old programs are bytes 01 (one-byte instructions) rather than zeros, so that a byte
 // that is neither old nor new (a zero wipe, say) shows in the card's image.
@@ -61,17 +64,17 @@ CommandScenario Splice(const std::string& name, MainImageBuilder image, std::vec
     s.splice = true;
     s.appends = appends;
     s.lay = [image](const Layout& at) mutable {
-        LayCard(at);
+        LayScenarioCard(at);
         Put(at.Card("STARTUP.BIN"), image.bytes());
     };
-    s.before = [answers](Scene& scene) {
+    s.before = [answers](ProgramFolder& scene) {
         scene.Open();
         scene.Choose(scene.at.Card("STARTUP.BIN"));
         scene.Pick(kScenarioNumber);
         for (int a : answers)
             scene.Answer(a);
     };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
+    s.command = [](ProgramFolder& scene) { scene.Click(kIdWrite); };
     return s;
 }
 
@@ -83,8 +86,8 @@ CommandScenario WriteRecord(const std::string& name, bool jukebox, bool withSoun
     s.jukebox = jukebox;
     if (withSound)
         s.soundCopy = jukebox ? "SONG03.wav" : "VELM_SONG.wav";
-    s.lay = LayCard;
-    s.before = [=](Scene& scene) {
+    s.lay = LayScenarioCard;
+    s.before = [=](ProgramFolder& scene) {
         scene.Open();
         if (withSound) {
             scene.Choose(scene.at.Card("song.wav"));
@@ -94,7 +97,7 @@ CommandScenario WriteRecord(const std::string& name, bool jukebox, bool withSoun
             scene.Click(kIdJukebox);
         scene.Choose(scene.at.Card(record));
     };
-    s.command = [](Scene& scene) { scene.Click(kIdWrite); };
+    s.command = [](ProgramFolder& scene) { scene.Click(kIdWrite); };
     return s;
 }
 
@@ -103,36 +106,36 @@ std::vector<CommandScenario> MakeScenarios() {
     {
         CommandScenario s;
         s.name = "start-up";
-        s.lay = LayCard;
-        s.before = [](Scene&) {};
-        s.command = [](Scene& scene) { scene.Open(); };
+        s.lay = LayScenarioCard;
+        s.before = [](ProgramFolder&) {};
+        s.command = [](ProgramFolder& scene) { scene.Open(); };
         all.push_back(s);
     }
     {
         CommandScenario s;
         s.name = "close-save";
         s.closes = true;
-        s.lay = LayCard;
-        s.before = [](Scene& scene) {
+        s.lay = LayScenarioCard;
+        s.before = [](ProgramFolder& scene) {
             scene.Open();
             // Into jukebox mode (a run after an interrupted one may start there already).
             if (!scene.host->GetCheck(kIdJukebox))
                 scene.Click(kIdJukebox);
             scene.host->Type(kIdSongCount, "9");
         };
-        s.command = [](Scene& scene) { scene.Click(kIdCancel); };
+        s.command = [](ProgramFolder& scene) { scene.Click(kIdCancel); };
         all.push_back(s);
     }
     for (bool wav : {true, false}) {
         CommandScenario s;
         s.name = wav ? "load-wav" : "load-record";
         s.loads = wav ? "song.wav" : "SONG_DATA.BIN";
-        s.lay = LayCard;
-        s.before = [file = s.loads](Scene& scene) {
+        s.lay = LayScenarioCard;
+        s.before = [file = s.loads](ProgramFolder& scene) {
             scene.Open();
             scene.Choose(scene.at.Card(file));
         };
-        s.command = [](Scene& scene) { scene.Click(kIdLoad); };
+        s.command = [](ProgramFolder& scene) { scene.Click(kIdLoad); };
         all.push_back(s);
     }
     all.push_back(WriteRecord("write-single", false, false, "SONG03.BIN"));
@@ -158,55 +161,6 @@ std::vector<CommandScenario> MakeScenarios() {
 }
 
 }  // namespace
-
-std::string Layout::In(const std::string& relative) const {
-    std::string path = root + kPathSeparator + relative;
-    for (size_t k = root.size(); k < path.size(); ++k) {
-        if (path[k] == '/')
-            path[k] = kPathSeparator;
-    }
-    return path;
-}
-
-Scene::Scene(const Layout& layout) : at(layout) {
-    OverrideExecutablePath(at.Exe());
-}
-
-Scene::~Scene() {
-    host.reset();
-    dlg.reset();
-    OverrideExecutablePath("");
-}
-
-void Scene::Open() {
-    host = std::make_unique<ScriptedHost>(kMainDialog);
-    dlg = std::make_unique<CUtabaDlg>();
-    host->Open(*dlg);
-}
-
-void Scene::Choose(const std::string& path) {
-    host->script().files.push_back(path);
-}
-
-void Scene::Pick(int number) {
-    host->script().dialogs.push_back([number](ScriptedHost& picker, CDialog&) {
-        picker.Type(kIdRecognitionNumber, std::to_string(number));
-        picker.Click(kIdOk);
-    });
-}
-
-void Scene::Answer(int answer) {
-    host->script().answers.push_back(answer);
-}
-
-void Scene::Click(int id) {
-    host->Click(id);
-}
-
-const std::vector<MessageRequest>& Scene::Messages() const {
-    static const std::vector<MessageRequest> none;
-    return host ? host->script().messages : none;
-}
 
 const std::vector<CommandScenario>& CommandScenarios() {
     static const std::vector<CommandScenario> all = MakeScenarios();

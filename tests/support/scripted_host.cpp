@@ -6,6 +6,15 @@ namespace utaba::testing {
 
 using res::ControlKind;
 
+void Script::Pick(int number, std::function<void(ScriptedHost& picker)> look) {
+    dialogs.push_back([number, look = std::move(look)](ScriptedHost& picker, CDialog&) {
+        if (look)
+            look(picker);
+        picker.Type(res::kIdRecognitionNumber, std::to_string(number));
+        picker.Click(res::kIdOk);
+    });
+}
+
 std::vector<int> Script::MessageIds() const {
     std::vector<int> ids;
     for (const MessageRequest& m : messages)

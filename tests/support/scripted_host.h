@@ -44,6 +44,10 @@ struct Script {
     std::vector<ColourRef> colourRequests;
     std::vector<int> dialogsRun;  // template numbers of the dialogs run modally
 
+    // The next picker of the recognition number: `look` sees it first (when given), then
+    // `number` is typed into it and OK pressed.
+    void Pick(int number, std::function<void(ScriptedHost& picker)> look = {});
+
     std::vector<int> MessageIds() const;
     void ClearRecord();
 };
