@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/cli/console.h"
 #include "res/messages.h"
 #include "support/card_tool_lines.h"
 #include "support/fixture_bytes.h"
@@ -112,7 +113,7 @@ TEST_F(InterruptedCopy, ASignalStopsTheCopyAndLeavesTheOldFilesWithNoNewOne) {
         const std::string reason = signal == SIGINT ? "SIGINT" : "SIGTERM";
         const std::vector<std::string> lines = testing::Lines(testing::ReadText(errPath));
         ASSERT_EQ(lines.size(), 1u) << testing::ReadText(errPath);
-        EXPECT_EQ(lines[0], testing::MessageLineOf(res::kMsgSoundCopyFailed) + ": " +
+        EXPECT_EQ(lines[0], cli::MessageText(res::kMsgSoundCopyFailed) + ": " +
                                 dir.File("card/VELM_SONG.wav") + ": interrupted by " + reason);
         EXPECT_EQ(Snapshot(dir.File("card")), before);
     }
@@ -140,15 +141,12 @@ TEST_F(InterruptedCopy, ATerminalSeesThePercentageOnOneLineClearedAtTheEnd) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     const std::string copying =
-        "\rutaba-card: " + testing::MessageLineOf(res::kTextCopying, "big.wav") + " ";
-    EXPECT_NE(seen.find(copying + testing::MessageLineOf(res::kTextPercent, "0")),
-              std::string::npos);
-    EXPECT_NE(seen.find(copying + testing::MessageLineOf(res::kTextPercent, "50")),
-              std::string::npos);
-    EXPECT_NE(seen.find(copying + testing::MessageLineOf(res::kTextPercent, "100")),
-              std::string::npos);
+        "\rutaba-card: " + cli::MessageText(res::kTextCopying, "big.wav") + " ";
+    EXPECT_NE(seen.find(copying + cli::MessageText(res::kTextPercent, "0")), std::string::npos);
+    EXPECT_NE(seen.find(copying + cli::MessageText(res::kTextPercent, "50")), std::string::npos);
+    EXPECT_NE(seen.find(copying + cli::MessageText(res::kTextPercent, "100")), std::string::npos);
     // Cleared, then the success on a line of its own.
-    const std::string done = testing::MessageLineOf(res::kMsgCopyAndWriteDone);
+    const std::string done = cli::MessageText(res::kMsgCopyAndWriteDone);
     const size_t at = seen.rfind(done);
     ASSERT_NE(at, std::string::npos) << seen;
     ASSERT_GT(at, 0u);
@@ -166,7 +164,7 @@ TEST_F(InterruptedCopy, AFileOrPipeGetsNoProgress) {
     ::close(err);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(testing::ReadText(errPath), testing::MessageLineOf(res::kMsgCopyAndWriteDone) + "\n");
+    EXPECT_EQ(testing::ReadText(errPath), cli::MessageText(res::kMsgCopyAndWriteDone) + "\n");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "dialogs/utaba_dlg.h"
 #include "res/messages.h"
 #include "res/templates.h"
-#include "support/app_fixture.h"
 #include "support/fixture_bytes.h"
+#include "support/program_folder.h"
 #include "support/scripted_host.h"
 #include "support/wav_builder.h"
 #include "toolkit/settings_store.h"
@@ -16,8 +16,8 @@ namespace utaba {
 namespace {
 
 using namespace res;
-using testing::AppFixture;
 using testing::Bytes;
+using testing::ProgramFolder;
 using testing::WriteBytes;
 
 // What the user sees and what the program remembers: every control's text and check, the
@@ -36,7 +36,7 @@ void PrintTo(const Seen& seen, std::ostream* os) {
         << ::testing::PrintToString(seen.settings);
 }
 
-Seen SeenIn(AppFixture& app) {
+Seen SeenIn(ProgramFolder& app) {
     Seen seen;
     for (const ControlTemplate& c : FindTemplate(kMainDialog).controls) {
         if (c.id < 0)
@@ -76,7 +76,7 @@ TEST(DropToLoad, AFileDroppedIsLoadedAsTheFileChosenInLoadsDialog) {
     // remembers are told relative to its folder. (One fixture at a time: the pretend
     // executable's path is the program's own.)
     const auto run = [](const Case& c, bool drop) {
-        AppFixture app;
+        ProgramFolder app;
         app.WriteSettings("[PROGRAM]\r\nINTRO=4\r\n");
         app.Open();
         c.make(app.Card(c.name));
@@ -88,7 +88,7 @@ TEST(DropToLoad, AFileDroppedIsLoadedAsTheFileChosenInLoadsDialog) {
             app.host->Click(kIdLoad);
         }
         Seen seen = SeenIn(app);
-        const std::string folder = app.dir.path().string();
+        const std::string folder = app.at.root;
         for (size_t at = seen.settings.find(folder); at != std::string::npos;
              at = seen.settings.find(folder))
             seen.settings.replace(at, folder.size(), "<dir>");
@@ -107,7 +107,7 @@ TEST(DropToLoad, AFileDroppedIsLoadedAsTheFileChosenInLoadsDialog) {
 }
 
 TEST(DropToLoad, SeveralFilesAtOnceChangeNothing) {
-    AppFixture app;
+    ProgramFolder app;
     app.Open();
     WriteBytes(app.Card("a.wav"), testing::WavFile(8000, 1, 48000));
     WriteBytes(app.Card("b.wav"), testing::WavFile(8000, 1, 16000));
@@ -141,7 +141,7 @@ TEST(SuggestedNames, AnEmptyWriteDialogOffersTheRecordsOwnName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppFixture app;
+        ProgramFolder app;
         app.WriteSettings(std::string("[PROGRAM]\r\n") + c.settings);
         app.Open();
         for (const char* name : c.card)
@@ -154,15 +154,14 @@ TEST(SuggestedNames, AnEmptyWriteDialogOffersTheRecordsOwnName) {
         app.host->script().files.push_back(std::nullopt);  // the user cancels the Write
         app.host->Click(kIdWrite);
         ASSERT_EQ(app.host->script().fileRequests.size(), 2u);
-        const std::string expected =
-            c.offered[0] == '/' ? c.offered : app.dir.File(c.offered.c_str());
+        const std::string expected = c.offered[0] == '/' ? c.offered : app.File(c.offered);
         EXPECT_EQ(app.host->script().fileRequests[1].initialPath, expected);
     }
 }
 
 TEST(SuggestedNames, WithNothingLoadedTheBareNameIsOffered) {
     for (const bool jukebox : {false, true}) {
-        AppFixture app;
+        ProgramFolder app;
         app.Open();
         if (jukebox)
             app.host->Click(kIdJukebox);
