@@ -13,6 +13,7 @@
 #include "songdata/song_count.h"
 #include "songdata/song_settings.h"
 #include "songdata/sound_file.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/full_path.h"
 #include "toolkit/text.h"
@@ -255,6 +256,40 @@ int JukeboxNumberOf(const std::string& name) {
     return (name[4] - '0') * 10 + (name[5] - '0');
 }
 
+namespace {
+
+// The file that `name` is the new file of, when it is one that a CReplacement made: the name
+// without its "~", its ".<process>-<counter>" and its suffix.
+std::optional<std::string> ReplacedBy(const std::string& name) {
+    if (name.size() < 2 || name[0] != '~')
+        return std::nullopt;
+    const size_t suffix = name.rfind('.');
+    const size_t tag = suffix == std::string::npos || suffix == 0 ? std::string::npos
+                                                                  : name.rfind('.', suffix - 1);
+    if (tag == std::string::npos || tag < 1)
+        return std::nullopt;
+    std::string target = name.substr(1, tag - 1);
+    if (target.empty() || !IsReplacementOf(name, target))
+        return std::nullopt;
+    return target;
+}
+
+HalfWrittenFacts InspectHalfWritten(const std::string& folder, const std::string& name,
+                                    const std::string& target) {
+    HalfWrittenFacts facts{name, target, std::nullopt};
+    try {
+        CFile file;
+        if (file.Open(JoinPath(folder, name), CFile::Mode::Read)) {
+            facts.bytes = file.SeekToEnd();
+            file.Close();
+        }
+    } catch (const FileError&) {
+    }
+    return facts;
+}
+
+}  // namespace
+
 CardFacts InspectCard(const InspectJob& job) {
     CardFacts card;
     // What to look at: every file of the card's folder that Utaba writes, or the one file.
@@ -276,8 +311,8 @@ CardFacts InspectCard(const InspectJob& job) {
                 countFile = JoinPath(job.path, name);
             else if (EqualsNoCase(name, kMainProgramName))
                 startupFile = JoinPath(job.path, name);
-            else if (name.size() > 10 && EqualsNoCase(name.substr(name.size() - 10), ".utaba-tmp"))
-                card.halfWritten.push_back(name);
+            else if (std::optional<std::string> target = ReplacedBy(name))
+                card.halfWritten.push_back(InspectHalfWritten(job.path, name, *target));
         }
     } else if (EqualsNoCase(FileNameOf(job.path), kSongCountName)) {
         countFile = job.path;

@@ -72,14 +72,19 @@ struct OpenProblem {
     std::string reason;
 };
 
+// A new file that a write makes beside the file it replaces, left on the card because the write
+// was cut off before it could remove it (a power cut, a killed program).
+struct HalfWrittenFacts {
+    std::string name;               // its own name: ~TARGET.<process>-<counter>.utaba-tmp
+    std::string target;             // the name of the file it was to replace
+    std::optional<uint64_t> bytes;  // its size, when it could be read
+};
+
 struct CardFacts {
     std::vector<RecordFacts> records;
     std::optional<CountFacts> count;  // nothing: no SONG_NO.BIN was inspected
     std::vector<int> jukeboxNumbers;  // the nn of every SONGnn.BIN inspected
     std::optional<StartupFacts> startup;
-    // The new files of replacements that did not finish (a kill, a pulled card): "*.utaba-tmp"
-    // in the inspected folder, sorted.
-    std::vector<std::string> halfWritten;
     bool wordsMissing = false;     // the word list could not be read
     bool wordsUnreadable = false;  // ... though it is there
     std::string wordFile;
@@ -91,6 +96,9 @@ struct CardFacts {
 
     // True when a file or folder that was looked at is there but could not be read.
     bool AnyReadError() const;
+
+    // The half-written new files in the inspected folder, by name.
+    std::vector<HalfWrittenFacts> halfWritten;
 };
 
 // Where the known song programs and the words are.

@@ -4,8 +4,8 @@
 
 namespace utaba {
 
-void CommandUi::RunWithProgress(const std::string& /*text*/, const std::function<void()>& work) {
-    work();
+void CommandUi::RunWithProgress(const std::string& /*text*/, const ProgressStep& work) {
+    work([](uint64_t, uint64_t) { return true; });
 }
 
 UiMessage NoCopyKept(const std::string& path, const std::string& folder) {

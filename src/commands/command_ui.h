@@ -31,6 +31,12 @@ struct UiMessage {
     std::optional<Cause> cause;
 };
 
+// Told by a long step how far it is: `done` of `total` bytes. Returns false once the person has
+// asked to stop the step, which then stops as soon as it can. It may be called on any thread.
+using StepProgress = std::function<bool(uint64_t done, uint64_t total)>;
+// A long step, telling `progress` how far it is.
+using ProgressStep = std::function<void(const StepProgress& progress)>;
+
 class CommandUi {
   public:
     virtual ~CommandUi() = default;
@@ -54,9 +60,10 @@ class CommandUi {
     // the person cancelled.
     virtual std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) = 0;
 
-    // Runs `work`, a step that may take long (a sound copy); `text` names it. The default runs
-    // it at once.
-    virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);
+    // Runs `work`, a step that may take long (a sound copy); `text` names it. `work` tells the
+    // progress it is given how far it is, and stops when that returns false: the person asked
+    // to stop it. The default runs it at once and never stops it.
+    virtual void RunWithProgress(const std::string& text, const ProgressStep& work);
 };
 
 // The warning that no copy of `path` could be kept in `folder` before it was changed.

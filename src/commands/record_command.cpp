@@ -48,18 +48,29 @@ void SayCopyFailed(const std::string& soundPath, const std::string& copyPath,
 }
 
 // Copies the sound file into a new file beside the record, flushed and read back but not yet
-// under `copyPath`, as a step with progress; `copy` then puts it in place. kMsgSoundCopyFailed
-// when the copy cannot be made. True when prepared (or when the sound file is the copy itself).
+// under `copyPath`, as a step with progress that the person can stop; `copy` then puts it in
+// place. kMsgSoundCopyFailed when the copy cannot be made, kTextCopyCancelled when it was
+// stopped: either way the new file is gone. True when prepared (or when the sound file is the
+// copy itself).
 bool PrepareSoundCopy(const std::string& soundPath, const std::string& copyPath,
                       const std::string& folder, CReplacement& copy, CommandUi& ui) {
     CopyOutcome outcome = CopyOutcome::Failed;
     if (!IsSameFile(soundPath, copyPath))
         KeepCopyOf(copyPath, folder, ui);
     std::string reason;
-    ui.RunWithProgress(FileNameOf(soundPath),
-                       [&] { outcome = PrepareCopy(soundPath, copyPath, copy, nullptr, &reason); });
-    if (outcome == CopyOutcome::Copied || outcome == CopyOutcome::SameFile)
-        return true;
+    ui.RunWithProgress(FileNameOf(soundPath), [&](const StepProgress& progress) {
+        outcome = PrepareCopy(soundPath, copyPath, copy, progress, &reason);
+    });
+    switch (outcome) {
+        case CopyOutcome::Copied:
+        case CopyOutcome::SameFile:
+            return true;
+        case CopyOutcome::Cancelled:
+            ui.Fail(kTextCopyCancelled, Cause{copyPath, "the copy was cancelled", false});
+            return false;
+        case CopyOutcome::Failed:
+            break;
+    }
     SayCopyFailed(soundPath, copyPath, reason, ui);
     return false;
 }

@@ -163,8 +163,8 @@ std::vector<CardRow> CardRows(const CardFacts& card, const std::string& folder) 
         AddRecordRows(r, rows);
     AddCountRows(card, folder, rows);
     AddStartupRows(card, rows);
-    for (const std::string& name : card.halfWritten)
-        rows.push_back({CardViewText(kCardHalfWritten, {name}), ""});
+    for (const HalfWrittenFacts& h : card.halfWritten)
+        rows.push_back({CardViewText(kCardHalfWritten, {h.name}), ""});
     if (rows.empty())
         rows.push_back({CardViewText(kCardEmpty), ""});
     return rows;

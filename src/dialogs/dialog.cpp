@@ -15,8 +15,8 @@ void DialogHost::SetInt(int id, int32_t value) {
     SetText(id, FormatEditNumber(value));
 }
 
-void DialogHost::RunWithProgress(const std::string&, const std::function<void()>& work) {
-    work();
+void DialogHost::RunWithProgress(const std::string&, const ProgressStep& work) {
+    work([](uint64_t, uint64_t) { return true; });
 }
 
 DialogHost& CDialog::Host() {
@@ -49,6 +49,10 @@ void CDialog::SelectionChange(int id) {
 
 void CDialog::SystemCommand(int command) {
     RunGuarded(Host(), [&] { OnSysCommand(command); });
+}
+
+void CDialog::DropFiles(const std::vector<std::string>& paths) {
+    RunGuarded(Host(), [&] { OnDropFiles(paths); });
 }
 
 int CDialog::ShowMessage(int id) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "commands/command_ui.h"
 #include "res/messages.h"
 #include "toolkit/colour.h"
 
@@ -104,11 +106,17 @@ class DialogHost {
     virtual int RunModal(CDialog& child) = 0;
 
     // Runs `work` to its end. A front end shows a modal progress window with `text` over this
-    // window once the work has taken longer than about half a second, keeps its windows
-    // painted meanwhile and lets nothing else start. `work` may run on another thread, so it
-    // touches no window; an exception that it throws is thrown again here. The default runs
-    // `work` at once on this thread.
-    virtual void RunWithProgress(const std::string& text, const std::function<void()>& work);
+    // window once the work has taken longer than about half a second, with the percentage that
+    // `work` tells its progress and a cancel button (Escape and the window's close box cancel
+    // too): once cancelled, the progress returns false. It keeps its windows painted meanwhile
+    // and lets nothing else start. `work` may run on another thread, so it touches no window;
+    // an exception that it throws is thrown again here. The default runs `work` at once on this
+    // thread and never cancels it.
+    virtual void RunWithProgress(const std::string& text, const ProgressStep& work);
+    // The same for work that does not tell how far it is.
+    void RunWithProgress(const std::string& text, const std::function<void()>& work) {
+        RunWithProgress(text, [&work](const StepProgress&) { work(); });
+    }
 };
 
 // The behaviour side of a dialog on a numbered template.
@@ -140,6 +148,10 @@ class CDialog {
     void SelectionChange(int id);
     // A command of the system menu.
     void SystemCommand(int command);
+    // Files dropped on the window by the user, in the order the system gives them. A host
+    // takes drops only for a dialog that AcceptsDroppedFiles.
+    void DropFiles(const std::vector<std::string>& paths);
+    virtual bool AcceptsDroppedFiles() const { return false; }
 
     // --- Services for the behaviour and the operations it calls. ---
     // Shows message `id` with the buttons and icon of the message table; returns the answer.
@@ -164,6 +176,7 @@ class CDialog {
     virtual void OnCommand(int /*id*/) {}
     virtual void OnSelectionChange(int /*id*/) {}
     virtual void OnSysCommand(int /*command*/) {}
+    virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
     // Moves data between fields and controls. `save` is true on the way out of the controls;
     // returning false there means a check failed (the check has shown its message).
     virtual bool DoDataExchange(bool /*save*/) { return true; }

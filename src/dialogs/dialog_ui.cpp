@@ -39,7 +39,7 @@ std::optional<int32_t> DialogCommandUi::ChooseRecognitionNumber(int32_t initial)
     return picker.number;
 }
 
-void DialogCommandUi::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+void DialogCommandUi::RunWithProgress(const std::string& text, const ProgressStep& work) {
     dialog_.Host().RunWithProgress(text, work);
 }
 

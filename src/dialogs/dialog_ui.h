@@ -23,7 +23,7 @@ class DialogCommandUi : public CommandUi {
     std::optional<SpliceAnswer> AskWhereToSplice(SpliceQuestion question, int32_t length,
                                                  int32_t room) override;
     std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) override;
-    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override;
 
   private:
     CDialog& dialog_;

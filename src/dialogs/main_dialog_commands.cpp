@@ -1,5 +1,7 @@
 #include "dialogs/main_dialog_commands.h"
 
+#include <algorithm>
+
 #include "commands/record_command.h"
 #include "commands/settings_keys.h"
 #include "commands/splice_command.h"
@@ -10,8 +12,11 @@
 #include "program/song_program.h"
 #include "res/messages.h"
 #include "res/templates.h"
+#include "songdata/card_files.h"
+#include "songdata/song_count.h"
 #include "songdata/sound_file.h"
 #include "toolkit/app_paths.h"
+#include "toolkit/file.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 
@@ -66,6 +71,11 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
          state.jukebox ? kLoadFilterJukebox : kLoadFilterSingle});
     if (!chosen)
         return;
+    LoadFile(state, dialog, *chosen);
+}
+
+void LoadFile(CSongData& state, CDialog& dialog, const std::string& path) {
+    const std::optional<std::string> chosen = path;
     if (IsSoundFile(*chosen)) {
         state.soundPath = *chosen;
         if (ProbeSoundIntoDialog(state, dialog)) {
@@ -83,10 +93,34 @@ void LoadCommand(CSongData& state, CDialog& dialog) {
     }
 }
 
+std::string SuggestedRecordPath(const CSongData& state) {
+    const std::string sound = ReadSetting(kKeySoundPath, state.iniPath, state.soundPath);
+    const std::string folder = sound.empty() ? std::string() : FolderOf(sound);
+    const auto in = [&folder](const std::string& name) {
+        return folder.empty() ? name : JoinPath(folder, name);
+    };
+    if (!state.jukebox)
+        return in(kSingleRecordName);
+    // Names are compared without case, as the card's file system does.
+    const std::vector<std::string> there =
+        folder.empty() ? std::vector<std::string>() : ListFolder(folder);
+    for (int n = 1; n <= static_cast<int>(kMaxSongCount); ++n) {
+        const std::string name = JukeboxRecordName(n);
+        if (std::none_of(there.begin(), there.end(),
+                         [&name](const std::string& file) { return EqualsNoCase(file, name); }))
+            return in(name);
+    }
+    return in(JukeboxRecordName(1));
+}
+
 void WriteCommand(CSongData& state, CDialog& dialog) {
+    // A Write that would open with no name offers the record's own: the single song's, or the
+    // jukebox's next free one.
+    std::string initial = ReadSetting(kKeyDataPath, state.iniPath, state.dataPath);
+    if (initial.empty())
+        initial = SuggestedRecordPath(state);
     auto chosen = dialog.Host().FileDialog(
-        {true, "BIN", ReadSetting(kKeyDataPath, state.iniPath, state.dataPath),
-         state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
+        {true, "BIN", initial, state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
     if (!chosen)
         return;
     DialogCommandUi ui(dialog, state.wordList);

@@ -61,6 +61,13 @@ void CUtabaDlg::OnCommand(int id) {
     }
 }
 
+void CUtabaDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    if (!state_ || paths.size() != 1)
+        return;
+    LoadFile(*state_, *this, paths.front());
+    ShowOtherSwatch();
+}
+
 void CUtabaDlg::OnSelectionChange(int id) {
     if (state_ && id == kIdEyeColour) {
         SelectEyeColour(*this, kIdEyeColour, *state_);

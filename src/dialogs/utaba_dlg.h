@@ -24,6 +24,9 @@ class CUtabaDlg : public CDialog {
     // The working state; none once the dialog was closed through Cancel.
     CSongData* State() { return state_.get(); }
 
+    // A file dropped on the window is loaded as 読込み loads the file chosen in its dialog.
+    bool AcceptsDroppedFiles() const override { return true; }
+
   protected:
     // The card view's and the about entry in the system menu, the window icon, then the
     // restored settings.
@@ -36,6 +39,9 @@ class CUtabaDlg : public CDialog {
     void OnSelectionChange(int id) override;
     // The about box, or the card view (modal, over this dialog).
     void OnSysCommand(int command) override;
+    // One file: Load runs on it. Several files at once are not one choice of Load's dialog:
+    // nothing is done with them.
+    void OnDropFiles(const std::vector<std::string>& paths) override;
 
   private:
     void OnTempoChoice();

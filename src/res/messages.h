@@ -50,6 +50,12 @@ enum Text : int {
     // view's texts are in card_view_texts.h.
     kTextRestoreQuestion = 230,
     kTextRestoreDone = 231,
+    // The box after the person stopped a sound copy: nothing on the card was changed.
+    kTextCopyCancelled = 240,
+    // The progress window's button that stops the copy.
+    kTextCancel = 241,
+    // How far a copy is, in whole percent (%1), as the progress window shows it.
+    kTextPercent = 242,
 };
 
 // Text numbers of the toolkit's own table.

@@ -1,5 +1,7 @@
 #include "toolkit/file_copy.h"
 
+#include <utility>
+
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/read_back.h"
@@ -22,7 +24,15 @@ CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplace
     try {
         if (FileResult begun = out.Begin(to); !begun)
             return Failed(begun.reason, reason);
-        const CopyOutcome copied = detail::CopyInto(from, out, progress, reason);
+        std::pair<uint64_t, uint64_t> told{0, 0};  // what the copy told last: done, total
+        CopyProgress telling;
+        if (progress) {
+            telling = [&](uint64_t done, uint64_t total) {
+                told = {done, total};
+                return progress(done, total);
+            };
+        }
+        const CopyOutcome copied = detail::CopyInto(from, out, telling, reason);
         if (copied != CopyOutcome::Copied) {
             out.Discard();
             return copied;
@@ -31,6 +41,14 @@ CopyOutcome PrepareCopy(const std::string& from, const std::string& to, CReplace
             [from](const std::string& written) { return FileHoldsCopyOf(written, from); });
         if (FileResult prepared = out.Prepare(); !prepared)
             return Failed(prepared.reason, reason);
+        // The flush and the read-back of a large copy take a while too: a stop asked for
+        // meanwhile is honoured here, before the copy can take its place.
+        if (progress) {
+            if (!progress(told.first, told.second)) {
+                out.Discard();
+                return CopyOutcome::Cancelled;
+            }
+        }
         return CopyOutcome::Copied;
     } catch (const FileError& e) {
         out.Discard();

@@ -965,7 +965,8 @@ TEST_F(InspectCard, Json) {
         "song_program": null
       }
     ]
-  }
+  },
+  "half_written": []
 }
 )";
     EXPECT_EQ(r.out, expected);

@@ -50,6 +50,9 @@
  *                      back to plain writes, which are lost in turn. Every read sees what the
  *                      file really holds (there is no cache in front of it).
  *
+ *   UTABA_SHIM_SLOW_MS  a slow card: each write and copy_file_range into a watched descriptor
+ *                      first waits this many milliseconds (not counted as anything).
+ *
  * glibc reaches the system through several names of each call (open, open64, __open_2, ...);
  * every one of them that a program or libstdc++ can call is wrapped here. Calls that glibc
  * makes inside itself (fopen's own open) do not pass through a preload library.
@@ -70,6 +73,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 enum action {
@@ -110,6 +114,7 @@ static int g_rec_fd = -1;      /* UTABA_SHIM_RECORD */
 static int g_rec_data_fd = -1; /* its bytes */
 static off_t g_rec_data_len;
 static int g_no_flush;
+static long g_slow_ms;
 static int g_listings; /* UTABA_SHIM_LISTINGS */
 enum lose { LOSE_NONE, LOSE_VANISH, LOSE_ZEROS };
 static enum lose g_lose = LOSE_NONE; /* UTABA_SHIM_LOSE_WRITES */
@@ -228,6 +233,8 @@ static void init_locked(void) {
         g_rec_fd = real_open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         g_rec_data_fd = real_open(data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
+    const char* slow = getenv("UTABA_SHIM_SLOW_MS");
+    g_slow_ms = slow ? atol(slow) : 0;
     const char* listings = getenv("UTABA_SHIM_LISTINGS");
     g_listings = listings && strcmp(listings, "1") == 0;
     const char* no_flush = getenv("UTABA_SHIM_NO_FLUSH");
@@ -808,8 +815,23 @@ static ssize_t lose_write(int fd, size_t count, off_t offset, const char* rec, o
     return r;
 }
 
+/* Waits UTABA_SHIM_SLOW_MS before a write into `fd` when it is watched. */
+static void slow_down(int fd) {
+    if (g_slow_ms <= 0)
+        return;
+    pthread_mutex_lock(&g_lock);
+    const int watched = fd_path(fd) != NULL;
+    pthread_mutex_unlock(&g_lock);
+    if (watched) {
+        struct timespec pause = {g_slow_ms / 1000, (g_slow_ms % 1000) * 1000000L};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+    }
+}
+
 ssize_t write(int fd, const void* buf, size_t count) {
     enum verdict v = on_fd("write", fd, count >= 2);
+    slow_down(fd);
     if (v == FAIL) {
         errno = g_errno;
         return -1;
@@ -935,6 +957,7 @@ int close(int fd) {
 ssize_t copy_file_range(int in, off_t* in_off, int out, off_t* out_off, size_t len,
                         unsigned int flags) {
     enum verdict v = on_fd("copy_file_range", fd_path(out) ? out : in, len >= 2);
+    slow_down(out);
     if (v == FAIL || (g_lose != LOSE_NONE && fd_path(out))) {
         errno = v == FAIL ? g_errno : EXDEV;
         return -1;

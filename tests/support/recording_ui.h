@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/command_ui.h"
@@ -29,9 +30,14 @@ class RecordingUi : public CommandUi {
         return number;
     }
     void Warn(const UiMessage& warning) override { warnings.push_back(warning); }
-    void RunWithProgress(const std::string& text, const std::function<void()>& work) override {
+    // Tells `work` its progress; once `stopAt` of the bytes are done (when set), the person
+    // asks to stop.
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override {
         progress.push_back(text);
-        work();
+        work([this](uint64_t done, uint64_t total) {
+            reports.emplace_back(done, total);
+            return !(stopAt && total > 0 && static_cast<double>(done) >= *stopAt * total);
+        });
     }
 
     // The numbers of the messages, in order.
@@ -45,6 +51,7 @@ class RecordingUi : public CommandUi {
     // The script.
     std::deque<SpliceAnswer> answers;  // none left: a question has no answer
     std::optional<int32_t> number;     // the picker's choice; none: cancelled
+    std::optional<double> stopAt;      // the share of a long step after which it is stopped
 
     // The record.
     std::vector<UiMessage> said;
@@ -52,6 +59,7 @@ class RecordingUi : public CommandUi {
     std::vector<int32_t> offered;
     std::vector<UiMessage> warnings;
     std::vector<std::string> progress;
+    std::vector<std::pair<uint64_t, uint64_t>> reports;  // what long steps told: done, total
 };
 
 }  // namespace utaba::testing

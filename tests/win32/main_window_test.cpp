@@ -808,7 +808,8 @@ TEST_F(Win32Window, ASlowWorkShowsItsProgressOverTheDisabledMainDialogAndNothing
          [&](HWND progress) {
              EXPECT_EQ(::GetWindow(progress, GW_OWNER), main);
              EXPECT_FALSE(::IsWindowEnabled(main));
-             EXPECT_FALSE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);  // no close box
+             // Its close box cancels; this work does not ask, and runs to its end.
+             EXPECT_TRUE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);
              std::string text;
              bool bar = false;
              for (HWND c = ::GetWindow(progress, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {

@@ -1,7 +1,10 @@
 #include "platform/cli/cli_ui.h"
 
+#include <algorithm>
+
 #include "platform/cli/card_tool.h"
 #include "platform/cli/console.h"
+#include "platform/cli/interruption.h"
 #include "res/messages.h"
 #include "toolkit/app_paths.h"
 #include "toolkit/file.h"
@@ -31,7 +34,65 @@ std::string MessageLine(const UiMessage& message) {
 }
 
 void CliCommandUi::Say(const UiMessage& message) {
+    // Only a signal stops a copy here: the command then failed, and says why.
+    if (message.id == kTextCopyCancelled) {
+        UiMessage failed{kMsgSoundCopyFailed, {}, {}, message.cause};
+        if (!failed.cause)
+            failed.cause = Cause{};
+        failed.cause->reason = InterruptibleStep::Reason();
+        WriteErr(MessageLine(failed) + "\n");
+        return;
+    }
     WriteErr(MessageLine(message) + "\n");
+}
+
+namespace {
+
+// The columns that `line` takes on a terminal: a character outside ASCII is taken as a wide one,
+// as the Japanese texts are, so that clearing it may clear a little more than it took.
+size_t Columns(const std::string& line) {
+    size_t columns = 0;
+    for (unsigned char c : line) {
+        if (c < 0x80)
+            ++columns;
+        else if (c >= 0xC0)
+            columns += 2;
+    }
+    return columns;
+}
+
+}  // namespace
+
+void CliCommandUi::RunWithProgress(const std::string& text, const ProgressStep& work) {
+    const bool terminal = ErrorIsTerminal();
+    size_t columns = 0;  // of the line shown, 0 when none is
+    int shownPercent = -1;
+    const auto clear = [&] {
+        if (columns > 0)
+            WriteErr("\r" + std::string(columns, ' ') + "\r");
+        columns = 0;
+    };
+    InterruptibleStep step;
+    try {
+        work([&](uint64_t done, uint64_t total) {
+            if (terminal && total > 0) {
+                const int percent = static_cast<int>(std::min(done, total) * 100 / total);
+                if (percent != shownPercent) {
+                    shownPercent = percent;
+                    const std::string line = "utaba-card: " + MessageText(kTextCopying, text) +
+                                             " " +
+                                             MessageText(kTextPercent, std::to_string(percent));
+                    WriteErr("\r" + line);
+                    columns = std::max(columns, Columns(line));
+                }
+            }
+            return !InterruptibleStep::Interrupted();
+        });
+    } catch (...) {
+        clear();
+        throw;
+    }
+    clear();
 }
 
 std::optional<SpliceAnswer> CliCommandUi::AskWhereToSplice(SpliceQuestion question, int32_t length,

@@ -28,6 +28,10 @@ class CliCommandUi : public CommandUi {
     std::optional<int32_t> ChooseRecognitionNumber(int32_t initial) override;
     // "utaba-card: warning: TEXT" on standard error.
     void Warn(const UiMessage& warning) override;
+    // Runs `work` with Ctrl-C and SIGTERM stopping it (interruption.h); on a terminal one line
+    // of standard error tells how far it is ("… をコピーしています… 45 %"), rewritten in place
+    // and cleared at the end.
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override;
 
   private:
     std::optional<int32_t> number_;

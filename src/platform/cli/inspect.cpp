@@ -108,8 +108,13 @@ void PrintText(const CardFacts& card) {
                    Padded(d.songProgram.value_or("-"), 14) + "  " + d.word.value_or("-") + "\n";
         }
     }
-    for (const std::string& name : card.halfWritten)
-        out += "warning: " + name + " was left half-written\n";
+    for (const HalfWrittenFacts& h : card.halfWritten) {
+        out += "warning: " + OneLine(h.name) + " is a half-written new file of " +
+               OneLine(h.target) +
+               (h.bytes ? " (" + std::to_string(*h.bytes) + " bytes)" : std::string()) +
+               ", left by a write that was cut off; " + OneLine(h.target) +
+               " is as it was before that write\n";
+    }
     WriteOut(out);
 }
 
@@ -208,6 +213,16 @@ void PrintJson(const CardFacts& card) {
     } else {
         j.Null();
     }
+    j.Key("half_written").BeginArray();
+    for (const HalfWrittenFacts& h : card.halfWritten) {
+        j.BeginObject().Key("name").String(h.name).Key("of").String(h.target).Key("bytes");
+        if (h.bytes)
+            j.Number(static_cast<int64_t>(*h.bytes));
+        else
+            j.Null();
+        j.EndObject();
+    }
+    j.EndArray();
     j.EndObject();
     WriteOut(j.Text());
 }

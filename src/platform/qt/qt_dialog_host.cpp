@@ -23,6 +23,8 @@
 
 #include "platform/qt/accessibility.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/drop_target.h"
+#include "platform/qt/progress_window.h"
 #include "platform/qt/qt_services.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"
@@ -33,34 +35,6 @@ namespace {
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// Swallows the user's input to every window of the program while it is installed.
-class InputBlocker : public QObject {
-  public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-                return true;
-            default:
-                return QObject::eventFilter(watched, event);
-        }
-    }
-};
 
 }  // namespace
 
@@ -95,6 +69,11 @@ QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
     };
     window_ = std::make_unique<TemplateWindow>(res::FindTemplate(dialog.TemplateId()), owner,
                                                std::move(events));
+    if (dialog_.AcceptsDroppedFiles()) {
+        new DropTarget(
+            *window_, [this](const std::vector<std::string>& paths) { dialog_.DropFiles(paths); },
+            [this] { return !busy_; });
+    }
     dialog_.Attach(this);
 }
 
@@ -301,48 +280,15 @@ int QtDialogHost::RunModal(CDialog& child) {
     return host.Exec();
 }
 
-void QtDialogHost::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+void QtDialogHost::RunWithProgress(const std::string& text, const ProgressStep& work) {
     busy_ = true;
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-
-    // A window of its own rather than QProgressDialog, which shows and hides itself on timers.
-    QDialog progress(window_.get());
-    progress.setWindowTitle(QCoreApplication::applicationName());
-    progress.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    progress.setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(&progress);
-    auto* label = new QLabel(ToQString(res::FormatText(res::LoadText(res::kTextCopying), text)));
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);  // a busy indicator: a copy does not say how far it is
-    layout->addWidget(bar);
-    QTimer::singleShot(kProgressDelayMs, &progress, [&] {
-        if (!done)
-            progress.show();
-    });
-    {
-        // Paint and timers go on; what the user does meanwhile is dropped, as clicks on a window
-        // under a modal one are.
-        InputBlocker blocker;
-        loop.exec();
+    try {
+        RunWithProgressWindow(window_.get(), text, work, kProgressDelayMs);
+    } catch (...) {
+        busy_ = false;
+        throw;
     }
-    worker.join();
-    progress.hide();
     busy_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 }  // namespace utaba::qt

@@ -58,8 +58,10 @@ class QtDialogHost : public DialogHost {
     std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
     // Runs `work` on a thread of its own while this window keeps painting but takes no input;
-    // after half a second a modal progress window names `text`.
-    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+    // after half a second a modal progress window names `text`, with the percentage and
+    // キャンセル (progress_window.h).
+    using DialogHost::RunWithProgress;
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override;
 
     // How long work runs before the progress window shows.
     static constexpr int kProgressDelayMs = 500;

@@ -163,12 +163,21 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
     return w.Done();
 }
 
-std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text) {
-    // A caption without system menu, so no close box; not visible until the host shows it.
-    const DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text,
+                                            const std::string& cancel) {
+    // A caption with a system menu, for the close box, which cancels as キャンセル does; not
+    // visible until the host shows it.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     const res::DialogTemplate& main = res::FindTemplate(res::kMainDialog);
     TemplateWriter w;
-    WriteHeader(w, style, 0, 2, 200, 44, caption, main.pointSize, main.fontName);
+    WriteHeader(w, style, 0, 4, 200, 62, caption, main.pointSize, main.fontName);
+    // The percentage right of the bar. It comes first, so that the text just before the bar,
+    // which names it for a screen reader, is the line that says what is copied.
+    WriteItem(w, WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, 160, 23, 33, 10, kProgressPercent);
+    w.Word(0xFFFF);
+    w.Word(kStaticClass);
+    w.Text(L"");
+    w.Word(0);
     // One line; a long file name ends in an ellipsis, and "&" is shown as it is.
     WriteItem(w, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 7, 7, 186, 10,
               kProgressText);
@@ -176,9 +185,15 @@ std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const st
     w.Word(kStaticClass);
     w.Text(Widen(text));
     w.Word(0);
-    WriteItem(w, WS_CHILD | WS_VISIBLE, 7, 22, 186, 12, kProgressBar);
+    WriteItem(w, WS_CHILD | WS_VISIBLE, 7, 22, 150, 12, kProgressBar);
     w.Text(L"msctls_progress32");  // PROGRESS_CLASSW of the common controls
     w.Text(L"");
+    w.Word(0);
+    WriteItem(w, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 143, 41, 50, 14,
+              res::kIdCancel);
+    w.Word(0xFFFF);
+    w.Word(kButtonClass);
+    w.Text(Widen(cancel));
     w.Word(0);
     return w.Done();
 }

@@ -15,11 +15,13 @@ namespace utaba::win32 {
 std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t);
 
 // Control numbers of the progress window.
-enum ProgressControl : int { kProgressText = 100, kProgressBar = 101 };
+// Its button `cancel` is res::kIdCancel (IDCANCEL).
+enum ProgressControl : int { kProgressText = 100, kProgressBar = 101, kProgressPercent = 102 };
 
 // The progress window of work that takes a while: `caption`, then one line of `text` over a
-// progress bar, in the main dialog's font. It has no close box and is not visible when it is
-// created.
-std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text);
+// progress bar with the percentage beside it, and the button `cancel`, in the main dialog's
+// font. Its close box cancels too. It is not visible when it is created.
+std::vector<uint32_t> BuildProgressTemplate(const std::string& caption, const std::string& text,
+                                            const std::string& cancel);
 
 }  // namespace utaba::win32

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "platform/win32/layout.h"
 #include "platform/win32/system_dlls.h"
 #include "res/messages.h"
+#include "res/templates.h"
 #include "toolkit/app_paths.h"
 
 namespace utaba::win32 {
@@ -20,21 +23,66 @@ namespace {
 constexpr UINT_PTR kStepTimer = 1;
 constexpr UINT kStepMs = 100;
 
-// The progress window. A copy does not say how far it is, so the bar steps on a timer and
-// starts over once it is full. The user cannot end it: it has no close box, and Alt+F4 or
-// Escape (WM_CLOSE, IDCANCEL) do nothing.
-INT_PTR CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+// How far the work is, told from its thread, and whether the person asked to stop it.
+struct SharedProgress {
+    std::atomic<uint64_t> done{0};
+    std::atomic<uint64_t> total{0};
+    std::atomic<bool> cancelled{false};
+};
+
+// Stops the work: キャンセル, Escape (IDCANCEL through the dialog manager) or the close box.
+void Cancel(HWND hwnd, SharedProgress& shared) {
+    shared.cancelled = true;
+    const HWND button = ::GetDlgItem(hwnd, res::kIdCancel);
+    if (button && ::IsWindowEnabled(button)) {
+        ::SendMessageW(hwnd, WM_NEXTDLGCTL,
+                       reinterpret_cast<WPARAM>(::GetDlgItem(hwnd, kProgressBar)), TRUE);
+        ::EnableWindow(button, FALSE);  // it is stopping: one press is enough
+    }
+}
+
+// Shows how far the work is. Until the work tells it, the bar steps on the timer and starts
+// over once it is full.
+void Update(HWND hwnd, const SharedProgress& shared) {
+    const uint64_t total = shared.total;
+    if (total == 0) {
+        ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_STEPIT, 0, 0);
+        return;
+    }
+    const uint64_t done = std::min<uint64_t>(shared.done, total);
+    const int percent = static_cast<int>(done * 100 / total);
+    if (static_cast<int>(::SendDlgItemMessageW(hwnd, kProgressBar, PBM_GETPOS, 0, 0)) != percent ||
+        ::GetWindowTextLengthW(::GetDlgItem(hwnd, kProgressPercent)) == 0) {
+        ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_SETPOS, percent, 0);
+        const std::wstring text =
+            Widen(res::FormatText(res::LoadText(res::kTextPercent), std::to_string(percent)));
+        ::SetDlgItemTextW(hwnd, kProgressPercent, text.c_str());
+    }
+}
+
+// The progress window. The user ends it only by cancelling the work: キャンセル, Escape, Alt+F4
+// and the close box (IDCANCEL, WM_CLOSE) all cancel; the window goes once the work has ended.
+INT_PTR CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* shared = reinterpret_cast<SharedProgress*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (msg) {
         case WM_INITDIALOG:
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
             ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_SETRANGE32, 0, 100);
             ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_SETSTEP, 5, 0);
             ::SetTimer(hwnd, kStepTimer, kStepMs, nullptr);
-            return FALSE;  // no control takes the focus
+            Update(hwnd, *reinterpret_cast<SharedProgress*>(lParam));
+            return TRUE;  // the focus on キャンセル
         case WM_TIMER:
-            ::SendDlgItemMessageW(hwnd, kProgressBar, PBM_STEPIT, 0, 0);
+            if (shared)
+                Update(hwnd, *shared);
             return TRUE;
         case WM_COMMAND:
+            if (shared && LOWORD(wParam) == res::kIdCancel)
+                Cancel(hwnd, *shared);
+            return TRUE;
         case WM_CLOSE:
+            if (shared)
+                Cancel(hwnd, *shared);
             return TRUE;
         case WM_DESTROY:
             ::KillTimer(hwnd, kStepTimer);
@@ -44,14 +92,17 @@ INT_PTR CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM /*wParam*/, LPARAM /*l
     }
 }
 
-// Dispatches every message waiting for this thread. A WM_QUIT is kept in `quit` for later.
-void DispatchWaiting(std::optional<WPARAM>& quit) {
+// Dispatches every message waiting for this thread, the progress window's keys through the
+// dialog manager (Tab, Enter, Escape). A WM_QUIT is kept in `quit` for later.
+void DispatchWaiting(std::optional<WPARAM>& quit, HWND dialog = nullptr) {
     MSG msg{};
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             quit = msg.wParam;
             continue;
         }
+        if (dialog && ::IsDialogMessageW(dialog, &msg))
+            continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -76,13 +127,17 @@ class EventHandle {
 class Worker {
   public:
     // Starts `work`; false (nothing started) when no event or no thread could be had.
-    bool Start(const std::function<void()>& work) {
+    bool Start(const ProgressStep& work, SharedProgress& shared) {
         if (!ended_.Get())
             return false;
         try {
-            thread_ = std::thread([this, &work] {
+            thread_ = std::thread([this, &work, &shared] {
                 try {
-                    work();
+                    work([&shared](uint64_t done, uint64_t total) {
+                        shared.total = total;
+                        shared.done = done;
+                        return !shared.cancelled;
+                    });
                 } catch (...) {
                     failure_ = std::current_exception();
                 }
@@ -119,16 +174,19 @@ class BusyOwner {
     BusyOwner& operator=(const BusyOwner&) = delete;
 
     // Dispatches every message waiting for this thread. A WM_QUIT is kept for Finish.
-    void Dispatch() { DispatchWaiting(quit_); }
+    void Dispatch() { DispatchWaiting(quit_, progress_); }
 
-    // The progress window over the owner, saying that `text` is being copied.
-    void ShowProgress(const std::string& text) {
+    // The progress window over the owner, saying that `text` is being copied and how far
+    // `shared` is.
+    void ShowProgress(const std::string& text, SharedProgress& shared) {
         const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
         win32::LoadCommonControls(&icc);
         const std::vector<uint32_t> tpl = BuildProgressTemplate(
-            ApplicationName(), res::FormatText(res::LoadText(res::kTextCopying), text));
-        progress_ = ::CreateDialogIndirectParamW(
-            Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), owner_, &ProgressProc, 0);
+            ApplicationName(), res::FormatText(res::LoadText(res::kTextCopying), text),
+            res::LoadText(res::kTextCancel));
+        progress_ =
+            ::CreateDialogIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                         owner_, &ProgressProc, reinterpret_cast<LPARAM>(&shared));
         if (progress_) {
             CentreOver(progress_, owner_);
             ::ShowWindow(progress_, SW_SHOW);
@@ -166,7 +224,8 @@ class BusyOwner {
 
 // Dispatches the owner's messages until the work has ended; the progress window comes once the
 // work has run for kProgressDelayMs.
-void WaitForWork(Worker& worker, BusyOwner& owner, const std::string& text) {
+void WaitForWork(Worker& worker, BusyOwner& owner, const std::string& text,
+                 SharedProgress& shared) {
     const ULONGLONG showAt = ::GetTickCount64() + kProgressDelayMs;
     bool shown = false;
     for (;;) {
@@ -185,7 +244,7 @@ void WaitForWork(Worker& worker, BusyOwner& owner, const std::string& text) {
         }
         if (wait == WAIT_TIMEOUT && !shown) {
             shown = true;
-            owner.ShowProgress(text);
+            owner.ShowProgress(text, shared);
         }
         owner.Dispatch();
     }
@@ -193,16 +252,17 @@ void WaitForWork(Worker& worker, BusyOwner& owner, const std::string& text) {
 
 }  // namespace
 
-void RunWithProgress(HWND owner, const std::string& text, const std::function<void()>& work,
-                     bool& busy) {
+void RunWithProgress(HWND owner, const std::string& text, const ProgressStep& work, bool& busy) {
+    SharedProgress shared;
     Worker worker;
-    if (!worker.Start(work)) {
-        work();  // no thread to be had: the work runs here, without a window
+    if (!worker.Start(work, shared)) {
+        // No thread to be had: the work runs here, without a window.
+        work([](uint64_t, uint64_t) { return true; });
         return;
     }
     BusyOwner busyOwner(owner, busy);
     try {
-        WaitForWork(worker, busyOwner, text);
+        WaitForWork(worker, busyOwner, text, shared);
     } catch (...) {
         ::WaitForSingleObject(worker.Ended(), INFINITE);
         busyOwner.Finish(worker);

@@ -62,4 +62,18 @@ BOOL PathFromIdList(PCIDLIST_ABSOLUTE list, wchar_t* path) {
     return function ? function(list, path) : FALSE;
 }
 
+UINT QueryDroppedFile(HDROP drop, UINT index, LPWSTR file, UINT size) {
+    static auto* const function =
+        Lookup<decltype(::DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+    return function ? function(drop, index, file, size) : 0;
+}
+
+void FinishDrop(HDROP drop) {
+    static auto* const function = Lookup<decltype(::DragFinish)>(L"shell32.dll", "DragFinish");
+    if (function)
+        function(drop);
+    else
+        ::GlobalFree(drop);
+}
+
 }  // namespace utaba::win32

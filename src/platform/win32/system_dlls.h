@@ -1,4 +1,5 @@
-// The common dialogs (comdlg32) and the common controls (comctl32), loaded when first needed:
+// The common dialogs (comdlg32), the common controls (comctl32) and the shell's drop functions
+// (shell32), loaded when first needed:
 // importing them makes every start load and initialise both, and most runs open neither a
 // file dialog nor a progress window. Each call loads its library from the system folder on
 // first use; when the library or its function cannot be had, the call fails as the system's
@@ -9,6 +10,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 namespace utaba::win32 {
@@ -20,5 +22,11 @@ BOOL LoadCommonControls(const INITCOMMONCONTROLSEX* icc);
 // The shell's folder chooser (shell32): the chosen folder, or nullptr; and its path.
 PIDLIST_ABSOLUTE BrowseForFolder(BROWSEINFOW* info);
 BOOL PathFromIdList(PCIDLIST_ABSOLUTE list, wchar_t* path);
+
+// The shell's DragQueryFileW and DragFinish (shell32), for files dropped on a window; the window
+// takes drops by its style WS_EX_ACCEPTFILES, so that no start loads the shell. 0 files when
+// the library cannot be had; the drop is then freed as DragFinish frees it.
+UINT QueryDroppedFile(HDROP drop, UINT index, LPWSTR file, UINT size);
+void FinishDrop(HDROP drop);
 
 }  // namespace utaba::win32

@@ -9,6 +9,7 @@
 #include "platform/win32/layout.h"
 #include "platform/win32/progress.h"
 #include "platform/win32/services.h"
+#include "platform/win32/system_dlls.h"
 #include "res/templates.h"
 #include "songdata/song_settings.h"
 
@@ -114,6 +115,11 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
             NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
+            if (dialog_.AcceptsDroppedFiles()) {
+                // What DragAcceptFiles does, without loading the shell at every start.
+                ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE,
+                                    ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+            }
             const BOOL focusFirst = dialog_.InitDialog() ? TRUE : FALSE;
             // The focus that the window starts with shows its focus ring, as after Tab: the
             // window is used from the keyboard from its first moment (the system hides the ring
@@ -126,6 +132,9 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             tips_.Destroy();
             ForgetNames(hwnd_, res::FindTemplate(dialog_.TemplateId()));
             return FALSE;
+        case WM_DROPFILES:
+            OnDropFiles(wParam);
+            return TRUE;
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (item->CtlType != ODT_COMBOBOX)
@@ -427,7 +436,25 @@ int Win32DialogHost::RunModal(CDialog& child) {
     return Run(child, hwnd_);
 }
 
-void Win32DialogHost::RunWithProgress(const std::string& text, const std::function<void()>& work) {
+void Win32DialogHost::OnDropFiles(WPARAM wParam) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    // Nothing starts while work runs or a modal window stands over this one.
+    if (!busy_ && ::IsWindowEnabled(hwnd_) && dialog_.AcceptsDroppedFiles()) {
+        const UINT count = QueryDroppedFile(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = QueryDroppedFile(drop, i, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            path.resize(QueryDroppedFile(drop, i, path.data(), length + 1));
+            paths.push_back(Narrow(path));
+        }
+    }
+    FinishDrop(drop);
+    if (!paths.empty())
+        dialog_.DropFiles(paths);
+}
+
+void Win32DialogHost::RunWithProgress(const std::string& text, const ProgressStep& work) {
     win32::RunWithProgress(hwnd_, text, work, busy_);
 }
 

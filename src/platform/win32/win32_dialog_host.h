@@ -56,14 +56,18 @@ class Win32DialogHost : public DialogHost {
     int RunModal(CDialog& child) override;
     // The work runs on a thread of its own while this thread goes on dispatching messages with
     // this window disabled; the progress window comes when the work is not done after
-    // kProgressDelayMs (see progress.h).
-    void RunWithProgress(const std::string& text, const std::function<void()>& work) override;
+    // kProgressDelayMs, with the percentage and キャンセル (see progress.h).
+    using DialogHost::RunWithProgress;
+    void RunWithProgress(const std::string& text, const ProgressStep& work) override;
 
     static constexpr unsigned kProgressDelayMs = win32::kProgressDelayMs;
 
   private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Files dropped on the window go to the dialog, unless work runs or a modal window stands
+    // over it.
+    void OnDropFiles(WPARAM drop);  // an HDROP
     HWND Item(int id);
     void PaintMinimised();
     void DrawEntry(const DRAWITEMSTRUCT& item);

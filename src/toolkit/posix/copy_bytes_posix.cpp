@@ -1,7 +1,8 @@
 // The copy step of CopyFileSafely on POSIX systems: the kernel copies the bytes
 // (copy_file_range) where the file systems allow it; otherwise they pass through the file class
 // in pieces of 1 MB. Either way every piece goes through the fault seam. The copy goes in steps
-// of 8 MB, so that its progress is told and it can be stopped between two of them.
+// of 1 MB (a twentieth of a second on a card that takes 20 MB/s), so that its progress is told
+// and it can be stopped between two of them.
 #include "toolkit/atomic_file.h"
 #include "toolkit/file.h"
 #include "toolkit/file_copy.h"
@@ -10,7 +11,7 @@ namespace utaba::detail {
 
 CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress,
                      std::string* reason) {
-    constexpr uint64_t kStep = 8u << 20;
+    constexpr uint64_t kStep = 1u << 20;
     CFile in;
     if (FileResult opened = in.Open(from, CFile::Mode::Read); !opened) {
         if (reason)

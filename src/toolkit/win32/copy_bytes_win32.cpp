@@ -1,6 +1,8 @@
 // The copy step of CopyFileSafely on Windows: the system's own copy, CopyFileExW, over the new
 // file that the replacement made (closed for it; the replacement opens it again to flush it).
-// Its progress routine tells the copy's progress and stops it when asked.
+// Its progress routine tells the copy's progress and stops it when asked; each piece passes the
+// fault seam.
+#include <optional>
 #include <utility>
 
 #include "toolkit/atomic_file.h"
@@ -11,10 +13,26 @@
 namespace utaba::detail {
 namespace {
 
+// What the progress routine is told: the caller's progress, and the new file, whose every
+// piece passes the fault seam as a write step, as the pieces of a copy do on POSIX systems.
+struct CopyWatch {
+    const CopyProgress* progress;
+    const std::string* temp;
+    std::optional<FileErrorKind> fault;  // the seam failed a piece
+};
+
 DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
                               DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
-    const auto& progress = *static_cast<const CopyProgress*>(data);
-    return progress(static_cast<uint64_t>(done.QuadPart), static_cast<uint64_t>(total.QuadPart))
+    auto& watch = *static_cast<CopyWatch*>(data);
+    if (done.QuadPart < total.QuadPart) {
+        watch.fault = CheckFileStep(FileStep::Write, *watch.temp);
+        if (watch.fault)
+            return PROGRESS_CANCEL;
+    }
+    if (!watch.progress || !*watch.progress)
+        return PROGRESS_CONTINUE;
+    return (*watch.progress)(static_cast<uint64_t>(done.QuadPart),
+                             static_cast<uint64_t>(total.QuadPart))
                ? PROGRESS_CONTINUE
                : PROGRESS_CANCEL;
 }
@@ -38,10 +56,11 @@ CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgr
     out.File().Close();
     const std::wstring source = win32::Widen(from);
     const std::wstring target = win32::Widen(temp);
-    const CopyProgress* data = progress ? &progress : nullptr;
-    if (!::CopyFileExW(source.c_str(), target.c_str(), data ? OnCopyProgress : nullptr,
-                       const_cast<CopyProgress*>(data), nullptr, 0)) {
+    CopyWatch watch{&progress, &temp, std::nullopt};
+    if (!::CopyFileExW(source.c_str(), target.c_str(), OnCopyProgress, &watch, nullptr, 0)) {
         const DWORD err = ::GetLastError();
+        if (watch.fault)
+            return failed(FileErrorKindText(*watch.fault));
         return err == ERROR_REQUEST_ABORTED ? CopyOutcome::Cancelled
                                             : failed(SystemFailure(static_cast<int>(err)).reason);
     }
