@@ -66,24 +66,9 @@ int64_t LocalMillis(const TimeFields& t) {
     return static_cast<int64_t>(seconds) * 1000 + t.millis;
 }
 
-// "20261222-071502-123Z" for `millis` since 1970, in UTC.
-std::string TimeStamp(int64_t millis) {
-    const auto seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(millis % 1000));
-    return text;
-}
-
-// "2026-12-22 07:15:02.123 UTC" for `millis` since 1970 in UTC.
-std::string TimeText(int64_t millis) {
+// `millis` since 1970 as UTC, put into `format` (year, month, day, hour, minute, second,
+// millisecond, in that order).
+std::string UtcText(int64_t millis, const char* format) {
     const int64_t ms = ((millis % 1000) + 1000) % 1000;
     const auto seconds = static_cast<std::time_t>((millis - ms) / 1000);
     std::tm utc{};
@@ -93,10 +78,19 @@ std::string TimeText(int64_t millis) {
     gmtime_r(&seconds, &utc);
 #endif
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d UTC", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(ms));
+    std::snprintf(text, sizeof text, format, utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return text;
+}
+
+// "20261222-071502-123Z" for `millis` since 1970, in UTC.
+std::string TimeStamp(int64_t millis) {
+    return UtcText(millis, "%04d%02d%02d-%02d%02d%02d-%03dZ");
+}
+
+// "2026-12-22 07:15:02.123 UTC" for `millis` since 1970 in UTC.
+std::string TimeText(int64_t millis) {
+    return UtcText(millis, "%04d-%02d-%02d %02d:%02d:%02d.%03d UTC");
 }
 
 bool IsDigits(std::string_view text) {

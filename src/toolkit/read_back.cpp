@@ -55,32 +55,4 @@ bool FileHoldsCopyOf(const std::string& path, const std::string& source) {
     return same;
 }
 
-bool RangeHolds(const std::string& path, uint64_t offset, std::span<const uint8_t> bytes) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::ReadPastCache))
-        return false;
-    // Unbuffered reads start at a whole piece: the range is found inside the pieces around it.
-    constexpr size_t kPiece = CFile::kReadPastCachePiece;
-    uint64_t at = offset - offset % kPiece;
-    file.Seek(at);
-    std::vector<uint8_t> read(kPiece);
-    size_t compared = 0;
-    while (compared < bytes.size()) {
-        const size_t n = file.Read(read.data(), kPiece);
-        const uint64_t from = std::max<uint64_t>(offset + compared, at);
-        if (at + n <= from)
-            return false;  // the file ends before the range does
-        const size_t skip = static_cast<size_t>(from - at);
-        const size_t take = std::min(n - skip, bytes.size() - compared);
-        if (std::memcmp(read.data() + skip, bytes.data() + compared, take) != 0)
-            return false;
-        compared += take;
-        at += n;
-        if (n < kPiece && compared < bytes.size())
-            return false;
-    }
-    file.Close();
-    return true;
-}
-
 }  // namespace utaba

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -29,9 +28,5 @@ bool FileHolds(const std::string& path, std::span<const uint8_t> bytes);
 // The same for the whole content of the file `source`, read as usual. False when `source`
 // cannot be opened; a failed read of it throws FileError with its path.
 bool FileHoldsCopyOf(const std::string& path, const std::string& source);
-
-// Whether the bytes of `path` at `offset` are `bytes`, read past the cache. False also when
-// it cannot be opened or is shorter. A failed read throws FileError with `path`.
-bool RangeHolds(const std::string& path, uint64_t offset, std::span<const uint8_t> bytes);
 
 }  // namespace utaba

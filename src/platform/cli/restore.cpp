@@ -1,5 +1,8 @@
 // utaba-card restore: the copies that the commands keep of the files they replace, listed, and
 // one of them put back.
+#include <optional>
+#include <vector>
+
 #include "commands/restore_command.h"
 #include "platform/cli/card_tool.h"
 #include "platform/cli/cli_ui.h"
@@ -21,14 +24,21 @@ namespace {
 // copies (its full path when known, else its name) and the copy's path. A copy (or its note)
 // that cannot be read is listed too, with "-" for a size it lacks, and the file and the reason
 // go to standard error.
+// The kept copies of `path` (of every file when empty) in `folder`; nothing, with the folder
+// and the reason on standard error, when the folder cannot be read.
+std::optional<std::vector<KeptCopy>> CopiesIn(const std::string& folder, const std::string& path) {
+    KeptCopyList list = ListKeptCopies(folder, path);
+    if (!list.unreadable)
+        return std::move(list.copies);
+    WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) + "\n");
+    return std::nullopt;
+}
+
 int ListCopies(const std::string& path, const std::string& folder) {
-    const KeptCopyList list = ListKeptCopies(folder, path);
-    if (list.unreadable) {
-        WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
-                 "\n");
+    const std::optional<std::vector<KeptCopy>> copies = CopiesIn(folder, path);
+    if (!copies)
         return kExitFailed;
-    }
-    if (list.copies.empty()) {
+    if (copies->empty()) {
         WriteErr("utaba-card restore: no kept copies " +
                  (path.empty() ? std::string() : "of " + OneLine(path) + " ") + "in " +
                  OneLine(folder) + "\n");
@@ -36,7 +46,7 @@ int ListCopies(const std::string& path, const std::string& folder) {
     }
     std::string lines;
     int exit = kExitOk;
-    for (const KeptCopy& copy : list.copies) {
+    for (const KeptCopy& copy : *copies) {
         lines += copy.time + "\t" +
                  (copy.size ? std::to_string(*copy.size) + " bytes" : std::string("-")) + "\t" +
                  OneLine(copy.madeOf.empty() ? copy.fileName : copy.madeOf) + "\t" +
@@ -66,18 +76,15 @@ int Restore(const Options& options) {
         return ListCopies(path, folder);
     std::string from;
     if (options.Has("newest")) {
-        const KeptCopyList list = ListKeptCopies(folder, path);
-        if (list.unreadable) {
-            WriteErr("utaba-card restore: " + OneLine(folder) + ": " + OneLine(*list.unreadable) +
-                     "\n");
+        const std::optional<std::vector<KeptCopy>> copies = CopiesIn(folder, path);
+        if (!copies)
             return kExitFailed;
-        }
-        if (list.copies.empty()) {
+        if (copies->empty()) {
             WriteErr("utaba-card restore: no kept copies of " + OneLine(path) + " in " +
                      OneLine(folder) + "\n");
             return kExitFailed;
         }
-        from = list.copies.front().path;
+        from = copies->front().path;
     } else {
         // A copy is named by its path, or by its name in the folder of kept copies.
         from = options.Value("from");

@@ -137,31 +137,27 @@ size_t CFile::Read(void* buffer, size_t count) {
 }
 
 size_t CFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
-    BeginStep(FileStep::Read);
     if (offset > static_cast<uint64_t>(INT64_MAX) ||
-        count > static_cast<uint64_t>(INT64_MAX) - offset)
+        count > static_cast<uint64_t>(INT64_MAX) - offset) {
+        BeginStep(FileStep::Read);
         throw FileError(FileErrorKind::BadSeek, path_);
+    }
     // The flushed pages of the range are clean, so the system can let them go; the read then
     // comes from the device. Its answer is only advice: a system that keeps the pages gives
     // them back, which is no worse than a plain read.
     (void)::posix_fadvise(static_cast<int>(fd_), static_cast<off_t>(offset),
                           static_cast<off_t>(count), POSIX_FADV_DONTNEED);
-    size_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        ssize_t n = ::pread(static_cast<int>(fd_), out + done, count - done,
-                            static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
+    // A read at `offset` that leaves the file's own position where it was.
+    const uint64_t position = position_;
+    position_ = offset;
+    try {
+        const size_t done = Read(buffer, count);
+        position_ = position;
+        return done;
+    } catch (const FileError&) {
+        position_ = position;
+        throw;
     }
-    detail::NoteFileRead(path_, done);
-    return done;
 }
 
 void CFile::Write(const void* buffer, size_t count) {
