@@ -504,18 +504,31 @@ TEST_P(CrashStates, EveryStateKeepsTheCardWhole) {
     }
 }
 
-// The same command on a system that drops every flush: crash states must break, or the check
-// above could not see a missing flush. A refused splice has nothing to flush.
-TEST_P(CrashStates, BreaksWhenFlushesAreDropped) {
-    if (GetParam().refused)
-        GTEST_SKIP() << "writes nothing";
+INSTANTIATE_TEST_SUITE_P(Commands, CrashStates, ::testing::ValuesIn(Commands()),
+                         [](const auto& info) { return info.param.name; });
+
+// The commands that write, on a system that drops every flush: crash states must break, or the
+// check above could not see a missing flush. A refused splice has nothing to flush.
+class CrashStatesWithoutFlushes : public ::testing::TestWithParam<CrashCommand> {};
+
+TEST_P(CrashStatesWithoutFlushes, BreakTheCard) {
     const Verdict v = RunCommand(GetParam(), true);
     ASSERT_EQ(v.error, "");
     std::cout << Figures(GetParam().name + " without flushes", v);
     EXPECT_GT(v.violating, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CrashStates, ::testing::ValuesIn(Commands()),
+std::vector<CrashCommand> WritingCommands() {
+    std::vector<CrashCommand> writing;
+    for (const CrashCommand& c : Commands()) {
+        if (!c.refused)
+            writing.push_back(c);
+    }
+    return writing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CrashStatesWithoutFlushes,
+                         ::testing::ValuesIn(WritingCommands()),
                          [](const auto& info) { return info.param.name; });
 
 // The commands of the fault tests (support/command_scenarios.h) as the window runs them, over
