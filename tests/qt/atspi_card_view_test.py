@@ -150,17 +150,12 @@ def main():
                               stdout=subprocess.DEVNULL)
         with open(record, "rb") as f:
             check("the window's restore undone by utaba-card restore", f.read() == second, True)
-        if utaba.poll() is not None:
-            at.failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
+        at.ended_on_its_own(utaba)
     finally:
         if session:
             session.close()
         shutil.rmtree(folder, ignore_errors=True)
-    if at.failures:
-        print("%d check(s) failed" % len(at.failures))
-        return 1
-    print("every check passed")
-    return 0
+    return at.verdict()
 
 
 if __name__ == "__main__":

@@ -216,17 +216,12 @@ def main():
         at.wait_for(lambda: not top_window(app, at.Atspi.Role.DIALOG, "バージョン情報 Utaba"),
                     "the about box closed")
 
-        if utaba.poll() is not None:
-            at.failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
+        at.ended_on_its_own(utaba)
     finally:
         if session:
             session.close()
         shutil.rmtree(folder, ignore_errors=True)
-    if at.failures:
-        print("%d check(s) failed" % len(at.failures))
-        return 1
-    print("every check passed")
-    return 0
+    return at.verdict()
 
 
 if __name__ == "__main__":

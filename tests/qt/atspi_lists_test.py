@@ -220,6 +220,21 @@ def check(what, got, expected):
         failures.append(what)
 
 
+def ended_on_its_own(utaba):
+    """Counts it as a failure when Utaba ended before the test closed it."""
+    if utaba.poll() is not None:
+        failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
+
+
+def verdict():
+    """The test's exit status, after saying how many checks failed."""
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("every check passed")
+    return 0
+
+
 def focus_and_type(node, key):
     Atspi.Component.grab_focus(node)
     wait_for(lambda: focused(node), "the focus")
@@ -302,17 +317,12 @@ def main():
         a_keyboard_change(words, changes, first, following, "word list")
         check("number shown beside the word after Down",
               word_of.get(Atspi.Text.get_text(number, 0, -1)), following)
-        if utaba.poll() is not None:
-            failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
+        ended_on_its_own(utaba)
     finally:
         if session:
             session.close()
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("every check passed")
-    return 0
+    return verdict()
 
 
 def import_atspi():

@@ -111,17 +111,12 @@ def main():
         check("the card after the stopped copy", files_of(card) == before, True)
         check("the card's files", sorted(files_of(card)), sorted(before))
 
-        if utaba.poll() is not None:
-            at.failures.append("Utaba ended on its own (exit %s)" % utaba.returncode)
+        at.ended_on_its_own(utaba)
     finally:
         if session:
             session.close()
         shutil.rmtree(folder, ignore_errors=True)
-    if at.failures:
-        print("%d check(s) failed" % len(at.failures))
-        return 1
-    print("every check passed")
-    return 0
+    return at.verdict()
 
 
 if __name__ == "__main__":
