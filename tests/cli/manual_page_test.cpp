@@ -98,7 +98,7 @@ std::string Disagreements(const ManualPage& page) {
     std::string faults;
     const auto fault = [&](const std::string& text) { faults += text + "\n"; };
     FlagSet known = FlagsOf(Tool().flags);
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandEntry& command : Commands()) {
         const FlagSet table = FlagsOf(command.flags);
         known.insert(table.begin(), table.end());
         const auto synopsis = page.synopsis.find(command.name);

@@ -43,7 +43,7 @@ int RunCardTool(const std::vector<std::string>& args) {
         WriteOut("utaba-card " UTABA_VERSION "\n");
         return kExitOk;
     }
-    const CommandSpec* command = FindCommand(name);
+    const CommandEntry* command = FindCommand(name);
     if (!command) {
         WriteErr("utaba-card: unknown command '" + OneLine(name) + "'\n");
         WriteErr("Try 'utaba-card --help'.\n");

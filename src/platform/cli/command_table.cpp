@@ -56,7 +56,7 @@ constexpr Flag kRestoreFlags[] = {
     {"from", "COPY", "put COPY back (its path, or its name in backups/)", InUsage::OrPrevious},
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"inspect", "PATH", nullptr, "show the records, the count and the dispatch code on a card",
      "Shows what is on a memory card: PATH is the card's folder or one of its files.\n"
      "  - every record (SONG_DATA.BIN, SONGnn.BIN): intro, song and outro in tenths of a\n"
@@ -121,12 +121,12 @@ const ToolSpec& Tool() {
     return kTool;
 }
 
-std::span<const CommandSpec> Commands() {
+std::span<const CommandEntry> Commands() {
     return kCommands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& command : kCommands) {
+const CommandEntry* FindCommand(std::string_view name) {
+    for (const CommandEntry& command : kCommands) {
         if (name == command.name)
             return &command;
     }

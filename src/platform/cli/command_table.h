@@ -11,7 +11,7 @@
 
 namespace utaba::cli {
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* arguments;        // the positional arguments as the usage line names them
     const char* otherUsage;       // a second form of the command line after the name; nullptr: none
@@ -36,8 +36,8 @@ struct ToolSpec {
 };
 
 const ToolSpec& Tool();
-std::span<const CommandSpec> Commands();
+std::span<const CommandEntry> Commands();
 // The command named `name`; nullptr when there is none.
-const CommandSpec* FindCommand(std::string_view name);
+const CommandEntry* FindCommand(std::string_view name);
 
 }  // namespace utaba::cli

@@ -50,7 +50,7 @@ std::string FlagList(std::span<const Flag> flags) {
 
 // "Usage: utaba-card NAME ARGUMENTS [--flag V] (--a | --b) ...", broken into lines that go on
 // under the arguments.
-std::string UsageText(const CommandSpec& command) {
+std::string UsageText(const CommandEntry& command) {
     std::vector<std::string> terms;
     if (*command.arguments)
         terms.push_back(command.arguments);
@@ -88,7 +88,7 @@ std::string UsageText(const CommandSpec& command) {
     return out;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandEntry& command) {
     return UsageText(command) + "\n" + command.description + "\nOptions:\n" +
            FlagList(command.flags);
 }
@@ -96,7 +96,7 @@ std::string CommandHelp(const CommandSpec& command) {
 std::string ToolHelp() {
     const ToolSpec& tool = Tool();
     std::vector<std::pair<std::string, std::string>> commands;
-    for (const CommandSpec& command : Commands())
+    for (const CommandEntry& command : Commands())
         commands.emplace_back(std::string(command.name) + " " + command.arguments, command.summary);
     return "Usage: utaba-card COMMAND [ARGUMENTS...]\n\n" + std::string(tool.description) +
            "\nCommands:\n" + Columns(commands) + "\nOptions:\n" + FlagList(tool.flags) + "\n" +
@@ -106,8 +106,8 @@ std::string ToolHelp() {
 }  // namespace
 
 std::string HelpText(const std::string& command) {
-    const CommandSpec* spec = FindCommand(command);
-    return spec ? CommandHelp(*spec) : ToolHelp();
+    const CommandEntry* entry = FindCommand(command);
+    return entry ? CommandHelp(*entry) : ToolHelp();
 }
 
 }  // namespace utaba::cli
