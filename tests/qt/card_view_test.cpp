@@ -26,25 +26,6 @@ using utaba::testing::Bytes;
 using utaba::testing::ReadBytes;
 using utaba::testing::WriteBytes;
 
-void AnswerFileDialog(const std::string& path) {
-    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        edit->setText(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
-void AnswerMessage(std::vector<std::string>* seen, QMessageBox::StandardButton button,
-                   std::function<void()> next = {}) {
-    WhenModal<QMessageBox>([=](QMessageBox* box) {
-        seen->push_back(box->text().toStdString());
-        if (next)
-            next();
-        box->button(button)->click();
-    });
-}
-
 QStringList Rows(QListWidget* list) {
     QStringList rows;
     for (int i = 0; list && i < list->count(); ++i)

@@ -32,27 +32,6 @@ using utaba::testing::Bytes;
 using utaba::testing::ReadBytes;
 using utaba::testing::WriteBytes;
 
-// Chooses `path` in the next file dialog.
-void AnswerFileDialog(const std::string& path) {
-    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        edit->setText(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
-// Answers the next message box with `button`, keeping its text in `seen`; then runs `next`.
-void AnswerMessage(std::vector<std::string>* seen, QMessageBox::StandardButton button,
-                   std::function<void()> next = {}) {
-    WhenModal<QMessageBox>([=](QMessageBox* box) {
-        seen->push_back(box->text().toStdString());
-        if (next)
-            next();
-        box->button(button)->click();
-    });
-}
-
 // The user picks `index` in a drop-down list.
 void Pick(QComboBox* list, int index) {
     ASSERT_TRUE(list);

@@ -33,15 +33,6 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
     return files;
 }
 
-void AnswerFileDialog(const std::string& path) {
-    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        edit->setText(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
 // The progress window, once it is shown.
 QWidget* ShownProgress() {
     for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -1,6 +1,8 @@
 #include "qt_driver.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -137,6 +139,25 @@ void QtTest::WriteIni(const std::string& text) {
 
 std::string QtTest::Ini(const char* section, const char* key) {
     return GetProfileString(section, key, "(none)", IniPath());
+}
+
+void AnswerFileDialog(const std::string& path) {
+    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+void AnswerMessage(std::vector<std::string>* seen, QMessageBox::StandardButton button,
+                   std::function<void()> next) {
+    WhenModal<QMessageBox>([=](QMessageBox* box) {
+        seen->push_back(box->text().toStdString());
+        if (next)
+            next();
+        box->button(button)->click();
+    });
 }
 
 }  // namespace utaba::qt::testing

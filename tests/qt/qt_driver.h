@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/qt/template_window.h"
 #include "support/temp_dir.h"
@@ -56,6 +58,13 @@ void WhenModal(std::function<void(T*)> step, int timeoutMs = 5000) {
 
 // The same for template window `templateId` once it is open.
 void WhenDialog(int templateId, std::function<void(TemplateWindow*)> step, int timeoutMs = 5000);
+
+// Chooses `path` in the next file dialog.
+void AnswerFileDialog(const std::string& path);
+
+// Answers the next message box with `button`, keeping its text in `seen`; then runs `next`.
+void AnswerMessage(std::vector<std::string>* seen, QMessageBox::StandardButton button,
+                   std::function<void()> next = {});
 
 // Gives `edit` the focus as a click would, then types `text` into it, replacing its text.
 void TypeInto(QWidget* edit, const QString& text);
