@@ -59,13 +59,15 @@ def main():
                               stderr=subprocess.DEVNULL)
         wav(card + "/VELM_SONG.wav", 16000)
         big = folder + "/big.wav"
-        wav(big, (10 << 20) - 44)  # ten pieces of 1 MiB
+        # Forty pieces of 1 MiB: a copy of 16 s on the slow card below, far longer than the
+        # test takes to stop it, so that a loaded machine never sees it end first.
+        wav(big, (40 << 20) - 44)
         before = files_of(card)
 
         screen = os.path.join(folder, "screen")
         os.mkdir(screen)
         session = at.Session(["-fbdir", screen])
-        # Each piece of the copy onto the card takes 400 ms: about 4 s in all.
+        # Each piece of the copy onto the card takes 400 ms.
         # A sanitizer build wants its runtime first; the shim before it is harmless.
         asan = os.environ.get("ASAN_OPTIONS")
         shimmed = dict(LD_PRELOAD=shim, UTABA_SHIM_DIR=card, UTABA_SHIM_ARMED="1",
@@ -98,7 +100,8 @@ def main():
         dlg.write_png("atspi-progress-window.png", dlg.crop(screen, dlg.extents(progress)))
         cancel = at.control(progress, at.Atspi.Role.PUSH_BUTTON, "キャンセル")
         check("キャンセル is there", cancel is not None, True)
-        check("キャンセル has the focus", cancel is not None and at.focused(cancel), True)
+        check("キャンセル has the focus", cancel is not None and
+              at.wait_for(lambda: at.focused(cancel), "the focus on キャンセル"), True)
 
         # Escape in the progress window stops the copy.
         ids = subprocess.run(["xdotool", "search", "--name", "^Utaba$"], capture_output=True,
