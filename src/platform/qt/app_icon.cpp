@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -12,19 +12,18 @@
 namespace utaba::qt {
 namespace {
 
-// The picture in `path`, read by Qt's own PNG reader. A reader left to detect the format (as
-// an icon given a file name uses) asks every image format plugin whether it knows the file,
-// which loads all of them at start-up.
-QPixmap ReadPng(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+// A rendering of the icon from its pixels, decoded when the program was built: reading the
+// picture file here would look through every image format plugin Qt has, then decode, before
+// the first frame, which shows the icon twice (the window's and the picture control's).
+QPixmap FromPixels(const IconPixels& picture) {
+    const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.width,
+                       picture.height, QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
 }
 
 // The icon in two renderings of the same picture: 64 x 64 as the template has it, and 256 x 256,
-// so that the icon stays sharp where the screen is scaled beyond twice. Each is decoded the
-// first time a size asks for it, and only then: a window whose icon is never drawn (the
-// offscreen platform) decodes none.
+// so that the icon stays sharp where the screen is scaled beyond twice. Each becomes a pixmap
+// the first time a size asks for it, and only then.
 class AppIconEngine : public QIconEngine {
   public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
@@ -63,11 +62,11 @@ class AppIconEngine : public QIconEngine {
     const QPixmap& Rendering(const QSize& size) {
         if (size.width() <= kSmall && size.height() <= kSmall) {
             if (small_.isNull())
-                small_ = ReadPng(QStringLiteral(":/utaba/app_icon.png"));
+                small_ = FromPixels(kAppIconSmall);
             return small_;
         }
         if (large_.isNull())
-            large_ = ReadPng(QStringLiteral(":/utaba/app_icon-256.png"));
+            large_ = FromPixels(kAppIconLarge);
         return large_;
     }
 
