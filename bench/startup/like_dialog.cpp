@@ -1,8 +1,12 @@
 // The yardstick for Utaba's start-up that does the same work as Utaba's window: a Qt Widgets
 // dialog with the same 26 controls as Utaba's main dialog (the kinds, texts and places of its
 // template, res/templates.cpp), in the same Japanese font with the same stand-ins, with Qt's
-// Japanese translations and the Japanese locale, run modally. It holds none of Utaba's own work
-// (its settings, word list, colour swatches, icon, accessible names, style), so Utaba can be no
+// Japanese translations and the Japanese locale, run modally. Its first frame also shows what
+// Utaba's must: the icon, as the window's icon (both renderings, 64 and 256 pixels, which the
+// window system is given) and in the picture control at 32 pixels, from the pixels Utaba's build
+// decodes, handed to Qt in a plain QIcon: the least a program can do to show them. It holds
+// none of Utaba's own work (its settings, word list, colour swatches, accessible names, menu
+// entries, drop target, style), and draws group frames as plain lines, so Utaba can be no
 // faster than it: what Utaba takes beyond it is Utaba's own.
 #include <QApplication>
 #include <QCheckBox>
@@ -10,15 +14,21 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
 
+#include "platform/qt/app_icon.h"
 #include "res/templates.h"
 
 namespace {
@@ -29,14 +39,28 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A group frame drawn as a line: the style's own frame is a picture whose reader loads every
-// image format plugin, which Utaba's style does not draw either.
-QGroupBox* Flat(QGroupBox* box) {
-    box->setFlat(true);
-    return box;
+// Group frames drawn as plain lines: the style's own frame (flat or not) is a picture whose
+// reader loads every image format plugin at the first paint, which Utaba's style does not draw
+// either; Utaba draws rounded lines, more work than these.
+class LineFrameStyle : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameGroupBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->setPen(option->palette.mid().color());
+        painter->drawRect(option->rect.adjusted(0, option->fontMetrics.height(), -1, -1));
+    }
+};
+
+QPixmap FromPixels(const utaba::qt::IconPixels& picture) {
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width,
+                                     picture.height, QImage::Format_ARGB32_Premultiplied));
 }
 
-QWidget* MakeControl(const utaba::res::ControlTemplate& c, QWidget* parent) {
+QWidget* MakeControl(const utaba::res::ControlTemplate& c, const QIcon& icon, QWidget* parent) {
     switch (c.kind) {
         case ControlKind::DefaultPushButton:
         case ControlKind::PushButton: {
@@ -45,10 +69,14 @@ QWidget* MakeControl(const utaba::res::ControlTemplate& c, QWidget* parent) {
             return button;
         }
         case ControlKind::GroupBox:
-            return Flat(new QGroupBox(Text(c.text), parent));
+            return new QGroupBox(Text(c.text), parent);
         case ControlKind::Label:
-        case ControlKind::Icon:
             return new QLabel(Text(c.text), parent);
+        case ControlKind::Icon: {
+            auto* picture = new QLabel(parent);
+            picture->setPixmap(icon.pixmap(QSize(32, 32)));
+            return picture;
+        }
         case ControlKind::Edit:
             return new QLineEdit(parent);
         case ControlKind::DropDownList: {
@@ -79,6 +107,10 @@ int main(int argc, char** argv) {
     const QStringList japanese{QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
                                QStringLiteral("IPAGothic")};
     QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), japanese);
+    QApplication::setStyle(new LineFrameStyle);
+    QIcon icon;
+    icon.addPixmap(FromPixels(utaba::qt::kAppIconSmall));
+    icon.addPixmap(FromPixels(utaba::qt::kAppIconLarge));
 
     const utaba::res::DialogTemplate& t = utaba::res::FindTemplate(utaba::res::kMainDialog);
     QFont font(Text(t.fontName));
@@ -88,6 +120,7 @@ int main(int argc, char** argv) {
     QDialog dialog;
     dialog.setFont(font);
     dialog.setWindowTitle(Text(t.caption));
+    dialog.setWindowIcon(icon);
     // Dialog units from the font's average width and height, as a dialog template measures.
     const QFontMetrics metrics(font);
     const int unitX = (metrics.horizontalAdvance(
@@ -97,7 +130,7 @@ int main(int argc, char** argv) {
                       2;
     const int unitY = metrics.height();
     for (const utaba::res::ControlTemplate& c : t.controls) {
-        QWidget* control = MakeControl(c, &dialog);
+        QWidget* control = MakeControl(c, icon, &dialog);
         const int height = c.kind == ControlKind::DropDownList ? 14 : c.height;
         control->setGeometry(c.x * unitX / 4, c.y * unitY / 8, c.width * unitX / 4,
                              height * unitY / 8);
