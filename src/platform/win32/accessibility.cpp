@@ -5,6 +5,7 @@
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <atomic>
 #include <vector>
 
 namespace utaba::win32 {
@@ -15,14 +16,46 @@ using res::ControlTemplate;
 
 AccessibleNameObserver g_nameObserver = nullptr;
 
-// The accessibility service, released at the end of the scope; null where COM has none.
+// The service kept for the thread of the outermost ComApartment while it lasts (see Service):
+// under Wine each making of it looks its class up in the registry and costs about 0.4 ms, and a
+// start tells a dozen properties. Dialogs run on one thread; the others only read whether they
+// are that thread.
+struct KeptService {
+    std::atomic<DWORD> thread = 0;
+    std::atomic<int> apartments = 0;      // ComApartments open on `thread`
+    IAccPropServices* service = nullptr;  // used on `thread` only
+};
+KeptService g_kept;
+
+bool KeepsServiceHere() {
+    return g_kept.apartments > 0 && g_kept.thread == ::GetCurrentThreadId();
+}
+
+HRESULT MakeService(IAccPropServices** service) {
+    return ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IAccPropServices, reinterpret_cast<void**>(service));
+}
+
+// The accessibility service; null where COM has none. Inside a ComApartment on its thread the
+// kept one (made on first use, made again while making it fails), elsewhere one of its own,
+// released at the end of the scope.
 class Service {
   public:
-    Service()
-        : made_(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IAccPropServices, reinterpret_cast<void**>(&service_))) {}
+    Service() : kept_(KeepsServiceHere()) {
+        if (!kept_) {
+            made_ = MakeService(&service_);
+        } else if (g_kept.service) {
+            made_ = S_OK;
+        } else {
+            made_ = MakeService(&g_kept.service);
+            if (FAILED(made_))
+                g_kept.service = nullptr;
+        }
+        if (kept_)
+            service_ = g_kept.service;
+    }
     ~Service() {
-        if (service_)
+        if (service_ && !kept_)
             service_->Release();
     }
     Service(const Service&) = delete;
@@ -71,8 +104,9 @@ class Service {
             g_nameObserver(item, what, text, result);
     }
 
+    bool kept_;
     IAccPropServices* service_ = nullptr;
-    HRESULT made_;
+    HRESULT made_ = E_FAIL;
 };
 
 bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
@@ -166,10 +200,21 @@ int KindText(res::Icon icon) {
 
 }  // namespace
 
-ComApartment::ComApartment()
-    : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+ComApartment::ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    // Only one thread keeps the service at a time: another thread's apartments make their own.
+    if (ok_ && (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId())) {
+        g_kept.thread = ::GetCurrentThreadId();
+        ++g_kept.apartments;
+        keepsService_ = true;
+    }
+}
 
 ComApartment::~ComApartment() {
+    // The kept service goes before COM does.
+    if (keepsService_ && --g_kept.apartments == 0 && g_kept.service) {
+        g_kept.service->Release();
+        g_kept.service = nullptr;
+    }
     if (ok_)
         ::CoUninitialize();
 }

@@ -11,7 +11,8 @@
 namespace utaba::win32 {
 
 // COM for this thread while a dialog runs (the accessibility service is a COM object); a thread
-// that has COM already keeps its own.
+// that has COM already keeps its own. While the outermost one lasts, the accessibility service
+// is made once for the thread and kept, not made again for every property told.
 class ComApartment {
   public:
     ComApartment();
@@ -21,6 +22,7 @@ class ComApartment {
 
   private:
     bool ok_;
+    bool keepsService_ = false;
 };
 
 // Tells the system's accessibility service about the controls of `dialog`, built from template
