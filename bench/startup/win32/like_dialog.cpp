@@ -1,8 +1,11 @@
 // The yardstick of the start-up figures that does the same work as Utaba's window: a dialog
 // with the same 26 controls as Utaba's main dialog (the classes, styles, texts and places of its
-// template, res/templates.cpp) in Utaba's dialog font, built like Utaba.exe. It holds none of
-// Utaba's own work (settings, word list, colour swatches, icon, accessible names), so Utaba can
-// be no faster than it: what Utaba takes beyond it is Utaba's own.
+// template, res/templates.cpp) in Utaba's dialog font, built like Utaba.exe. Its first frame
+// also shows what Utaba's must: icon 128 (the same icon file, like_dialog.rc) as the window's
+// icon, loaded at the system's size as Utaba loads it, and in the picture control. It holds
+// none of Utaba's own work (settings, word list, colour swatches, accessible names, menu
+// entries, text fitting), so Utaba can be no faster than it: what Utaba takes beyond it is
+// Utaba's own.
 #include <windows.h>
 
 #include <string>
@@ -15,9 +18,17 @@ namespace {
 
 using utaba::res::ControlKind;
 
+constexpr WORD kIcon = 128;
+
 INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG)
+    if (msg == WM_INITDIALOG) {
+        auto* icon = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon), IMAGE_ICON,
+                       GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
         return TRUE;
+    }
     if ((msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || msg == WM_CLOSE) {
         EndDialog(hwnd, IDCANCEL);
         return TRUE;
@@ -72,8 +83,10 @@ void ClassAndStyle(ControlKind kind, WORD& atom, DWORD& style) {
             atom = 0x0085, style = CBS_DROPDOWNLIST | WS_VSCROLL;
             return;
         case ControlKind::Label:
-        case ControlKind::Icon:
             atom = 0x0082, style = SS_LEFT;
+            return;
+        case ControlKind::Icon:
+            atom = 0x0082, style = SS_ICON;
             return;
         case ControlKind::ListBox:
             atom = 0x0083, style = LBS_NOTIFY | WS_VSCROLL | WS_BORDER;
@@ -126,7 +139,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         t.Dword(static_cast<DWORD>(c.id));
         t.Word(0xFFFF);
         t.Word(atom);
-        t.Text(c.text);
+        if (c.kind == ControlKind::Icon) {
+            t.Word(0xFFFF);  // the text is the icon's resource number
+            t.Word(kIcon);
+        } else {
+            t.Text(c.text);
+        }
         t.Word(0);  // no creation data
     }
     return static_cast<int>(DialogBoxIndirectParamW(
