@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLibraryInfo>
@@ -101,6 +102,25 @@ bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
+
+// Gives the application its icon (the one of every window that sets none: message boxes, Qt's
+// own dialogs) as the first window shows, before the window system maps it. A window made while
+// the application has an icon hands that icon to the window system as it is made and again as
+// its own; the main window is made before it sets its own icon (to be centred with its frame),
+// so with the application's icon set at start it handed the icon over three times (on X11
+// 278 KB each) before its first frame, now once.
+class AppIconAtFirstShow : public QObject {
+  public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow()) {
+            QApplication::setWindowIcon(AppIcon());
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 bool ReadNothing(QIODevice&, QSettings::SettingsMap&) {
     return true;
@@ -211,7 +231,7 @@ void PrepareApplication(QApplication& app) {
     LoadBundledFonts();
     InstallFontSubstitutions();
     QApplication::setStyle(new DialogStyle);
-    QApplication::setWindowIcon(AppIcon());
+    app.installEventFilter(new AppIconAtFirstShow);
 }
 
 bool CUtabaApp::InitInstance() {

@@ -20,8 +20,9 @@ std::optional<int> RunCommandLine(int argc, char** argv);
 bool HasDisplay();
 
 // Everything Qt needs before the first window: the application's name from the executable,
-// Qt's own Japanese texts, the font stand-ins, the style, icon 128, and Qt's settings kept off
-// the disk. Call once, right after the QApplication exists.
+// Qt's own Japanese texts, the font stand-ins, the style, icon 128 (given to the application as
+// its first window shows), and Qt's settings kept off the disk. Call once, right after the
+// QApplication exists.
 void PrepareApplication(QApplication& app);
 
 // Loads Qt's Japanese translations (qtbase_ja), from "translations" beside the executable or

@@ -250,7 +250,10 @@ bool QtDialogHost::AppendSystemMenuItem(const std::string& text, int command) {
 }
 
 void QtDialogHost::SetWindowIcon(int iconId) {
-    if (iconId == res::kAppIcon)
+    // A window that shows the icon already (the application's, PrepareApplication) keeps it:
+    // setting it again hands every rendering to the window system once more (on X11 twice,
+    // 278 KB each time, before the first frame).
+    if (iconId == res::kAppIcon && window_->windowIcon().cacheKey() != AppIcon().cacheKey())
         window_->setWindowIcon(AppIcon());
 }
 
