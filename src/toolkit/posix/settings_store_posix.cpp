@@ -36,10 +36,10 @@ FileContent ReadAll(const std::string& path) {
     try {
         std::string content;
         char buf[8192];
-        for (;;) {
-            size_t n = file.Read(buf, sizeof buf);
-            if (n == 0)
-                break;
+        // A Read that returns fewer bytes than asked for has met the end of the file: no
+        // further read is made to hear it again.
+        for (size_t n = sizeof buf; n == sizeof buf;) {
+            n = file.Read(buf, sizeof buf);
             content.append(buf, n);
         }
         file.Close();
