@@ -111,6 +111,8 @@ bool IsSet(const char* name) {
 // 278 KB each) before its first frame, now once.
 class AppIconAtFirstShow : public QObject {
   public:
+    using QObject::QObject;  // owned by the application, in case no window ever shows
+
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show && object->isWidgetType() &&
             static_cast<QWidget*>(object)->isWindow()) {
@@ -231,7 +233,7 @@ void PrepareApplication(QApplication& app) {
     LoadBundledFonts();
     InstallFontSubstitutions();
     QApplication::setStyle(new DialogStyle);
-    app.installEventFilter(new AppIconAtFirstShow);
+    app.installEventFilter(new AppIconAtFirstShow(&app));
 }
 
 bool CUtabaApp::InitInstance() {
