@@ -424,14 +424,15 @@ std::string NewCopyName(const Listing& listed, const std::vector<std::string>& n
 }
 
 // Writes the note of the copy at `notePath` (the full path of `sourcePath`) to a new file and
-// flushes it; false when it could not be, with nothing of it left.
-bool PrepareNote(CReplacement& note, const std::string& notePath, const std::string& sourcePath) {
+// starts its flush, which Prepare ends; false when it could not be, with nothing of it left.
+bool WriteNote(CReplacement& note, const std::string& notePath, const std::string& sourcePath) {
     if (!note.BeginNew(notePath))
         return false;
     try {
         const std::string text = sourcePath + "\n";
         note.File().Write(text.data(), text.size());
-        return static_cast<bool>(note.Prepare());
+        note.File().StartFlush();
+        return true;
     } catch (const FileError&) {
         note.Discard();
         return false;
@@ -512,8 +513,11 @@ std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath
     // the path it was made of); a note without its copy, or a new file, goes at the next prune.
     // A kept copy and its note lie beside the program, not on the card: they are not read
     // back (the card's own files are).
+    // The note's flush is started before the copy's and ended after it: on a journalling file
+    // system the copy's commit then carries the note too, and the note's own flush finds
+    // nothing left to commit.
     CReplacement note;
-    bool noted = PrepareNote(note, notePath, sourcePath);
+    bool noted = WriteNote(note, notePath, sourcePath);
     CReplacement copy;
     if (!copy.BeginNew(path))
         return std::nullopt;
@@ -526,6 +530,7 @@ std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath
         (void)copy.Prepare();  // fails only by throwing: no read-back is set
         if (noted) {
             try {
+                (void)note.Prepare();
                 (void)note.CommitLeavingFolderUnflushed();
                 noteRenamed = true;
             } catch (const FileError&) {
