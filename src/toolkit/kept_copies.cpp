@@ -511,11 +511,10 @@ std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath
     // last. A crash leaves no half copy or half note under a final name, and a copy is never
     // without its note unless the note alone could not be written (the copy then only lacks
     // the path it was made of); a note without its copy, or a new file, goes at the next prune.
-    // A kept copy and its note lie beside the program, not on the card: they are not read
-    // back (the card's own files are).
     // The note's flush is started before the copy's and ended after it: on a journalling file
-    // system the copy's commit then carries the note too, and the note's own flush finds
-    // nothing left to commit.
+    // system the copy's commit then carries the note too, and the note's own flush is left
+    // with the device's cache alone. A kept copy and its note lie beside the program, not on
+    // the card: they are not read back (the card's own files are).
     CReplacement note;
     bool noted = WriteNote(note, notePath, sourcePath);
     CReplacement copy;
