@@ -64,7 +64,7 @@ std::string ConvertReplacing(std::string_view in) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
+std::string Cp932ToUtf8BySystem(std::string_view cp932) {
     std::wstring wide;
     if (ConvertStrict(cp932, wide))
         return win32::Narrow(wide);
