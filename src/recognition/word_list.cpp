@@ -99,6 +99,9 @@ class PieceReader {
           buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
           marks_(std::make_unique_for_overwrite<uint64_t[]>(kBufferSize / 64)) {}
 
+    // The end of the bytes read.
+    const char* End() const { return buffer_.get() + size_; }
+
     // The next piece, valid until the next call; false at the end of the file.
     bool Next(std::string_view& piece) {
         const bool more = NextAnyCase(piece);
@@ -110,17 +113,21 @@ class PieceReader {
     // it returns false or the file ends. The common case stays in this loop, with the reader's
     // state at hand: a whole piece's worth read, and the line end the next marked bit within
     // 254 bytes (only the blocks that a piece could reach are looked at). There a line for
-    // which skip(its first byte) holds is passed over without a call of `take`: `skip` may
-    // read the line's first three bytes, CR LF still two bytes, and must be false for a line
-    // that `take` would not pass over.
+    // which skip(its first byte) holds is passed over without a call of `take` (`skip` may
+    // read the line's first three bytes, and must be false for a line that `take` would not
+    // pass over), and a line given to `take` keeps a CR LF line end as two bytes where its
+    // piece has "\n": nothing that ParseWordLine reads reaches past a line's last comma, nor
+    // tells a CR from a line feed. (Writing the "\n" into the line would make the reads of
+    // the line that follow wait until the write has gone through.)
     template <class Skip, class Take>
     void ForEach(Skip&& skip, Take&& take) {
         for (;;) {
             char* const bytes = buffer_.get();
+            const size_t size = size_;  // changed by Next only
             size_t pos = pos_, block = block_;
             uint64_t feeds = feeds_;
             bool more = true;
-            while (pos + kMostBytes <= size_) {
+            while (pos + kMostBytes <= size) {
                 while (feeds == 0 && (block + 1) * 64 < pos + kMostBytes)
                     feeds = marks_[++block];
                 if (feeds == 0)
@@ -134,7 +141,7 @@ class PieceReader {
                 pos = lf + 1;
                 if (skip(line))
                     continue;
-                if (!take(Line(line, length))) {
+                if (!take(std::string_view(line, length + 1))) {
                     more = false;
                     break;
                 }
@@ -246,10 +253,12 @@ size_t NextComma(std::string_view line, size_t from) {
 // than reading the line. Every other line is parsed in full.
 bool LeftOutByFlags(unsigned b0, unsigned b1, unsigned b2) {
     const unsigned d0 = b0 - '0', d1 = b1 - '0';
-    const bool first = d0 < 10;
-    const bool oneDigit = first & (b1 == ',');  // a value below 10 has bit 5 clear
-    const bool twoDigits = first & (d1 < 10) & (b2 == ',') & (((d0 * 10 + d1) & 32) == 0);
-    return oneDigit | twoDigits;
+    // One digit and a comma (a value below 10 has bit 5 clear), or two digits and a comma, as
+    // one sum of the tests' 0 and 1: two conditions would let the compiler branch on the
+    // first, a guess wrong at random.
+    const unsigned first = d0 < 10, comma1 = b1 == ',';
+    const unsigned twoDigits = (d1 < 10) & (b2 == ',') & (~(d0 * 10 + d1) >> 5 & 1);
+    return (first & (comma1 | twoDigits)) != 0;
 }
 
 // LeftOutByFlags for a piece of a line.
@@ -277,25 +286,75 @@ std::string WordFilePathIn(const std::string& folder) {
 
 namespace {
 
+// The commas of a line, found one after the other from its start by NextComma.
+struct LineCommas {
+    std::string_view line;
+    size_t Next(size_t from) const { return NextComma(line, from); }
+};
+
+// The commas of a line shorter than 64 bytes as bits (bit k set where byte k is a comma): the
+// next one is the lowest bit left, where NextComma would step through the bytes.
+struct MaskedCommas {
+    uint64_t bits;
+    size_t Next(size_t from) const {
+        const uint64_t left = from < 64 ? bits & (~uint64_t{0} << from) : 0;
+        return left != 0 ? static_cast<size_t>(std::countr_zero(left)) : std::string_view::npos;
+    }
+};
+
+// The commas of the `size` bytes at `p` (below 64), when the 64 bytes from `p` may be read.
+MaskedCommas CommasOf(const char* p, size_t size) {
+#if UTABA_WORDS_SSE2
+    const __m128i comma = _mm_set1_epi8(',');
+    const auto bits = [&](int k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return static_cast<uint64_t>(
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))));
+    };
+    const uint64_t all = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+#else
+    uint64_t all = 0;
+    for (size_t k = 0; k < size; ++k)
+        all |= static_cast<uint64_t>(p[k] == ',') << k;
+#endif
+    return {all & ((uint64_t{1} << size) - 1)};
+}
+
+// DecimalToInt(line.substr(from)), the common case first: one to nine digits, which need no
+// blank, sign or overflow handled.
+int32_t NumberAt(std::string_view line, size_t from) {
+    uint32_t value = 0;
+    size_t at = from;
+    const size_t most = std::min(line.size(), from + 9);
+    while (at < most && static_cast<unsigned>(line[at] - '0') < 10)
+        value = value * 10 + static_cast<unsigned>(line[at++] - '0');
+    if (at == from ||
+        (at == from + 9 && at < line.size() && static_cast<unsigned>(line[at] - '0') < 10))
+        return DecimalToInt(line.substr(from));
+    return static_cast<int32_t>(value);
+}
+
 // ParseWordLine with the word's text as a part of `line`.
-WordLineResult ParseLine(std::string_view line, std::string_view& text, int16_t& number) {
-    size_t c1 = NextComma(line, 0);
+template <class Commas>
+WordLineResult ParseLine(std::string_view line, const Commas& commas, std::string_view& text,
+                         int16_t& number) {
+    size_t c1 = commas.Next(0);
     if (c1 == std::string_view::npos)
         return WordLineResult::Stop;
-    if (c1 != 0 && (DecimalToInt(line) & 32) == 0)
+    if (c1 != 0 && (NumberAt(line, 0) & 32) == 0)
         return WordLineResult::LeftOut;
-    size_t c2 = NextComma(line, c1 + 1);
+    size_t c2 = commas.Next(c1 + 1);
     if (c2 == std::string_view::npos)
         return WordLineResult::Stop;
     text = line.substr(c1 + 1, c2 - c1 - 1);
-    size_t c3 = NextComma(line, c2 + 1);
-    size_t c4 = c3 == std::string_view::npos ? c3 : NextComma(line, c3 + 1);
+    size_t c3 = commas.Next(c2 + 1);
+    size_t c4 = c3 == std::string_view::npos ? c3 : commas.Next(c3 + 1);
     if (c4 == std::string_view::npos)
         return WordLineResult::Stop;
-    const auto bits = static_cast<uint32_t>(DecimalToInt(line.substr(c4 + 1)));
+    const auto bits = static_cast<uint32_t>(NumberAt(line, c4 + 1));
     number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
-    size_t c5 = NextComma(line, c4 + 1);
-    size_t c6 = c5 == std::string_view::npos ? c5 : NextComma(line, c5 + 1);
+    size_t c5 = commas.Next(c4 + 1);
+    size_t c6 = c5 == std::string_view::npos ? c5 : commas.Next(c5 + 1);
     if (c6 == std::string_view::npos)
         return WordLineResult::Stop;
     if (c6 + 1 < line.size() && line[c6 + 1] == ',')
@@ -307,7 +366,7 @@ WordLineResult ParseLine(std::string_view line, std::string_view& text, int16_t&
 
 WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
     std::string_view text;  // no data until the line has its second column
-    const WordLineResult result = ParseLine(line, text, word.number);
+    const WordLineResult result = ParseLine(line, LineCommas{line}, text, word.number);
     if (text.data() != nullptr)
         word.text = std::string(text);
     return result;
@@ -328,7 +387,11 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
             return true;
         std::string_view text;
         int16_t number = 0;
-        const WordLineResult result = ParseLine(piece, text, number);
+        // A short line's commas at once, when the 64 bytes from its start are bytes read.
+        const WordLineResult result =
+            piece.size() < 64 && piece.data() + 64 <= reader.End()
+                ? ParseLine(piece, CommasOf(piece.data(), piece.size()), text, number)
+                : ParseLine(piece, LineCommas{piece}, text, number);
         if (result == WordLineResult::Stop)
             return false;
         if (result == WordLineResult::LeftOut)
