@@ -1,6 +1,8 @@
 // Code page 932 to UTF-8 through the table of cp932_table.h, the same on every system. A word
 // file holds a few hundred short words; a call of the system's converter costs more than a
 // word's characters, a look-up in the table a few instructions.
+#include <bit>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,22 +12,19 @@
 namespace utaba {
 namespace {
 
-// Writes the UTF-8 form of `ch` (below U+FFFF) at `out`; returns the byte after it.
-inline char* PutUtf8(char* out, unsigned ch) {
-    if (ch < 0x80) {
-        *out++ = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        *out++ = static_cast<char>(0xC0 | ch >> 6);
-        *out++ = static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xE0 | ch >> 12);
-        *out++ = static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    return out;
-}
+constexpr uint32_t kReplacement = 0x03BDBFEF;  // U+FFFD as a table entry
 
-constexpr unsigned kReplacement = 0xFFFD;
+// Writes the character of table entry `entry` at `out`; returns the byte after it. The four
+// bytes are written in one step (the room of Cp932Utf8Room has a byte to spare for it).
+inline char* Put(char* out, uint32_t entry) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &entry, 4);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<char>(entry >> 8 * k);
+    }
+    return out + Cp932EntryLength(entry);
+}
 
 }  // namespace
 
@@ -36,13 +35,8 @@ size_t Cp932ToUtf8(std::string_view cp932, char* out) {
     size_t pos = 0;
     while (pos < n) {
         const unsigned char b = in[pos];
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            ++pos;
-            continue;
-        }
-        if (const unsigned ch = kCp932Single[b]; ch != kCp932None) {
-            out = PutUtf8(out, ch);
+        if (const uint32_t single = kCp932Single[b]; single != 0) {
+            out = Put(out, single);
             ++pos;
             continue;
         }
@@ -55,21 +49,21 @@ size_t Cp932ToUtf8(std::string_view cp932, char* out) {
             continue;
         }
         if (pos + 1 == n) {  // a lead byte at the end
-            out = PutUtf8(out, kReplacement);
+            out = Put(out, kReplacement);
             ++pos;
             continue;
         }
         const unsigned char trail = in[pos + 1];
         const unsigned t = trail - kCp932FirstTrail;
-        const unsigned ch = t < kCp932Trails ? kCp932Double[lead][t] : kCp932None;
-        if (ch != kCp932None) {
-            out = PutUtf8(out, ch);
+        const uint32_t pair = t < kCp932Trails ? kCp932Double[lead][t] : 0;
+        if (pair != 0) {
+            out = Put(out, pair);
             pos += 2;
             continue;
         }
         // Not a character: the pair is replaced as one, unless the trail byte could be no
         // trail byte (it is then a character of its own).
-        out = PutUtf8(out, kReplacement);
+        out = Put(out, kReplacement);
         pos += trail < 0x40 || trail == 0x7F || trail > 0xFC ? 1 : 2;
     }
     return static_cast<size_t>(out - start);

@@ -24,9 +24,10 @@ constexpr char kPathSeparator = '/';
 // (cp932_table.h), made from the system's converter and checked against it by the tests.
 std::string Cp932ToUtf8(std::string_view cp932);
 
-// The most bytes that Cp932ToUtf8 makes of `bytes` bytes.
+// The room that Cp932ToUtf8 needs for `bytes` bytes: each makes at most three bytes of UTF-8,
+// and one more byte is written past the last character.
 constexpr size_t Cp932Utf8Room(size_t bytes) {
-    return 3 * bytes;
+    return 3 * bytes + 1;
 }
 
 // Converts as Cp932ToUtf8 does into `out`, which has room for Cp932Utf8Room(cp932.size())
