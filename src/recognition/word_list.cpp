@@ -128,10 +128,20 @@ class PieceReader {
             uint64_t feeds = feeds_;
             bool more = true;
             while (pos + kMostBytes <= size) {
-                while (feeds == 0 && (block + 1) * 64 < pos + kMostBytes)
-                    feeds = marks_[++block];
-                if (feeds == 0)
-                    break;
+                // When this block's marks are used up, the next block's take their place
+                // without a branch: whether a line ends in the block where it starts is a
+                // guess wrong at random. (The next block holds bytes read: no line feed lies
+                // between pos and the end of this block when its marks are used up.)
+                const uint64_t ahead = marks_[block + 1];
+                const bool used = feeds == 0;
+                feeds = used ? ahead : feeds;
+                block += used;
+                if (feeds == 0) {
+                    while (feeds == 0 && (block + 1) * 64 < pos + kMostBytes)
+                        feeds = marks_[++block];
+                    if (feeds == 0)
+                        break;
+                }
                 const size_t lf = block * 64 + static_cast<size_t>(std::countr_zero(feeds));
                 if (lf - pos >= kWordLinePiece)
                     break;
