@@ -271,16 +271,7 @@ bool LeftOutByFlags(unsigned b0, unsigned b1, unsigned b2) {
     return (first & (comma1 | twoDigits)) != 0;
 }
 
-// LeftOutByFlags for a piece of a line.
-bool PlainlyLeftOut(std::string_view line) {
-    // Without branches on the bytes: the lines of a word file come in no order that a branch
-    // predictor could learn, and a wrong guess costs more than the compares.
-    const size_t n = line.size();
-    const auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(line[k]) : 0u; };
-    return LeftOutByFlags(at(0), at(1), at(2));
-}
-
-// PlainlyLeftOut for a line whose end is a line feed after `line` and that is followed by at
+// LeftOutByFlags for a line whose end is a line feed after `line` and that is followed by at
 // least three bytes read: a line shorter than three bytes ends in a byte that is neither a
 // digit nor a comma (a CR as much as a line feed), and the bytes after it make no difference.
 bool PlainlyLeftOutAt(const char* line) {
@@ -392,9 +383,9 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     // Each word is converted from the piece into a buffer on the stack: no word's text needs
     // a copy of its own on the way, and a short word's UTF-8 form fits its string in place.
     char utf8[Cp932Utf8Room(kWordLinePiece)];
+    // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
+    // out by the full parse as well.
     reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) {
-        if (PlainlyLeftOut(piece))
-            return true;
         std::string_view text;
         int16_t number = 0;
         // A short line's commas at once, when the 64 bytes from its start are bytes read.
