@@ -1,4 +1,5 @@
-// Code page conversion on Windows, through the system's code page 932 tables.
+// Code page conversion on Windows, through the system's code page 932 tables (code page 932 to
+// UTF-8 only for the tests, which compare it with the table of cp932_table.h).
 #include <string>
 #include <string_view>
 
