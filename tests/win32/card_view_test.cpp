@@ -221,5 +221,68 @@ TEST_F(Win32Window, TheLoadedSoundIsToldOnLoadAndInTheCardView) {
     win32::ObserveAccessibleNames(nullptr);
 }
 
+// The card views that thread `thread` shows.
+int CardViewsOf(DWORD thread) {
+    int views = 0;
+    ::EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM count) {
+            if (::IsWindowVisible(w) && ClassOf(w) == "#32770" && TextOf(w) == "カードの内容")
+                ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&views));
+    return views;
+}
+
+// The view stays open beside the main dialog: a Write there blocks it while its dialogs stand,
+// then the view shows the record written; the entry again brings the open view to the front,
+// and closing the main dialog closes it.
+TEST_F(Win32Window, TheOpenCardViewShowsEachWriteOfTheMainDialog) {
+    const std::string record = dir.File("カード\\SONG_DATA.BIN");
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    HWND view = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             ::PostMessageW(w, WM_SYSCOMMAND, kCardViewCommand, 0);
+         }},
+        {"カードの内容",
+         [&](HWND v) {
+             view = v;
+             EXPECT_EQ(Rows(v, kIdCardContents),
+                       (std::vector<std::string>{"フォルダを選んでください"}));
+             EXPECT_TRUE(::IsWindowEnabled(main));
+             ::PostMessageW(main, WM_COMMAND, kIdWrite, 0);
+         }},
+        {kSaveCaption,
+         [&](HWND box) {
+             EXPECT_FALSE(::IsWindowEnabled(view));
+             ChooseFile(box, record);
+         }},
+        {"Utaba", [&](HWND box) { AnswerMessage(box, kMsgWriteDone, IDOK); }},
+        {"カードの内容",
+         [&](HWND v) {
+             EXPECT_TRUE(WaitUntil(
+                 [v] { return Rows(v, kIdCardContents).size() == 2 && ::IsWindowEnabled(v); }));
+             EXPECT_EQ(Rows(v, kIdCardContents).at(0),
+                       "SONG_DATA.BIN　前奏 0　歌 0　後奏 0（×0.1秒）　テンポ 30　目の色 橙");
+             EXPECT_EQ(ItemText(v, kIdCardFolder), FolderOf(record));
+             // The box's owner, the main dialog, has the keyboard again; the entry brings the
+             // view back.
+             EXPECT_TRUE(WaitUntil([&] { return GuiOf(v).hwndActive == main; }));
+             ::PostMessageW(main, WM_SYSCOMMAND, kCardViewCommand, 0);
+             EXPECT_TRUE(WaitUntil([v] { return GuiOf(v).hwndActive == v; }));
+             EXPECT_EQ(CardViewsOf(::GetWindowThreadProcessId(v, nullptr)), 1);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+             EXPECT_TRUE(WaitUntil([v] { return !::IsWindow(v); }));
+         }},
+    });
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
+    EXPECT_EQ(ReadBytes(record).size(), 16u);
+}
+
 }  // namespace
 }  // namespace utaba
