@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,8 +16,10 @@
 #include "qt_driver.h"
 #include "res/card_view_texts.h"
 #include "res/messages.h"
+#include "support/copy_gate.h"
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
+#include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
 
 namespace utaba::qt::testing {
@@ -25,6 +28,15 @@ namespace {
 using utaba::testing::Bytes;
 using utaba::testing::ReadBytes;
 using utaba::testing::WriteBytes;
+
+// The progress window, once it is shown.
+QWidget* ProgressWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QProgressBar*>())
+            return top;
+    }
+    return nullptr;
+}
 
 QStringList Rows(QListWidget* list) {
     QStringList rows;
@@ -201,11 +213,13 @@ TEST_F(CardViewTest, AnotherFolderFromTheFolderChooser) {
     EXPECT_TRUE(shown.contains("　注意: SONG01.BIN, SONG02.BIN に曲数(SONG_NO.BIN)がありません"));
 }
 
-// The view stays open while the user goes on in the main dialog: each Write there is read
-// again in the view, which follows it to the card while it shows the last record's folder and
-// keeps a folder chosen in it; the menu entry brings it back to the front, and closing the main
-// dialog closes it.
+// The view stays open while the user goes on in the main dialog: a Load there is told in it, the
+// progress window of a Write's copy blocks it too, and each Write is read again in the view,
+// which follows it to the card while it shows the last record's folder and keeps a folder chosen
+// in it; the menu entry brings it back to the front, and closing the main dialog closes it.
 TEST_F(CardViewTest, TheOpenViewShowsEachWriteOfTheMainDialog) {
+    const std::string wav = dir_.File("music/song.wav");
+    WriteBytes(wav, utaba::testing::WavFile(8000, 1, 48000));  // 3 s
     WriteBytes(dir_.File("other/SONG01.BIN"), Bytes(16, 0));
     Start();
     TemplateWindow* view = nullptr;
@@ -216,16 +230,33 @@ TEST_F(CardViewTest, TheOpenViewShowsEachWriteOfTheMainDialog) {
     ASSERT_TRUE(folder && rows);
     EXPECT_EQ(Rows(rows), (QStringList{"フォルダを選んでください"}));
 
-    std::vector<std::string> seen;
     ActivateMain();
+    AnswerFileDialog(wav);
+    Click(Control(res::kIdLoad));
+    EXPECT_EQ(Find<QLineEdit>(view, res::kIdCardSound)->text().toStdString(), "song.wav（3.0秒）");
+
+    // The copy is held at its flush, so that its progress window comes; meanwhile the view
+    // takes neither keys nor its close box.
+    utaba::testing::CopyGate gate("~VELM_SONG.wav.", 1, FileStep::Flush);
+    ScopedFileFaults held(gate);
+    When([&]() -> QWidget* { return gate.Held() ? ProgressWindow() : nullptr; },
+         [&](QWidget*) {
+             QTest::keyClick(rows, Qt::Key_Escape);
+             view->close();
+             EXPECT_TRUE(view->isVisible());
+             gate.Release();
+         },
+         "progress window", 10000);
+    std::vector<std::string> seen;
     TypeInto(Control(res::kIdIntro), "5");
     Write(Card("SONG_DATA.BIN"), &seen);
-    EXPECT_EQ(seen, (std::vector<std::string>{res::LoadText(res::kMsgWriteDone)}));
+    EXPECT_TRUE(gate.Held());
+    EXPECT_EQ(seen, (std::vector<std::string>{res::LoadText(res::kMsgCopyAndWriteDone)}));
     EXPECT_EQ(OpenTemplateWindow(res::kCardViewDialog), view);
     EXPECT_EQ(folder->text().toStdString(), dir_.File("card"));
     EXPECT_EQ(Rows(rows),
-              (QStringList{"SONG_DATA.BIN　前奏 5　歌 0　後奏 0（×0.1秒）　テンポ 30　目の色 橙",
-                           "　音声 VELM_SONG.wav　ありません"}));
+              (QStringList{"SONG_DATA.BIN　前奏 5　歌 30　後奏 0（×0.1秒）　テンポ 30　目の色 橙",
+                           "　音声 VELM_SONG.wav　3.0秒"}));
 
     // Another folder typed in the view and Enter: a Write to the card reads it again and keeps
     // it.
