@@ -134,14 +134,18 @@ screenshot: build windows
 	mkdir -p $(SHOTS)
 	scripts/screenshot $(EXE) $(SHOTS)/linux
 	scripts/screenshot --windows $(WINBUILD)/Utaba.exe $(SHOTS)/windows
+	scripts/screenshot --only progress --windows $(WINBUILD)/Utaba.exe $(SHOTS)/windows
 
-# The README's pictures: both builds at 100 %, and at a scale of 2 (Qt) and 150 % (Windows).
+# The README's pictures: both builds at 100 %, and at a scale of 2 (Qt) and 150 % (Windows);
+# the Windows progress window on its way, and the card view of both builds at 150 %.
 screenshots-docs: build windows
 	@scripts/install-deps gui
 	scripts/screenshot --only main $(EXE) docs/linux
 	scripts/screenshot --only system-menu --windows $(WINBUILD)/Utaba.exe docs/windows
+	scripts/screenshot --only progress --windows $(WINBUILD)/Utaba.exe docs/windows
 	scripts/screenshot --scale 2 $(EXE) docs/linux-scale2
 	scripts/screenshot --scale 1.5 --windows $(WINBUILD)/Utaba.exe docs/windows-150
+	scripts/screenshot --only card-view --scale 1.5 $(EXE) docs/linux-150
 
 bench-startup: build
 	@scripts/install-deps gui

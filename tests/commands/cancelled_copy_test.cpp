@@ -11,7 +11,6 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
-#include "toolkit/file_copy.h"
 
 namespace utaba {
 namespace {
@@ -30,24 +29,7 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
     return files;
 }
 
-// True when the system's copy tells its progress piece by piece. Wine's CopyFileExW tells none
-// before its end; there the copy is stopped only after its last piece, which the real-window
-// tests of the Win32 build cover.
-bool CopyTellsItsPieces() {
-    testing::TempDir dir;
-    WriteBytes(dir.File("a.wav"), Bytes(3u << 20, 1));
-    int told = 0;
-    const CopyOutcome copied =
-        CopyFileSafely(dir.File("a.wav"), dir.File("b.wav"), [&told](uint64_t, uint64_t total) {
-            told += total > 0 ? 1 : 0;
-            return true;
-        });
-    return copied == CopyOutcome::Copied && told >= 3;
-}
-
 TEST(CancelledCopy, LeavesTheCardAsItWasWhereverItStops) {
-    if (!CopyTellsItsPieces())
-        GTEST_SKIP() << "the system's copy tells no piece before its end (Wine)";
     // 10 MB of sound, copied in steps of 1 MB, so that each share stops a copy in its middle.
     const Bytes sound = testing::WavFile(44100, 2, 10u << 20);
     struct Case {
@@ -94,8 +76,6 @@ TEST(CancelledCopy, LeavesTheCardAsItWasWhereverItStops) {
 }
 
 TEST(CancelledCopy, ACopyThatIsNotStoppedToldItsProgressUpToTheWhole) {
-    if (!CopyTellsItsPieces())
-        GTEST_SKIP() << "the system's copy tells no piece before its end (Wine)";
     testing::TempDir dir;
     const Bytes sound = testing::WavFile(44100, 2, 3u << 20);
     WriteBytes(dir.File("new.wav"), sound);

@@ -274,15 +274,12 @@ TEST_F(CommandsTest, AFailedCopyNeverLeavesAHalfWrittenSoundFile) {
     Load(Wav("song.wav", 2));
     const std::string copy = app.Card("VELM_SONG.wav");
     const Bytes old(1000, 0x42);
-    // Every step of the copy: the source and the new file beside the copy. On Windows the
-    // system's copy reads and writes inside one call; only its opens are seen.
+    // Every step of the copy: the source and the new file beside the copy.
     const FileFault faults[] = {
         {FileStep::Open, FileErrorKind::FileNotFound, 1, "song.wav"},
         {FileStep::Open, FileErrorKind::AccessDenied, 1, "~VELM_SONG.wav."},
-#ifndef _WIN32
         {FileStep::Read, FileErrorKind::HardIO, 1, "song.wav"},
         {FileStep::Write, FileErrorKind::DiskFull, 1, "~VELM_SONG.wav."},
-#endif
         {FileStep::Flush, FileErrorKind::HardIO, 1, "~VELM_SONG.wav."},
         {FileStep::Close, FileErrorKind::DiskFull, 1, "~VELM_SONG.wav."},
         // The card's own name: the copy kept of the old one in backups/ is renamed too.

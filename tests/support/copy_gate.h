@@ -1,7 +1,6 @@
 // Holds a sound copy at one of its pieces until the test lets it go on, so that a test in a
 // real window sees the copy's progress window at a chosen percentage. Through the file seam:
-// each piece of a copy is a write step of the copy's new file, then the file is flushed. (Under
-// Wine the system's copy tells no piece before its end: there only the flush can hold it.)
+// each piece of a copy is a write step of the copy's new file, then the file is flushed.
 #pragma once
 
 #include <atomic>

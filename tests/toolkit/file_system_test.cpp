@@ -101,9 +101,8 @@ TEST(FileSystem, RenameReplacesAndRemoveDeletes) {
     EXPECT_FALSE(RemoveFile(to));
 }
 
-// The safe copy with the system's own copy step (CopyFileW on Windows): a copy replaces an
-// older file, leaves no temporary file, and is a plain writable file even when its source is
-// read-only, so the next copy can replace it.
+// The safe copy: a copy replaces an older file, leaves no temporary file, and is a plain writable
+// file even when its source is read-only, so the next copy can replace it.
 TEST(FileSystem, TheSafeCopyReplacesAndLeavesAPlainFile) {
     TempDir dir;
     const std::string from = dir.File("音楽/歌.wav");

@@ -4,16 +4,22 @@
 // buffer. The tool runs as a child process, as from a command prompt.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/cli/console.h"
 #include "res/messages.h"
 #include "support/card_tool_lines.h"
+#include "support/fixture_bytes.h"
 #include "support/temp_dir.h"
 #include "support/utf8_check.h"
+#include "support/wav_builder.h"
 #include "support/win32_process.h"
+#include "toolkit/file.h"
 #include "toolkit/text.h"
 #include "toolkit/win32/win32_api.h"
 
@@ -308,6 +314,88 @@ TEST_F(CardOnConsole, AConsoleShowsTheTextInEveryCodePage) {
                   Lines(message.err));
         EXPECT_EQ(OnConsole({"inspect", "card\\SONG_DATA.BIN"}, codePage), Lines(text.out));
     }
+}
+
+// The names in `folder` of the new files that a copy to `name` makes beside it.
+bool HoldsCopyInProgress(const std::string& folder, const std::string& name) {
+    for (const std::string& entry : ListFolder(folder)) {
+        if (entry.rfind("~" + name + ".", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every file of `folder` with its bytes.
+std::map<std::string, testing::Bytes> Snapshot(const std::string& folder) {
+    std::map<std::string, testing::Bytes> files;
+    for (const std::string& name : testing::ListFiles(folder))
+        files[name] = testing::ReadBytes(folder + "\\" + name);
+    return files;
+}
+
+// Accepts Ctrl-C in this test program when a test sends it to the whole console. It stays in
+// place afterwards: this program's share of the event may come later than the tool's.
+BOOL WINAPI IgnoreCtrlC(DWORD event) {
+    return event == CTRL_C_EVENT;
+}
+
+// Ctrl-C in the middle of a large sound copy, sent as the key sends it, to every program of the
+// console: the copy stops, its new file is removed, and the tool says why and ends with its
+// failure; the card is as it was, byte for byte. (Wine refuses to send Ctrl-Break, and ends a
+// program whose console window is closed at once, so neither is tried here.)
+TEST_F(CardOnConsole, CtrlCStopsTheCopyAndLeavesTheCardAsItWas) {
+    ASSERT_NE(TestConsole(), INVALID_HANDLE_VALUE);
+    // 256 MB of sound, so that the copy is still going when the key comes.
+    const std::string big = dir.File("big.wav");
+    constexpr uint32_t kData = 256u << 20;
+    testing::WriteBytes(big, testing::WavHeader(kData + 36, 176400, 44));
+    std::filesystem::resize_file(std::filesystem::path(Widen(big)), kData + 44);
+    const std::string card = dir.File("card");
+    const auto before = Snapshot(card);
+
+    const std::string errPath = dir.File("scratch\\stderr");
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE err = ::CreateFileW(Widen(errPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    std::wstring line = testing::CommandLineOf(
+        tool, {"record", "card\\SONG_DATA.BIN", "--sound", "big.wav", "--utf8"});
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = err;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const std::wstring folder = dir.path().wstring();
+    // On this program's console, in its process group, as a tool started from its prompt.
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder.c_str(), &si, &pi))
+        << ::GetLastError();
+    ::CloseHandle(err);
+    ::CloseHandle(pi.hThread);
+    // The key comes once the copy's new file is on the card: while the bytes go over, or while
+    // they are flushed and read back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!HoldsCopyInProgress(card, "VELM_SONG.wav") &&
+           ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+           std::chrono::steady_clock::now() < deadline)
+        ::Sleep(1);
+    ::SetConsoleCtrlHandler(&IgnoreCtrlC, TRUE);
+    EXPECT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
+    const DWORD waited = ::WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    if (waited == WAIT_TIMEOUT)
+        ::TerminateProcess(pi.hProcess, 99);
+    ::CloseHandle(pi.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(code, 1u);
+    const std::string said = ReadText(errPath);
+    EXPECT_EQ(Lines(said),
+              std::vector<std::string>{cli::MessageText(res::kMsgSoundCopyFailed) + ": " +
+                                       dir.File("card\\VELM_SONG.wav") + ": interrupted by Ctrl-C"})
+        << said;
+    EXPECT_EQ(Snapshot(card), before);
 }
 
 }  // namespace

@@ -47,9 +47,8 @@ HWND Child(HWND dialog, int id) {
     return ::GetDlgItem(dialog, id);
 }
 
-// Where the copy is held: the system's copy under Wine tells no piece before its end, so the
-// user stops it while it is flushed, as on a slow card, and the stop is honoured before the copy
-// takes its place.
+// The copy is held at a piece in its middle (10, 50 and 90 % of a sound of 10 MB, in pieces of
+// 1 MB), where the user sees how far it is and stops it.
 TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWas) {
     const std::string wav = dir.File("音楽\\big.wav");
     WriteBytes(wav, testing::WavFile(44100, 2, (10u << 20) - 44));
@@ -60,15 +59,19 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
     const auto before = Snapshot(card);
 
     enum class Stop { Button, Escape, CloseBox };
-    const Stop stops[] = {Stop::Button, Stop::Escape, Stop::CloseBox};
+    struct Case {
+        int percent;
+        Stop stop;
+    };
+    const Case cases[] = {{10, Stop::Button}, {50, Stop::Escape}, {90, Stop::CloseBox}};
     std::unique_ptr<testing::CopyGate> gate;
     std::unique_ptr<ScopedFileFaults> scope;
-    auto hold = [&] {
+    auto hold = [&](int percent) {
         scope.reset();
-        gate = std::make_unique<testing::CopyGate>("~VELM_SONG.wav.", 1, FileStep::Flush);
+        gate = std::make_unique<testing::CopyGate>("~VELM_SONG.wav.", percent / 10 + 1);
         scope = std::make_unique<ScopedFileFaults>(*gate);
     };
-    hold();
+    hold(cases[0].percent);
 
     CUtabaDlg dlg;
     HWND main = nullptr;
@@ -81,45 +84,54 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
          }},
         {kOpenCaption, [&](HWND box) { ChooseFile(box, wav); }},
     };
-    for (size_t k = 0; k < std::size(stops); ++k) {
-        const Stop stop = stops[k];
+    std::vector<std::string> shown;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Stop stop = cases[k].stop;
+        const int percent = cases[k].percent;
         steps.push_back(
             {kMainCaption, [&](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }});
         steps.push_back({kSaveCaption, [&](HWND box) { ChooseFile(box, record); }});
-        steps.push_back({"Utaba", [&, stop](HWND progress) {
-                             EXPECT_TRUE(WaitUntil([&] { return gate->Held(); }));
-                             EXPECT_EQ(TextOf(Child(progress, win32::kProgressText)),
-                                       "big.wav をコピーしています…");
-                             EXPECT_EQ(TextOf(Child(progress, kIdCancel)), "キャンセル");
-                             EXPECT_TRUE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);
-                             EXPECT_FALSE(::IsWindowEnabled(main));
-                             switch (stop) {
-                                 case Stop::Button:
-                                     ::PostMessageW(Child(progress, kIdCancel), BM_CLICK, 0, 0);
-                                     break;
-                                 case Stop::Escape:
-                                     PressKey(Child(progress, kIdCancel), VK_ESCAPE);
-                                     break;
-                                 case Stop::CloseBox:
-                                     ::PostMessageW(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
-                                     break;
-                             }
-                             // The window stays until the copy has stopped.
-                             EXPECT_TRUE(WaitUntil(
-                                 [&] { return !::IsWindowEnabled(Child(progress, kIdCancel)); }));
-                             EXPECT_TRUE(::IsWindow(progress));
-                             gate->Release();
-                             EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
-                         }});
+        steps.push_back(
+            {"Utaba", [&, stop, percent](HWND progress) {
+                 EXPECT_TRUE(WaitUntil([&] { return gate->Held(); }));
+                 const std::string want = std::to_string(percent) + " %";
+                 EXPECT_TRUE(WaitUntil(
+                     [&] { return TextOf(Child(progress, win32::kProgressPercent)) == want; }));
+                 shown.push_back(TextOf(Child(progress, win32::kProgressPercent)));
+                 EXPECT_EQ(::SendDlgItemMessageW(progress, win32::kProgressBar, PBM_GETPOS, 0, 0),
+                           percent);
+                 EXPECT_EQ(TextOf(Child(progress, win32::kProgressText)),
+                           "big.wav をコピーしています…");
+                 EXPECT_EQ(TextOf(Child(progress, kIdCancel)), "キャンセル");
+                 EXPECT_TRUE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);
+                 EXPECT_FALSE(::IsWindowEnabled(main));
+                 switch (stop) {
+                     case Stop::Button:
+                         ::PostMessageW(Child(progress, kIdCancel), BM_CLICK, 0, 0);
+                         break;
+                     case Stop::Escape:
+                         PressKey(Child(progress, kIdCancel), VK_ESCAPE);
+                         break;
+                     case Stop::CloseBox:
+                         ::PostMessageW(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
+                         break;
+                 }
+                 // The window stays until the copy has stopped.
+                 EXPECT_TRUE(
+                     WaitUntil([&] { return !::IsWindowEnabled(Child(progress, kIdCancel)); }));
+                 EXPECT_TRUE(::IsWindow(progress));
+                 gate->Release();
+                 EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
+             }});
         steps.push_back({"Utaba", [&, k](HWND box) {
                              said.push_back(MessageTextOf(box));
                              EXPECT_EQ(Snapshot(card), before);
-                             if (k + 1 < std::size(stops))
-                                 hold();
+                             if (k + 1 < std::size(cases))
+                                 hold(cases[k + 1].percent);
                              else
                                  scope.reset();
                              Answer(box, IDOK);
-                             if (k + 1 == std::size(stops))
+                             if (k + 1 == std::size(cases))
                                  ::PostMessageW(main, WM_CLOSE, 0, 0);
                          }});
     }
@@ -128,6 +140,7 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
         EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     }
     EXPECT_EQ(said, std::vector<std::string>(3, LoadText(kTextCopyCancelled)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"10 %", "50 %", "90 %"}));
     EXPECT_EQ(Snapshot(card), before);
 }
 
