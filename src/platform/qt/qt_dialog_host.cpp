@@ -297,8 +297,11 @@ int QtDialogHost::RunModal(CDialog& child) {
 void QtDialogHost::OpenModeless(CDialog& child) {
     for (const auto& beside : modeless_) {
         if (&beside->dialog_ == &child && !beside->Ended()) {
-            beside->window_->raise();
-            beside->window_->activateWindow();
+            // A minimised view comes back as it was.
+            TemplateWindow& open = *beside->window_;
+            open.setWindowState(open.windowState() & ~Qt::WindowMinimized);
+            open.raise();
+            open.activateWindow();
             return;
         }
     }
