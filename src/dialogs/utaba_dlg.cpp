@@ -13,6 +13,8 @@ using namespace res;
 
 CUtabaDlg::CUtabaDlg() : CDialog(kMainDialog), state_(std::make_unique<CSongData>()) {}
 
+CUtabaDlg::~CUtabaDlg() = default;
+
 bool CUtabaDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The card view's entry comes first, so that the about entry stays the menu's last.
@@ -43,9 +45,14 @@ void CUtabaDlg::OnCommand(int id) {
             LoadCommand(*state_, *this);
             ShowOtherSwatch();
             TellLoadedSound();
+            if (CCardViewDlg* view = OpenCardView())
+                view->SoundLoaded();
             break;
         case kIdWrite:
-            WriteCommand(*state_, *this);
+            if (const std::optional<std::string> written = WriteCommand(*state_, *this)) {
+                if (CCardViewDlg* view = OpenCardView())
+                    view->CardWritten(*written);
+            }
             break;
         case kIdTempoFast:
         case kIdTempoNormal:
@@ -66,6 +73,8 @@ void CUtabaDlg::OnDropFiles(const std::vector<std::string>& paths) {
         return;
     LoadFile(*state_, *this, paths.front());
     ShowOtherSwatch();
+    if (CCardViewDlg* view = OpenCardView())
+        view->SoundLoaded();
 }
 
 void CUtabaDlg::OnSelectionChange(int id) {
@@ -80,9 +89,14 @@ void CUtabaDlg::OnSysCommand(int command) {
         CAboutDlg about;
         about.DoModal(*this);
     } else if ((command & 0xFFF0) == kCardViewCommand && state_) {
-        CCardViewDlg view(*state_);
-        view.DoModal(*this);
+        if (!view_)
+            view_ = std::make_unique<CCardViewDlg>(*state_);
+        Host().OpenModeless(*view_);
     }
+}
+
+CCardViewDlg* CUtabaDlg::OpenCardView() {
+    return view_ && Host().IsOpen(*view_) ? view_.get() : nullptr;
 }
 
 void CUtabaDlg::OnTempoChoice() {
