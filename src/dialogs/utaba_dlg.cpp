@@ -43,10 +43,7 @@ void CUtabaDlg::OnCommand(int id) {
     switch (id) {
         case kIdLoad:
             LoadCommand(*state_, *this);
-            ShowOtherSwatch();
-            TellLoadedSound();
-            if (CCardViewDlg* view = OpenCardView())
-                view->SoundLoaded();
+            ShowLoaded();
             break;
         case kIdWrite:
             if (const std::optional<std::string> written = WriteCommand(*state_, *this)) {
@@ -72,7 +69,12 @@ void CUtabaDlg::OnDropFiles(const std::vector<std::string>& paths) {
     if (!state_ || paths.size() != 1)
         return;
     LoadFile(*state_, *this, paths.front());
+    ShowLoaded();
+}
+
+void CUtabaDlg::ShowLoaded() {
     ShowOtherSwatch();
+    TellLoadedSound();
     if (CCardViewDlg* view = OpenCardView())
         view->SoundLoaded();
 }

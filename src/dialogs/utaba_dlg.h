@@ -58,6 +58,9 @@ class CUtabaDlg : public CDialog {
     // button that loads it is where a user looks and a screen reader listens for it, and the
     // dialog's controls stay as they are.
     void TellLoadedSound();
+    // What a Load or a dropped file changed: the other colour's swatch, the loaded sound told
+    // by 読込み, and the open card view's sound line.
+    void ShowLoaded();
     // The card view when it is open, else nullptr.
     CCardViewDlg* OpenCardView();
 
