@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,14 +369,25 @@ struct SpliceScene {
     }
 
     // The floor of a splice: the bytes that it must read, read by plain calls (the song program
-    // image whole, the dispatch window), then `plan`, the very writes, flushes and cut that
-    // Utaba's splice makes, as bare pwrite, fdatasync and ftruncate calls on one descriptor,
-    // then the same read-back of what the plan left. Nothing less keeps the card whole across a
-    // crash at any point and knows that the card kept it; the floor has no lock, no settings
-    // file, no search, no relocation scan and no plan to make.
+    // image whole, the settings file that holds the number to offer in one read, the dispatch
+    // window), the main image's length and kind by one fstat and the card held by one flock
+    // (another program that writes STARTUP.BIN in the middle of the plan would undo its crash
+    // safety), then `plan`, the very writes, flushes and cut that Utaba's splice makes, as bare
+    // pwrite, fdatasync and ftruncate calls on one descriptor, then the same read-back of what
+    // the plan left. Nothing less offers the remembered number, keeps the card whole across a
+    // crash at any point and knows that the card kept it; the floor has no second open of
+    // STARTUP.BIN, no lock on any other file, no search, no relocation scan and no plan to make.
     void BarePlan(const SplicePlan& plan, uint8_t* buffer) const {
         PlainRead(songPath(), buffer, static_cast<size_t>(kProgramCapacity));
+        const int ini = ::open(iniPath().c_str(), O_RDONLY | O_CLOEXEC);
+        if (::read(ini, buffer, 4096) <= 0)
+            Complain("the bare plan read no settings");
+        ::close(ini);
         const int fd = ::open(mainPath().c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != plan.mainLength ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            Complain("the bare plan found another main image");
         ReadAll(fd, buffer, kDispatchWindowSize);
         for (const SpliceWrite& write : plan.writes) {
             ::pwrite(fd, write.bytes.data(), write.bytes.size(), static_cast<off_t>(write.offset));

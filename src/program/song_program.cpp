@@ -27,7 +27,10 @@ FileResult LoadSongProgram(const std::string& path, SongProgram& program,
     // follows it.
     if (read == 0)
         return fail(SongProgramProblem::Empty, "empty");
-    if (read == kProgramCapacity) {
+    // A file as long as the buffer, by the length that its open found, has nothing past it:
+    // no read is made to hear its end.
+    if (read == kProgramCapacity && file.SeekToEnd() != kProgramCapacity) {
+        file.Seek(kProgramCapacity);
         uint8_t rest[1 << 14];
         for (size_t n; (n = file.Read(rest, sizeof rest)) > 0;) {
             if (std::any_of(rest, rest + n, [](uint8_t b) { return b != 0; }))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "program/relocation.h"
 #include "program/walk.h"
@@ -83,14 +84,15 @@ class UndoableWrites {
         const SpliceWrite& write = plan_.writes[index];
         Saved saved{write.offset, {}};
         if (write.offset < oldLength_) {
-            saved.bytes.resize(static_cast<size_t>(
-                std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset)));
-            if (FromKnown(write.offset, saved.bytes)) {
+            const auto count = static_cast<size_t>(
+                std::min<uint64_t>(write.bytes.size(), oldLength_ - write.offset));
+            if (FromKnown(write.offset, count, saved.bytes)) {
                 // The known bytes are the image before the splice: the plan's earlier writes
                 // (the operand written twice) are laid over them.
                 for (size_t k = 0; k < index; ++k)
                     Overlay(plan_.writes[k], saved);
             } else {
+                saved.bytes.resize(count);
                 file_.Seek(write.offset);
                 saved.bytes.resize(file_.Read(saved.bytes.data(), saved.bytes.size()));
             }
@@ -154,13 +156,13 @@ class UndoableWrites {
                         write.bytes.data() + (from - write.offset), static_cast<size_t>(to - from));
     }
 
-    // Fills `out` with the old bytes from `offset` on when the known bytes hold all of them.
-    bool FromKnown(uint64_t offset, std::vector<uint8_t>& out) const {
+    // Sets `out` to the `count` old bytes from `offset` on when the known bytes hold all of them.
+    bool FromKnown(uint64_t offset, size_t count, std::vector<uint8_t>& out) const {
         if (offset < known_.offset || offset - known_.offset > known_.bytes.size() ||
-            known_.bytes.size() - (offset - known_.offset) < out.size())
+            known_.bytes.size() - (offset - known_.offset) < count)
             return false;
         const auto from = known_.bytes.begin() + static_cast<ptrdiff_t>(offset - known_.offset);
-        std::copy(from, from + static_cast<ptrdiff_t>(out.size()), out.begin());
+        out.assign(from, from + static_cast<ptrdiff_t>(count));
         return true;
     }
 
@@ -260,7 +262,12 @@ bool KeptOnTheCard(ByteFile& main, const SplicePlan& plan) {
     length = plan.cutTo.value_or(length);
     if (main.SeekToEnd() != length)
         return false;
-    std::vector<uint8_t> meant, read;
+    // What was read back, in a buffer as long as the longest write, its bytes never cleared.
+    size_t longest = 0;
+    for (const SpliceWrite& write : plan.writes)
+        longest = std::max(longest, write.bytes.size());
+    const auto read = std::make_unique_for_overwrite<uint8_t[]>(longest);
+    std::vector<uint8_t> meant;
     for (size_t k = 0; k < plan.writes.size(); ++k) {
         const SpliceWrite& write = plan.writes[k];
         // Past the cut, or written over again later (the operand of an in place splice).
@@ -272,20 +279,25 @@ bool KeptOnTheCard(ByteFile& main, const SplicePlan& plan) {
             std::any_of(plan.writes.begin() + static_cast<ptrdiff_t>(k) + 1, plan.writes.end(),
                         coveredLater))
             continue;
-        meant.assign(write.bytes.begin(),
-                     write.bytes.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(
-                                               write.bytes.size(), length - write.offset)));
+        const auto size =
+            static_cast<size_t>(std::min<uint64_t>(write.bytes.size(), length - write.offset));
+        // The write's own bytes, or a copy with the later writes that partly cover it laid over.
+        std::span<const uint8_t> expected(write.bytes.data(), size);
         for (size_t later = k + 1; later < plan.writes.size(); ++later) {
             const SpliceWrite& over = plan.writes[later];
             const uint64_t from = std::max(over.offset, write.offset);
-            const uint64_t to =
-                std::min(over.offset + over.bytes.size(), write.offset + meant.size());
-            for (uint64_t at = from; at < to; ++at)
-                meant[static_cast<size_t>(at - write.offset)] =
-                    over.bytes[static_cast<size_t>(at - over.offset)];
+            const uint64_t to = std::min(over.offset + over.bytes.size(), write.offset + size);
+            if (from >= to)
+                continue;
+            if (expected.data() != meant.data()) {
+                meant.assign(expected.begin(), expected.end());
+                expected = meant;
+            }
+            std::memcpy(meant.data() + (from - write.offset),
+                        over.bytes.data() + (from - over.offset), static_cast<size_t>(to - from));
         }
-        read.resize(meant.size());
-        if (main.ReadBack(write.offset, read.data(), read.size()) != read.size() || read != meant)
+        if (main.ReadBack(write.offset, read.get(), size) != size ||
+            std::memcmp(read.get(), expected.data(), size) != 0)
             return false;
     }
     return true;

@@ -151,6 +151,10 @@ class CFile {
     // (read and write move it, pread and pwrite do not).
     uint64_t position_ = 0;
     uint64_t kernelPosition_ = 0;
+    // POSIX: for a file opened to be read, its length as the open found it (UINT64_MAX for
+    // any other mode, or once the handle wrote, copied into or cut the file): the exclusive
+    // lock keeps every other opener from changing it, so SeekToEnd needs no call of its own.
+    uint64_t knownLength_ = UINT64_MAX;
     std::string path_;
     bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };

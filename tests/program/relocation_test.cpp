@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "program/walk.h"
 #include "support/program_builders.h"
@@ -145,6 +147,64 @@ TEST(RelocationScanOfASpan, StopsAtTheTablesEnd) {
     scan = ScanRelocations(image, room);
     EXPECT_FALSE(scan.overflow);
     EXPECT_EQ(scan.count, 3);
+}
+
+// The scan against a plain walk, instruction by instruction, over images long enough for the
+// scan's quick path: random code of each mix, long blocks that step over whole stretches, an
+// instruction cut off at the end, and tables too short for every entry.
+TEST(RelocationScanOfASpan, FindsWhatAWalkInstructionByInstructionFinds) {
+    const auto walk = [](const Bytes& image) {
+        std::vector<std::pair<int32_t, int32_t>> entries;
+        for (size_t pos = 0; pos < image.size();) {
+            const Instruction ins = DecodeInstruction(image.data(), image.size(), pos);
+            if (!ins.complete)
+                break;
+            int32_t address = 0;
+            std::memcpy(&address, image.data() + pos + 1, ins.hasAddress ? 4 : 0);
+            if (ins.hasAddress &&
+                static_cast<int64_t>(address) < static_cast<int64_t>(image.size()))
+                entries.emplace_back(static_cast<int32_t>(pos + 1), address);
+            pos += ins.length;
+        }
+        return entries;
+    };
+    // Byte mixes: anything; mostly operands (addresses small enough to be recorded); mostly
+    // blocks of up to 255 bytes, which carry a walk over a quarter of a short image.
+    const std::vector<std::vector<uint8_t>> mixes = {
+        {},
+        {0x81, 0x82, 0xE0, 0x8C, 0xC4, 0x88, 0x83, 0x00, 0x00, 0x01, 0x02},
+        {0x90, 0x90, 0xFF, 0xFE, 0x81, 0x00},
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (size_t size : {1023u, 1024u, 1025u, 1100u, 4099u, 10000u, 65536u, 262140u, 262141u}) {
+        for (size_t mix = 0; mix < mixes.size(); ++mix) {
+            for (bool cutOffAtTheEnd : {false, true}) {
+                Bytes image(size);
+                for (uint8_t& b : image)
+                    b = mixes[mix].empty() ? static_cast<uint8_t>(next())
+                                           : mixes[mix][next() % mixes[mix].size()];
+                if (cutOffAtTheEnd)
+                    image[size - 3] = 0x81;
+                const auto expected = walk(image);
+                for (size_t room : {expected.size(), expected.size() + 1, expected.size() / 2}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "size " << size << " mix " << mix << " cut " << cutOffAtTheEnd
+                                 << " room " << room);
+                    std::vector<RelocEntry> table(room);
+                    const RelocScan scan = ScanRelocations(image, table);
+                    EXPECT_EQ(scan.overflow, room < expected.size());
+                    ASSERT_EQ(static_cast<size_t>(scan.count), std::min(room, expected.size()));
+                    for (size_t k = 0; k < static_cast<size_t>(scan.count); ++k)
+                        ASSERT_EQ(std::make_pair(table[k].offset, table[k].address), expected[k])
+                            << k;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

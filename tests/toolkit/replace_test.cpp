@@ -268,6 +268,20 @@ TEST(SettingsStore, ALargeFileIsKeptWholeByAWrite) {
     EXPECT_EQ(GetProfileInt("MODE", "COUNT", 0, ini), 8);
     EXPECT_EQ(GetProfileString("PROGRAM", "DATA_PATH", "", ini), "card");
 }
+
+// Another program that holds the settings file open and locked (another copy of Utaba reading
+// it) keeps neither a read nor a write from it: the store replaces the file by a rename.
+TEST(SettingsStore, AFileThatAnotherProgramHoldsIsReadAndWritten) {
+    TempDir dir;
+    const std::string ini = dir.File("Utaba.ini");
+    testing::WriteText(ini, "[PROGRAM]\r\nBINARY_DISPATCH=30\r\n");
+    CFile other;
+    ASSERT_TRUE(other.Open(ini, CFile::Mode::Read));
+    EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", ini), "30");
+    EXPECT_TRUE(WriteProfileString("PROGRAM", "BINARY_DISPATCH", "31", ini));
+    EXPECT_EQ(GetProfileString("PROGRAM", "BINARY_DISPATCH", "", ini), "31");
+    other.Close();
+}
 #endif
 
 TEST(KeptCopies, KeepsTheNewestCopiesOfEachFileApart) {

@@ -102,6 +102,7 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     path_ = path;
     position_ = 0;
     kernelPosition_ = 0;
+    knownLength_ = mode == Mode::Read ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
     return {};
 }
 
@@ -162,6 +163,7 @@ size_t CFile::ReadBack(uint64_t offset, void* buffer, size_t count) {
 
 void CFile::Write(const void* buffer, size_t count) {
     BeginStep(FileStep::Write);
+    knownLength_ = UINT64_MAX;
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     // As Read: write where the system's position is the same, pwrite after a Seek.
@@ -196,6 +198,11 @@ uint64_t CFile::Seek(uint64_t offset) {
 
 uint64_t CFile::SeekToEnd() {
     BeginStep(FileStep::Seek);
+    if (knownLength_ != UINT64_MAX) {
+        // Reads and writes then go by pread and pwrite at the position that this holds.
+        position_ = knownLength_;
+        return position_;
+    }
     off_t r = ::lseek(fd_, 0, SEEK_END);
     if (r < 0)
         Fail(errno);
@@ -205,6 +212,7 @@ uint64_t CFile::SeekToEnd() {
 }
 
 uint64_t CFile::CopyFrom(CFile& source, uint64_t limit) {
+    knownLength_ = UINT64_MAX;
     // A source with holes (fewer blocks on the device than its length needs) is copied a
     // stretch of data at a time, its holes left holes in the new file, so that the copy takes
     // no more of the device than the source. Only into a file that ends where it is written:
@@ -333,6 +341,7 @@ uint64_t CFile::CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t e
 
 void CFile::Truncate(uint64_t length) {
     BeginStep(FileStep::Truncate);
+    knownLength_ = UINT64_MAX;
     if (length > static_cast<uint64_t>(INT64_MAX))
         throw FileError(FileErrorKind::BadSeek, path_);
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
