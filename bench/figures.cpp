@@ -223,10 +223,12 @@ void PlainCopy(int in, int out, bool sparse) {
     ::ftruncate(out, st.st_size);
 }
 
-// A plain copy of `from` as the new file `to`, flushed: open both, copy, fdatasync, close. The
-// least that a copy which is on the storage device when it returns costs: no temporary name,
-// rename or folder flush (which the kept copy adds so that a crash never leaves half a copy
-// under a copy's name), no listing of the folder.
+// A plain copy of `from` as the new file `to`, on the storage device when it returns: open
+// both, copy, fdatasync, close, then fsync of the folder, without which the new file's entry
+// (its name) may still be lost although its bytes are not. That is the least a copy which is
+// on the device when it returns can cost: no temporary name, rename or note (which the kept
+// copy adds so that a crash never leaves half a copy under a copy's name), no listing of the
+// folder.
 void PlainFlushedCopy(const std::string& from, const std::string& to, bool sparse) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -234,6 +236,10 @@ void PlainFlushedCopy(const std::string& from, const std::string& to, bool spars
     ::fdatasync(out);
     ::close(out);
     ::close(in);
+    const int folder =
+        ::open(std::filesystem::path(to).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(folder);
+    ::close(folder);
 }
 
 // Bytes that the file at `path` takes on its device.
@@ -552,8 +558,9 @@ class CopiesFolder {
 };
 
 // The kept copy of the image at `image` with `present` copies in the folder, against a plain
-// flushed copy of the same bytes (and, when the copies present are more than the bound allows,
-// the removal of those that must go, as bare unlink calls).
+// flushed copy of the same bytes into the same folder (and, when the copies present and the new
+// one are more than the bound allows, the removal of those that must go, as bare unlink calls
+// of names the floor knows without listing the folder).
 void KeptCopyRow(const std::string& image, const std::string& name, const std::string& where,
                  size_t present, bool sparse, int runs, int rounds = 0) {
     auto copies =
@@ -561,9 +568,11 @@ void KeptCopyRow(const std::string& image, const std::string& name, const std::s
     const std::string plain = copies->path() + "/plain-copy";
     const auto reset = [copies] { copies->Reset(); };
     const bool prune = present >= kMaxKeptCopies;
-    std::string floorName = "plain copy + fdatasync";
-    if (present > kMaxKeptCopies)
-        floorName += " + " + std::to_string(present - kMaxKeptCopies + 1) + " unlinks";
+    std::string floorName = "plain copy + fdatasync + folder fsync";
+    if (prune) {
+        const size_t unlinks = present - kMaxKeptCopies + 1;
+        floorName += " + " + std::to_string(unlinks) + (unlinks == 1 ? " unlink" : " unlinks");
+    }
     char measure[200];
     std::snprintf(measure, sizeof measure, "Kept copy of %s, %zu copies present, %s", name.c_str(),
                   present, where.c_str());

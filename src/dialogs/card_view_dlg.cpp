@@ -186,8 +186,24 @@ bool CCardViewDlg::OnInitDialog() {
     const std::string record =
         state_.dataPath.empty() ? ReadSetting(kKeyDataPath, state_.iniPath) : state_.dataPath;
     host.SetText(res::kIdCardFolder, record.empty() ? std::string() : FolderOf(record));
+    chosenFile_.clear();  // a view opened again starts afresh
     ShowCard();
+    followed_ = folder_;
     return true;
+}
+
+void CCardViewDlg::CardWritten(const std::string& path) {
+    if (folder_ == followed_) {
+        const std::string written = FolderOf(path);
+        followed_ = written.empty() ? std::string() : FullPathOf(written);
+        folder_ = followed_;
+        Host().SetText(res::kIdCardFolder, folder_);
+    }
+    ShowFolder();
+}
+
+void CCardViewDlg::SoundLoaded() {
+    Host().SetText(res::kIdCardSound, LoadedSoundText(state_));
 }
 
 void CCardViewDlg::OnOK() {
@@ -222,9 +238,13 @@ std::string CCardViewDlg::KeptCopiesFolder() const {
 }
 
 void CCardViewDlg::ShowCard() {
-    DialogHost& host = Host();
-    const std::string typed = host.GetText(res::kIdCardFolder);
+    const std::string typed = Host().GetText(res::kIdCardFolder);
     folder_ = typed.empty() ? std::string() : FullPathOf(typed);
+    ShowFolder();
+}
+
+void CCardViewDlg::ShowFolder() {
+    DialogHost& host = Host();
     if (folder_.empty()) {
         rows_ = {{CardViewText(kCardNoFolderChosen), ""}};
     } else {

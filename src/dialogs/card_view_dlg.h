@@ -1,7 +1,8 @@
 // The card view "カードの内容": what a card's folder holds (the facts that utaba-card inspect
 // prints, one row each), the kept copies of the file of the chosen row with their restore, and
-// the loaded sound. It opens modally over the main dialog from the menu that holds the about
-// entry, on the folder of the last record written or loaded.
+// the loaded sound. It opens beside the main dialog from the menu that holds the about entry,
+// on the folder of the last record written or loaded, and stays open while the user goes on
+// there: each Write reads the card again.
 #pragma once
 
 #include <string>
@@ -44,6 +45,13 @@ class CCardViewDlg : public CDialog {
     const std::string& Folder() const { return folder_; }
     const std::string& ChosenFile() const { return chosenFile_; }
 
+    // After a Write of the main dialog to `path` (a record or STARTUP.BIN, written or not): the
+    // folder is read again. While the view shows the folder that it took from the last record,
+    // it follows the Write to the folder of `path`; a folder chosen in the view stays.
+    void CardWritten(const std::string& path);
+    // After a Load of the main dialog: the loaded sound shown anew.
+    void SoundLoaded();
+
   protected:
     // The loaded sound, the folder of the last record, its contents.
     bool OnInitDialog() override;
@@ -55,6 +63,8 @@ class CCardViewDlg : public CDialog {
   private:
     // Reads the folder in the edit and shows its rows, keeping the chosen file's row chosen.
     void ShowCard();
+    // The same for folder_.
+    void ShowFolder();
     // Lists the kept copies of the chosen row's file.
     void ShowCopies();
     void Browse();
@@ -63,6 +73,7 @@ class CCardViewDlg : public CDialog {
 
     CSongData& state_;
     std::string folder_;
+    std::string followed_;  // the folder of the last record, which the view follows
     std::string chosenFile_;
     std::vector<CardRow> rows_;
     std::vector<KeptCopy> copies_;  // as listed in kIdCardCopies

@@ -104,6 +104,14 @@ class DialogHost {
     virtual std::optional<ColourRef> ChooseColour(ColourRef initial) = 0;
     // Runs `child` modally with this window as its owner; returns its end result.
     virtual int RunModal(CDialog& child) = 0;
+    // Opens `child` beside this window, owned by it, and returns at once: the user goes on in
+    // both. It stays open until it ends itself (EndDialog) or this dialog ends, which closes it
+    // first; a `child` that is open already is brought to the front with the keyboard focus
+    // instead. While either window shows a modal window (a message box, a chooser, a progress
+    // window), neither takes input. The default runs `child` modally.
+    virtual void OpenModeless(CDialog& child) { RunModal(child); }
+    // Whether `child`, opened by OpenModeless, is open now.
+    virtual bool IsOpen(const CDialog& /*child*/) { return false; }
 
     // Runs `work` to its end. A front end shows a modal progress window with `text` over this
     // window once the work has taken longer than about half a second, with the percentage that

@@ -113,7 +113,7 @@ std::string SuggestedRecordPath(const CSongData& state) {
     return in(JukeboxRecordName(1));
 }
 
-void WriteCommand(CSongData& state, CDialog& dialog) {
+std::optional<std::string> WriteCommand(CSongData& state, CDialog& dialog) {
     // A Write that would open with no name offers the record's own: the single song's, or the
     // jukebox's next free one.
     std::string initial = ReadSetting(kKeyDataPath, state.iniPath, state.dataPath);
@@ -122,15 +122,16 @@ void WriteCommand(CSongData& state, CDialog& dialog) {
     auto chosen = dialog.Host().FileDialog(
         {true, "BIN", initial, state.jukebox ? kWriteFilterJukebox : kWriteFilterSingle});
     if (!chosen)
-        return;
+        return std::nullopt;
     DialogCommandUi ui(dialog, state.wordList);
     // Only the file name decides, not the filter that was chosen.
     if (EqualsNoCase(FileNameOf(*chosen), kMainProgramName)) {
         SpliceIntoMainProgram(SpliceJobFor(state, *chosen), state.songProgram, ui);
-        return;
+        return chosen;
     }
     state.dataPath = *chosen;
     WriteRecord(RecordJobFromDialog(state, dialog), ui);
+    return chosen;
 }
 
 }  // namespace utaba

@@ -1,6 +1,7 @@
 // The two commands of the main dialog's buttons, and the jobs that they read from the dialog.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "commands/record_command.h"
@@ -32,7 +33,9 @@ void LoadFile(CSongData& state, CDialog& dialog, const std::string& path);
 std::string SuggestedRecordPath(const CSongData& state);
 
 // Button 4 "書出し": writes the song settings record, the jukebox count and the sound copy to
-// the card, or splices the song program into a file named STARTUP.BIN.
-void WriteCommand(CSongData& state, CDialog& dialog);
+// the card, or splices the song program into a file named STARTUP.BIN. Returns the file chosen
+// in Write's dialog, whether the Write succeeded or not (a failed one may have written part of
+// it); nothing when the dialog was cancelled.
+std::optional<std::string> WriteCommand(CSongData& state, CDialog& dialog);
 
 }  // namespace utaba

@@ -13,6 +13,8 @@ using namespace res;
 
 CUtabaDlg::CUtabaDlg() : CDialog(kMainDialog), state_(std::make_unique<CSongData>()) {}
 
+CUtabaDlg::~CUtabaDlg() = default;
+
 bool CUtabaDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The card view's entry comes first, so that the about entry stays the menu's last.
@@ -41,11 +43,13 @@ void CUtabaDlg::OnCommand(int id) {
     switch (id) {
         case kIdLoad:
             LoadCommand(*state_, *this);
-            ShowOtherSwatch();
-            TellLoadedSound();
+            ShowLoaded();
             break;
         case kIdWrite:
-            WriteCommand(*state_, *this);
+            if (const std::optional<std::string> written = WriteCommand(*state_, *this)) {
+                if (CCardViewDlg* view = OpenCardView())
+                    view->CardWritten(*written);
+            }
             break;
         case kIdTempoFast:
         case kIdTempoNormal:
@@ -65,7 +69,14 @@ void CUtabaDlg::OnDropFiles(const std::vector<std::string>& paths) {
     if (!state_ || paths.size() != 1)
         return;
     LoadFile(*state_, *this, paths.front());
+    ShowLoaded();
+}
+
+void CUtabaDlg::ShowLoaded() {
     ShowOtherSwatch();
+    TellLoadedSound();
+    if (CCardViewDlg* view = OpenCardView())
+        view->SoundLoaded();
 }
 
 void CUtabaDlg::OnSelectionChange(int id) {
@@ -80,9 +91,14 @@ void CUtabaDlg::OnSysCommand(int command) {
         CAboutDlg about;
         about.DoModal(*this);
     } else if ((command & 0xFFF0) == kCardViewCommand && state_) {
-        CCardViewDlg view(*state_);
-        view.DoModal(*this);
+        if (!view_)
+            view_ = std::make_unique<CCardViewDlg>(*state_);
+        Host().OpenModeless(*view_);
     }
+}
+
+CCardViewDlg* CUtabaDlg::OpenCardView() {
+    return view_ && Host().IsOpen(*view_) ? view_.get() : nullptr;
 }
 
 void CUtabaDlg::OnTempoChoice() {

@@ -15,11 +15,14 @@ class CAboutDlg : public CDialog {
     CAboutDlg() : CDialog(res::kAboutDialog) {}
 };
 
-// The main dialog: the whole tool is this one modal dialog.
+class CCardViewDlg;
+
+// The main dialog: the whole tool is this one modal dialog, with the card view beside it.
 class CUtabaDlg : public CDialog {
   public:
     // Creates the working state, which finds the settings file beside the executable.
     CUtabaDlg();
+    ~CUtabaDlg() override;
 
     // The working state; none once the dialog was closed through Cancel.
     CSongData* State() { return state_.get(); }
@@ -37,7 +40,8 @@ class CUtabaDlg : public CDialog {
     void OnCancel() override;
     void OnCommand(int id) override;
     void OnSelectionChange(int id) override;
-    // The about box, or the card view (modal, over this dialog).
+    // The about box (modal), or the card view: opened beside this dialog, or brought to the
+    // front when it is open already.
     void OnSysCommand(int command) override;
     // One file: Load runs on it. Several files at once are not one choice of Load's dialog:
     // nothing is done with them.
@@ -54,8 +58,16 @@ class CUtabaDlg : public CDialog {
     // button that loads it is where a user looks and a screen reader listens for it, and the
     // dialog's controls stay as they are.
     void TellLoadedSound();
+    // What a Load or a dropped file changed: the other colour's swatch, the loaded sound told
+    // by 読込み, and the open card view's sound line.
+    void ShowLoaded();
+    // The card view when it is open, else nullptr.
+    CCardViewDlg* OpenCardView();
 
     std::unique_ptr<CSongData> state_;
+    // The card view, made at its first opening and opened again from then on. It refers to
+    // state_, so it goes first.
+    std::unique_ptr<CCardViewDlg> view_;
 };
 
 }  // namespace utaba

@@ -11,6 +11,13 @@
 #else
 #define UTABA_WORDS_SSE2 0
 #endif
+// GCC and Clang on x86-64 build a second gear for processors with AVX2, chosen at run time.
+#if UTABA_WORDS_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define UTABA_WORDS_AVX2 1
+#else
+#define UTABA_WORDS_AVX2 0
+#endif
 
 #include "toolkit/file.h"
 #include "toolkit/numbers.h"
@@ -19,48 +26,143 @@
 namespace utaba {
 namespace {
 
-// Bit k set where byte k of the 64 bytes at `p` is a line feed.
-inline uint64_t LineFeeds(const char* p) {
+// The line feeds of `blocks` blocks of 64 bytes from `p`: bit k of marks[i] is set where byte
+// 64 * i + k is one.
+#if !UTABA_WORDS_SSE2
+void MarkLineFeedsPlain(const char* p, size_t blocks, uint64_t* marks) {
+    for (size_t i = 0; i < blocks; ++i) {
+        uint64_t bits = 0;
+        for (int k = 0; k < 64; ++k)
+            bits |= static_cast<uint64_t>(p[64 * i + k] == '\n') << k;
+        marks[i] = bits;
+    }
+}
+#endif
+
 #if UTABA_WORDS_SSE2
+void MarkLineFeedsSse2(const char* p, size_t blocks, uint64_t* marks) {
     const __m128i lf = _mm_set1_epi8('\n');
-    const auto bits = [&](int k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        return static_cast<uint64_t>(
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
-    };
-    return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+    for (size_t i = 0; i < blocks; ++i) {
+        const char* const block = p + 64 * i;
+        const auto bits = [&](int k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+            return static_cast<uint64_t>(
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+        };
+        marks[i] = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+    }
+}
+#endif
+
+#if UTABA_WORDS_AVX2
+__attribute__((target("avx2"))) void MarkLineFeedsAvx2(const char* p, size_t blocks,
+                                                       uint64_t* marks) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (size_t i = 0; i < blocks; ++i) {
+        const auto* const block = reinterpret_cast<const __m256i*>(p + 64 * i);
+        const auto low = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(block), lf)));
+        const auto high = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), lf)));
+        marks[i] = low | static_cast<uint64_t>(high) << 32;
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void MarkLineFeeds(const char* p, size_t blocks, uint64_t* marks) {
+#if UTABA_WORDS_AVX2
+    if (HasAvx2())
+        return MarkLineFeedsAvx2(p, blocks, marks);
+#endif
+#if UTABA_WORDS_SSE2
+    MarkLineFeedsSse2(p, blocks, marks);
 #else
-    uint64_t bits = 0;
-    for (int k = 0; k < 64; ++k)
-        bits |= static_cast<uint64_t>(p[k] == '\n') << k;
-    return bits;
+    MarkLineFeedsPlain(p, blocks, marks);
 #endif
 }
 
 // Hands out the file's lines as a text-mode reader with a 256-byte buffer does: CR LF counts as
 // one line end "\n", and a piece ends after its line end or after 255 characters (a CR LF line
-// end counting as one). Most lines are short, and a call of memchr per line costs more than the
-// line's parse: the line feeds of the 64 bytes from a line's start are found in one step, and
-// memchr looks further only for a longer line.
+// end counting as one). Most lines are short, and finding each line's end from its start makes
+// every line wait on the one before: the line feeds of all the bytes read are marked in one
+// pass after each read (a bit for each byte), and a short line's end is the next marked bit.
+// Longer lines, and the last bytes of what was read, take the careful way.
 class PieceReader {
   public:
     explicit PieceReader(const WordSource& read)
-        : read_(read), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+        : read_(read),
+          buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+          marks_(std::make_unique_for_overwrite<uint64_t[]>(kBufferSize / 64)) {}
+
+    // The end of the bytes read.
+    const char* End() const { return buffer_.get() + size_; }
 
     // The next piece, valid until the next call; false at the end of the file.
     bool Next(std::string_view& piece) {
-        // The common case: a whole piece's worth at hand (so the 64 bytes looked at are bytes
-        // read), and the line end within 64 bytes.
-        if (size_ - pos_ >= kMostBytes) {
-            char* const p = buffer_.get() + pos_;
-            if (const uint64_t bits = LineFeeds(p)) {
-                const auto at = static_cast<size_t>(std::countr_zero(bits));
-                pos_ += at + 1;
-                piece = Line(p, at);
-                return true;
+        const bool more = NextAnyCase(piece);
+        Resume();
+        return more;
+    }
+
+    // Hands the pieces one after the other to `take` (a piece is valid during the call) until
+    // it returns false or the file ends. The common case stays in this loop, with the reader's
+    // state at hand: a whole piece's worth read, and the line end the next marked bit within
+    // 254 bytes (only the blocks that a piece could reach are looked at). There a line for
+    // which skip(its first byte) holds is passed over without a call of `take` (`skip` may
+    // read the line's first three bytes, and must be false for a line that `take` would not
+    // pass over), and a line given to `take` keeps a CR LF line end as two bytes where its
+    // piece has "\n": nothing that ParseWordLine reads reaches past a line's last comma, nor
+    // tells a CR from a line feed. (Writing the "\n" into the line would make the reads of
+    // the line that follow wait until the write has gone through.)
+    template <class Skip, class Take>
+    void ForEach(Skip&& skip, Take&& take) {
+        for (;;) {
+            char* const bytes = buffer_.get();
+            const size_t size = size_;  // changed by Next only
+            size_t pos = pos_, block = block_;
+            uint64_t feeds = feeds_;
+            bool more = true;
+            while (pos + kMostBytes <= size) {
+                // When this block's marks are used up, the next block's take their place
+                // without a branch: whether a line ends in the block where it starts is a
+                // guess wrong at random. (The next block holds bytes read: no line feed lies
+                // between pos and the end of this block when its marks are used up.)
+                const uint64_t ahead = marks_[block + 1];
+                const bool used = feeds == 0;
+                feeds = used ? ahead : feeds;
+                block += used;
+                if (feeds == 0) {
+                    while (feeds == 0 && (block + 1) * 64 < pos + kMostBytes)
+                        feeds = marks_[++block];
+                    if (feeds == 0)
+                        break;
+                }
+                const size_t lf = block * 64 + static_cast<size_t>(std::countr_zero(feeds));
+                if (lf - pos >= kWordLinePiece)
+                    break;
+                feeds &= feeds - 1;
+                char* const line = bytes + pos;
+                const size_t length = lf - pos;
+                pos = lf + 1;
+                if (skip(line))
+                    continue;
+                if (!take(std::string_view(line, length + 1))) {
+                    more = false;
+                    break;
+                }
             }
+            pos_ = pos;
+            block_ = block;
+            feeds_ = feeds;
+            std::string_view piece;
+            if (!more || !Next(piece) || !take(piece))
+                return;
         }
-        return NextAnyCase(piece);
     }
 
   private:
@@ -102,8 +204,8 @@ class PieceReader {
         return true;
     }
 
-    // Moves the bytes not yet handed out to the front and reads until a piece's worth is at
-    // hand or the file has ended.
+    // Moves the bytes not yet handed out to the front, reads until a piece's worth is at hand
+    // or the file has ended, and marks the line feeds of what is at hand.
     void Refill() {
         const size_t rest = size_ - pos_;
         std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
@@ -114,12 +216,31 @@ class PieceReader {
             eof_ = n == 0;
             size_ += n;
         }
+        const size_t whole = size_ / 64;
+        MarkLineFeeds(buffer_.get(), whole, marks_.get());
+        if (const size_t tail = size_ % 64) {
+            // The last block's bytes past the end hold nothing read.
+            char last[64] = {};
+            std::memcpy(last, buffer_.get() + 64 * whole, tail);
+            MarkLineFeeds(last, 1, marks_.get() + whole);
+        }
+        blocks_ = (size_ + 63) / 64;
+    }
+
+    // The marks from the line feed at or after pos_ on, after a piece taken the careful way.
+    void Resume() {
+        block_ = pos_ / 64;
+        feeds_ = block_ < blocks_ ? marks_[block_] & (~uint64_t{0} << (pos_ % 64)) : 0;
     }
 
     const WordSource& read_;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<uint64_t[]> marks_;
     size_t size_ = 0;
     size_t pos_ = 0;
+    size_t blocks_ = 0;   // blocks of 64 bytes with marks: those that hold bytes read
+    size_t block_ = 0;    // the block of the next mark
+    uint64_t feeds_ = 0;  // the marks of block_ at or after pos_
     bool eof_ = false;
 };
 
@@ -136,20 +257,26 @@ size_t NextComma(std::string_view line, size_t from) {
     return line.find(',', near);
 }
 
-// A line that ParseWordLine would leave out, seen from its first bytes: column 1 is one or two
-// digits with bit 5 of their value clear. Most lines of a word file are left out like that;
-// this costs a few compares where the full parse costs more than reading the line. Every other
-// line is parsed in full.
-bool PlainlyLeftOut(std::string_view line) {
-    // Without branches on the bytes: the lines of a word file come in no order that a branch
-    // predictor could learn, and a wrong guess costs more than the compares.
-    const size_t n = line.size();
-    const auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(line[k]) : 0u; };
-    const unsigned d0 = at(0) - '0', d1 = at(1) - '0';
-    const bool first = d0 < 10;
-    const bool oneDigit = first & (at(1) == ',');  // a value below 10 has bit 5 clear
-    const bool twoDigits = first & (d1 < 10) & (at(2) == ',') & (((d0 * 10 + d1) & 32) == 0);
-    return oneDigit | twoDigits;
+// A line that ParseWordLine would leave out, seen from its first bytes b0, b1, b2 (0 past the
+// line's end): column 1 is one or two digits with bit 5 of their value clear. Most lines of a
+// word file are left out like that; this costs a few compares where the full parse costs more
+// than reading the line. Every other line is parsed in full.
+bool LeftOutByFlags(unsigned b0, unsigned b1, unsigned b2) {
+    const unsigned d0 = b0 - '0', d1 = b1 - '0';
+    // One digit and a comma (a value below 10 has bit 5 clear), or two digits and a comma, as
+    // one sum of the tests' 0 and 1: two conditions would let the compiler branch on the
+    // first, a guess wrong at random.
+    const unsigned first = d0 < 10, comma1 = b1 == ',';
+    const unsigned twoDigits = (d1 < 10) & (b2 == ',') & (~(d0 * 10 + d1) >> 5 & 1);
+    return (first & (comma1 | twoDigits)) != 0;
+}
+
+// LeftOutByFlags for a line whose end is a line feed after `line` and that is followed by at
+// least three bytes read: a line shorter than three bytes ends in a byte that is neither a
+// digit nor a comma (a CR as much as a line feed), and the bytes after it make no difference.
+bool PlainlyLeftOutAt(const char* line) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(line[k]); };
+    return LeftOutByFlags(at(0), at(1), at(2));
 }
 
 }  // namespace
@@ -158,24 +285,77 @@ std::string WordFilePathIn(const std::string& folder) {
     return JoinPath(folder, kWordFileName);
 }
 
-WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
-    size_t c1 = NextComma(line, 0);
+namespace {
+
+// The commas of a line, found one after the other from its start by NextComma.
+struct LineCommas {
+    std::string_view line;
+    size_t Next(size_t from) const { return NextComma(line, from); }
+};
+
+// The commas of a line shorter than 64 bytes as bits (bit k set where byte k is a comma): the
+// next one is the lowest bit left, where NextComma would step through the bytes.
+struct MaskedCommas {
+    uint64_t bits;
+    size_t Next(size_t from) const {
+        const uint64_t left = from < 64 ? bits & (~uint64_t{0} << from) : 0;
+        return left != 0 ? static_cast<size_t>(std::countr_zero(left)) : std::string_view::npos;
+    }
+};
+
+// The commas of the `size` bytes at `p` (below 64), when the 64 bytes from `p` may be read.
+MaskedCommas CommasOf(const char* p, size_t size) {
+#if UTABA_WORDS_SSE2
+    const __m128i comma = _mm_set1_epi8(',');
+    const auto bits = [&](int k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return static_cast<uint64_t>(
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))));
+    };
+    const uint64_t all = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+#else
+    uint64_t all = 0;
+    for (size_t k = 0; k < size; ++k)
+        all |= static_cast<uint64_t>(p[k] == ',') << k;
+#endif
+    return {all & ((uint64_t{1} << size) - 1)};
+}
+
+// DecimalToInt(line.substr(from)), the common case first: one to nine digits, which need no
+// blank, sign or overflow handled.
+int32_t NumberAt(std::string_view line, size_t from) {
+    uint32_t value = 0;
+    size_t at = from;
+    const size_t most = std::min(line.size(), from + 9);
+    while (at < most && static_cast<unsigned>(line[at] - '0') < 10)
+        value = value * 10 + static_cast<unsigned>(line[at++] - '0');
+    if (at == from ||
+        (at == from + 9 && at < line.size() && static_cast<unsigned>(line[at] - '0') < 10))
+        return DecimalToInt(line.substr(from));
+    return static_cast<int32_t>(value);
+}
+
+// ParseWordLine with the word's text as a part of `line`.
+template <class Commas>
+WordLineResult ParseLine(std::string_view line, const Commas& commas, std::string_view& text,
+                         int16_t& number) {
+    size_t c1 = commas.Next(0);
     if (c1 == std::string_view::npos)
         return WordLineResult::Stop;
-    if (c1 != 0 && (DecimalToInt(line) & 32) == 0)
+    if (c1 != 0 && (NumberAt(line, 0) & 32) == 0)
         return WordLineResult::LeftOut;
-    size_t c2 = NextComma(line, c1 + 1);
+    size_t c2 = commas.Next(c1 + 1);
     if (c2 == std::string_view::npos)
         return WordLineResult::Stop;
-    word.text = std::string(line.substr(c1 + 1, c2 - c1 - 1));
-    size_t c3 = NextComma(line, c2 + 1);
-    size_t c4 = c3 == std::string_view::npos ? c3 : NextComma(line, c3 + 1);
+    text = line.substr(c1 + 1, c2 - c1 - 1);
+    size_t c3 = commas.Next(c2 + 1);
+    size_t c4 = c3 == std::string_view::npos ? c3 : commas.Next(c3 + 1);
     if (c4 == std::string_view::npos)
         return WordLineResult::Stop;
-    const auto bits = static_cast<uint32_t>(DecimalToInt(line.substr(c4 + 1)));
-    word.number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
-    size_t c5 = NextComma(line, c4 + 1);
-    size_t c6 = c5 == std::string_view::npos ? c5 : NextComma(line, c5 + 1);
+    const auto bits = static_cast<uint32_t>(NumberAt(line, c4 + 1));
+    number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
+    size_t c5 = commas.Next(c4 + 1);
+    size_t c6 = c5 == std::string_view::npos ? c5 : commas.Next(c5 + 1);
     if (c6 == std::string_view::npos)
         return WordLineResult::Stop;
     if (c6 + 1 < line.size() && line[c6 + 1] == ',')
@@ -183,46 +363,44 @@ WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
     return WordLineResult::Taken;
 }
 
+}  // namespace
+
+WordLineResult ParseWordLine(std::string_view line, ParsedWord& word) {
+    std::string_view text;  // no data until the line has its second column
+    const WordLineResult result = ParseLine(line, LineCommas{line}, text, word.number);
+    if (text.data() != nullptr)
+        word.text = std::string(text);
+    return result;
+}
+
 int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t capacity) {
     PieceReader reader(read);
-    std::string_view piece;
-    reader.Next(piece);  // the header
-    ParsedWord word;
+    std::string_view header;
+    reader.Next(header);
     int32_t count = 0;
-    // The words' texts one after the other, each ended by a line feed (which no word holds),
-    // converted in one call at the end: a conversion call costs more than a short word's
-    // characters.
-    std::string texts;
-    while (count < capacity && reader.Next(piece)) {
-        if (PlainlyLeftOut(piece))
-            continue;
-        WordLineResult result = ParseWordLine(piece, word);
-        if (result == WordLineResult::Stop)
-            break;
-        if (result == WordLineResult::LeftOut)
-            continue;
-        words[count].number = word.number;
-        texts += word.text;
-        texts += '\n';
-        ++count;
-    }
-    const std::string converted = Cp932ToUtf8(texts);
-    if (static_cast<int32_t>(std::count(converted.begin(), converted.end(), '\n')) == count) {
-        size_t from = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            const size_t end = converted.find('\n', from);
-            words[k].text.assign(converted, from, end - from);
-            from = end + 1;
-        }
+    if (capacity <= 0)
         return count;
-    }
-    // A conversion that took a line feed into a character: each word on its own.
-    size_t from = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const size_t end = texts.find('\n', from);
-        words[k].text = Cp932ToUtf8(std::string_view(texts).substr(from, end - from));
-        from = end + 1;
-    }
+    // Each word is converted from the piece into a buffer on the stack: no word's text needs
+    // a copy of its own on the way, and a short word's UTF-8 form fits its string in place.
+    char utf8[Cp932Utf8Room(kWordLinePiece)];
+    // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
+    // out by the full parse as well.
+    reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) {
+        std::string_view text;
+        int16_t number = 0;
+        // A short line's commas at once, when the 64 bytes from its start are bytes read.
+        const WordLineResult result =
+            piece.size() < 64 && piece.data() + 64 <= reader.End()
+                ? ParseLine(piece, CommasOf(piece.data(), piece.size()), text, number)
+                : ParseLine(piece, LineCommas{piece}, text, number);
+        if (result == WordLineResult::Stop)
+            return false;
+        if (result == WordLineResult::LeftOut)
+            return true;
+        words[count].number = number;
+        words[count].text.assign(utf8, Cp932ToUtf8(text, utf8));
+        return ++count < capacity;
+    });
     return count;
 }
 

@@ -105,9 +105,18 @@ FileResult CReplacement::Begin(const std::string& target) {
         case PathKind::Other:
             return FileFailed(FileErrorKind::AccessDenied, whyOther);
     }
+    RemoveStaleNewFiles(FolderWithSeparator(target_), FileNameOf(target_));
+    return CreateNewFile();
+}
+
+FileResult CReplacement::BeginNew(const std::string& target) {
+    target_ = target;
+    return CreateNewFile();
+}
+
+FileResult CReplacement::CreateNewFile() {
     const std::string folder = FolderWithSeparator(target_);
     const std::string name = FileNameOf(target_);
-    RemoveStaleNewFiles(folder, name);
     // A name that exists already (left by another run of the same number) is skipped.
     FileResult opened;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -150,13 +159,19 @@ FileResult CReplacement::Prepare() {
 }
 
 FileResult CReplacement::Commit() {
+    if (FileResult renamed = CommitLeavingFolderUnflushed(); !renamed)
+        return renamed;
+    FlushFolder(FolderOf(target_), target_);
+    return {};
+}
+
+FileResult CReplacement::CommitLeavingFolderUnflushed() {
     if (FileResult prepared = Prepare(); !prepared)
         return prepared;
     if (FileResult renamed = RenameFile(newPath_, target_); !renamed)
         Fail(FileError(renamed, target_));
     committed_ = true;
     newPath_.clear();
-    FlushFolder(FolderOf(target_), target_);
     return {};
 }
 

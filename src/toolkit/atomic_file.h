@@ -29,6 +29,11 @@ class CReplacement {
     // reason, when any of this fails, with nothing changed.
     FileResult Begin(const std::string& target);
 
+    // The same for a `target` that the caller has just found missing in a listing of its
+    // folder in which it also removed the new files of ours: the new file is created at once,
+    // with no look at the target or the folder first.
+    FileResult BeginNew(const std::string& target);
+
     // The new file, open for writing. A caller may close it and let the system write the
     // file under NewPath(); Commit opens it again to flush it.
     CFile& File() { return file_; }
@@ -56,6 +61,11 @@ class CReplacement {
     // an error: then the target holds the whole new content).
     [[nodiscard]] FileResult Commit();
 
+    // Commit without the flush of the folder: for a caller that renames several new files of
+    // one folder and then flushes it once (FlushFolder). Until then the rename may not be on
+    // the storage device.
+    [[nodiscard]] FileResult CommitLeavingFolderUnflushed();
+
     // Throws `error` again with the target's path in place of the new file's, after removing
     // the new file: for a caller whose writes to File() failed.
     [[noreturn]] void Fail(const FileError& error);
@@ -64,6 +74,9 @@ class CReplacement {
     void Discard();
 
   private:
+    // Creates the new file beside target_, exclusively.
+    FileResult CreateNewFile();
+
     CFile file_;
     std::string target_;
     std::string newPath_;

@@ -123,6 +123,11 @@ class CFile {
     void Truncate(uint64_t length);
     // Returns once every byte written so far is on the storage device, with the file's length.
     void Flush();
+    // Starts writing what was written so far to the storage device and returns at once: a Flush
+    // of this file made after that of another file of the same file system then finds its
+    // bytes placed and written, and on a journalling file system one commit serves both. Only
+    // advice: nothing is reported, and a system that cannot do it leaves it all to Flush.
+    void StartFlush();
     // Closes the file; throws when the system reports an error on closing.
     void Close();
 

@@ -66,6 +66,31 @@ int64_t LocalMillis(const TimeFields& t) {
     return static_cast<int64_t>(seconds) * 1000 + t.millis;
 }
 
+// The times of the old names of one listing: mktime looks at the system's zone file on every
+// call, one stat a name, so each minute of the local clock is turned into UTC once and the
+// seconds added. Within one minute of the local clock the offset from UTC stays the same (the
+// zones change it at whole minutes), and in the hour that summer time repeats the choice is
+// the system's, as with a call for each name.
+class LocalTimes {
+  public:
+    int64_t Millis(const TimeFields& t) {
+        TimeFields minute = t;
+        minute.second = 0;
+        minute.millis = 0;
+        const int64_t key = UtcMillis(minute);
+        auto it = std::find_if(minutes_.begin(), minutes_.end(),
+                               [key](const auto& m) { return m.first == key; });
+        if (it == minutes_.end()) {
+            minutes_.emplace_back(key, LocalMillis(minute));
+            it = minutes_.end() - 1;
+        }
+        return it->second + t.second * 1000 + t.millis;
+    }
+
+  private:
+    std::vector<std::pair<int64_t, int64_t>> minutes_;  // a minute's fields as UTC, its time
+};
+
 // `millis` since 1970 as UTC, put into `format` (year, month, day, hour, minute, second,
 // millisecond, in that order).
 std::string UtcText(int64_t millis, const char* format) {
@@ -120,8 +145,10 @@ struct CopyName {
     bool note = false;
 };
 
-// The time and tag at the start of `name`, and the length of that part ("…-1a2b3c4d").
-std::optional<CopyName> ReadPrefix(std::string_view name, size_t& length) {
+// The time and tag at the start of `name`, and the length of that part ("…-1a2b3c4d"). The
+// times of old names through `local` when given (one listing's names), else by mktime.
+std::optional<CopyName> ReadPrefix(std::string_view name, size_t& length,
+                                   LocalTimes* local = nullptr) {
     if (name.size() < kLocalTimeLength + 1 + kTagLength)
         return std::nullopt;
     if (!IsDigits(name.substr(0, 8)) || name[8] != '-' || !IsDigits(name.substr(9, 6)) ||
@@ -140,15 +167,15 @@ std::optional<CopyName> ReadPrefix(std::string_view name, size_t& length) {
                        Number(name.substr(6, 2)),  Number(name.substr(9, 2)),
                        Number(name.substr(11, 2)), Number(name.substr(13, 2)),
                        Number(name.substr(16, 3))};
-    b.madeAt = b.utc ? UtcMillis(t) : LocalMillis(t);
+    b.madeAt = b.utc ? UtcMillis(t) : local ? local->Millis(t) : LocalMillis(t);
     length = at + 1 + kTagLength;
     return b;
 }
 
 // A kept copy's name or a note's; nothing for any other name.
-std::optional<CopyName> ReadCopyName(std::string_view name) {
+std::optional<CopyName> ReadCopyName(std::string_view name, LocalTimes* local = nullptr) {
     size_t length = 0;
-    std::optional<CopyName> b = ReadPrefix(name, length);
+    std::optional<CopyName> b = ReadPrefix(name, length, local);
     if (!b)
         return std::nullopt;
     const std::string_view rest = name.substr(length);
@@ -198,28 +225,31 @@ std::optional<uint64_t> LengthOf(const std::string& path, std::string* why = nul
 }
 
 // The lengths of the files in one folder; 0 for one that is not a regular file or cannot be
-// looked at.
+// looked at. The length of one file, given, is not looked at again.
 class LengthsIn {
   public:
+    LengthsIn(const std::string& folder, std::string knownName, uint64_t knownLength)
+        : folder_(folder), knownName_(std::move(knownName)), knownLength_(knownLength) {}
 #ifndef _WIN32
-    // One stat a copy, relative to the folder opened once: opening each copy to measure it cost
-    // six calls a copy.
-    explicit LengthsIn(const std::string& folder)
-        : folder_(folder),
-          fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     ~LengthsIn() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    uint64_t Of(const std::string& name) const {
+#endif
+    uint64_t Of(const std::string& name) {
+        if (!knownName_.empty() && name == knownName_)
+            return knownLength_;
+#ifndef _WIN32
+        // One stat a copy, relative to the folder opened once (at the first that is looked at):
+        // opening each copy to measure it cost six calls a copy.
+        if (fd_ == -2)
+            fd_ =
+                ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st {};
         const int r = fd_ >= 0 ? ::fstatat(fd_, name.c_str(), &st, 0)
                                : ::stat(JoinPath(folder_, name).c_str(), &st);
         return r == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    }
 #else
-    explicit LengthsIn(const std::string& folder) : folder_(folder) {}
-    uint64_t Of(const std::string& name) const {
         CFile file;
         if (!file.Open(JoinPath(folder_, name), CFile::Mode::Read))
             return 0;
@@ -230,15 +260,17 @@ class LengthsIn {
         } catch (const FileError&) {
             return 0;
         }
-    }
 #endif
+    }
     LengthsIn(const LengthsIn&) = delete;
     LengthsIn& operator=(const LengthsIn&) = delete;
 
   private:
     std::string folder_;
+    std::string knownName_;
+    uint64_t knownLength_;
 #ifndef _WIN32
-    int fd_;
+    int fd_ = -2;  // the folder; -2 before it is opened, -1 when it cannot be
 #endif
 };
 
@@ -291,26 +323,44 @@ void SortNewestFirst(std::vector<Named>& copies) {
     });
 }
 
-}  // namespace
-
-void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
+// What one listing of the folder of kept copies holds: the copies, the notes, the new files
+// that a killed run left, and the latest time of a copy or a note.
+struct Listing {
     std::vector<Named> copies;
     std::vector<std::string> notes;
-    for (std::string& name : ListFolder(folder)) {
-        if (std::optional<CopyName> parts = ReadCopyName(name)) {
+    std::vector<std::string> unfinished;
+    int64_t newest = INT64_MIN;
+};
+
+Listing ReadListing(std::vector<std::string> names) {
+    Listing listed;
+    LocalTimes local;
+    for (std::string& name : names) {
+        if (std::optional<CopyName> parts = ReadCopyName(name, &local)) {
+            listed.newest = std::max(listed.newest, parts->madeAt);
             if (parts->note)
-                notes.push_back(std::move(name));
+                listed.notes.push_back(std::move(name));
             else
-                copies.push_back({std::move(name), std::move(*parts)});
+                listed.copies.push_back({std::move(name), std::move(*parts)});
         } else if (IsUnfinishedNewFile(name)) {
-            RemoveFile(JoinPath(folder, name));
+            listed.unfinished.push_back(std::move(name));
         }
     }
+    return listed;
+}
+
+// PruneKeptCopies over what `listed` holds; the length of the copy named `knownName`, when
+// given, is `knownLength`.
+void Prune(const std::string& folder, Listing& listed, size_t maxCopies, uint64_t maxBytes,
+           const std::string& knownName = {}, uint64_t knownLength = 0) {
+    for (const std::string& name : listed.unfinished)
+        RemoveFile(JoinPath(folder, name));
+    std::vector<Named>& copies = listed.copies;
     SortNewestFirst(copies);
     std::vector<std::string> keptNotes;
     // A copy past the count, or past the bytes once they are over, goes whatever its length:
     // only the copies that may stay are measured.
-    const LengthsIn lengths(folder);
+    LengthsIn lengths(folder, knownName, knownLength);
     uint64_t bytes = 0;
     for (size_t i = 0; i < copies.size(); ++i) {
         if (i < maxCopies && bytes <= maxBytes)
@@ -321,10 +371,17 @@ void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBy
             keptNotes.push_back(NoteNameFor(copies[i].name));
     }
     // A note goes with its copy; one whose copy was never made (a killed run) goes too.
-    for (const std::string& note : notes) {
+    for (const std::string& note : listed.notes) {
         if (std::find(keptNotes.begin(), keptNotes.end(), note) == keptNotes.end())
             RemoveFile(JoinPath(folder, note));
     }
+}
+
+}  // namespace
+
+void PruneKeptCopies(const std::string& folder, size_t maxCopies, uint64_t maxBytes) {
+    Listing listed = ReadListing(ListFolder(folder));
+    Prune(folder, listed, maxCopies, maxBytes);
 }
 
 namespace {
@@ -335,33 +392,51 @@ int64_t NowMillis() {
         .count();
 }
 
-// A name for a new copy whose time is later than that of every copy and note in `folder`, so
+// A name for a new copy whose time is later than that of every copy and note in `listed`, so
 // that the order of the times is the order in which the copies were made, whatever files they
 // copy and however quickly one follows another: the listing and the pruning go by it. A copy
 // made within the millisecond of the newest one waits for the next. When the clock has gone
-// back further than the wait allows, the copy takes the clock's time. The folder is read with
-// no call that opens a file (opendir, stat).
-std::string NewCopyName(const std::string& folder, const std::string& sourcePath) {
+// back further than the wait allows, the copy takes the clock's time, and a time whose copy or
+// note is among `names` (the folder's) is passed over.
+std::string NewCopyName(const Listing& listed, const std::vector<std::string>& names,
+                        const std::string& sourcePath) {
     const std::string tail = "-" + KeptCopySourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
-    int64_t newest = INT64_MIN;
-    for (const std::string& name : ListFolder(folder)) {
-        if (const std::optional<CopyName> b = ReadCopyName(name))
-            newest = std::max(newest, b->madeAt);
-    }
     int64_t now = NowMillis();
-    for (int n = 0; now <= newest && n < 100; ++n) {
+    for (int n = 0; now <= listed.newest && n < 100; ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         now = NowMillis();
     }
+    const auto taken = [&](const std::string& name) {
+        if (now > listed.newest)
+            return false;  // later than every copy and note of the folder
+        const std::string note = NoteNameFor(name);
+        return std::find_if(names.begin(), names.end(), [&](const std::string& there) {
+                   return there == name || there == note;
+               }) != names.end();
+    };
     std::string name = TimeStamp(now) + tail;
-    for (int n = 0;
-         n < 100 && (KindOfPath(JoinPath(folder, name)) != PathKind::Missing ||
-                     KindOfPath(JoinPath(folder, NoteNameFor(name))) != PathKind::Missing);
-         ++n) {
+    for (int n = 0; n < 100 && taken(name); ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        name = TimeStamp(NowMillis()) + tail;
+        now = NowMillis();
+        name = TimeStamp(now) + tail;
     }
     return name;
+}
+
+// Writes the note of the copy at `notePath` (the full path of `sourcePath`) to a new file and
+// starts its flush, which Prepare ends; false when it could not be, with nothing of it left.
+bool WriteNote(CReplacement& note, const std::string& notePath, const std::string& sourcePath) {
+    if (!note.BeginNew(notePath))
+        return false;
+    try {
+        const std::string text = sourcePath + "\n";
+        note.File().Write(text.data(), text.size());
+        note.File().StartFlush();
+        return true;
+    } catch (const FileError&) {
+        note.Discard();
+        return false;
+    }
 }
 
 }  // namespace
@@ -413,46 +488,74 @@ std::string KeptCopySourceTag(const std::string& sourcePath) {
 
 std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath,
                                     const std::string& folder) {
-    try {
-        if (!MakeFolder(folder))
-            return std::nullopt;
-    } catch (const FileError&) {
-        return std::nullopt;  // a folder whose entry cannot be flushed keeps no copy
-    }
-    const std::string name = NewCopyName(folder, sourcePath);
-    const std::string path = JoinPath(folder, name);
-    // The note first, so that a copy is never without it unless the note alone could not be
-    // written (the copy then only lacks the path it was made of).
-    const std::string notePath = JoinPath(folder, NoteNameFor(name));
-    try {
-        const std::string note = sourcePath + "\n";
-        ReplaceFileContents(notePath, {reinterpret_cast<const uint8_t*>(note.data()), note.size()});
-    } catch (const FileError&) {
-    }
-    CReplacement copy;
-    if (!copy.Begin(path)) {
-        RemoveFile(notePath);
-        return std::nullopt;
-    }
-    source.Seek(0);
-    try {
-        copy.File().CopyFrom(source);
-        source.Seek(0);
-        // A kept copy lies beside the program, not on the card: it is not read back.
-        if (!copy.Commit()) {
-            RemoveFile(notePath);
-            return std::nullopt;
+    // One listing of the folder gives the new copy's time and the copies to prune; a folder
+    // that cannot be listed is made when it is missing.
+    std::string failure;
+    std::vector<std::string> names = ListFolder(folder, &failure);
+    if (names.empty() && !failure.empty()) {
+        try {
+            if (!MakeFolder(folder))
+                return std::nullopt;
+        } catch (const FileError&) {
+            return std::nullopt;  // a folder whose entry cannot be flushed keeps no copy
         }
+    }
+    Listing listed = ReadListing(names);
+    const std::string name = NewCopyName(listed, names, sourcePath);
+    names.clear();
+    const std::string path = JoinPath(folder, name);
+    const std::string noteName = NoteNameFor(name);
+    const std::string notePath = JoinPath(folder, noteName);
+    // The note and the copy are written and flushed under new names, then the note takes its
+    // name and the copy its, in that order, and one flush of the folder makes both renames
+    // last. A crash leaves no half copy or half note under a final name, and a copy is never
+    // without its note unless the note alone could not be written (the copy then only lacks
+    // the path it was made of); a note without its copy, or a new file, goes at the next prune.
+    // The note's flush is started before the copy's and ended after it: on a journalling file
+    // system the copy's commit then carries the note too, and the note's own flush is left
+    // with the device's cache alone. A kept copy and its note lie beside the program, not on
+    // the card: they are not read back (the card's own files are).
+    CReplacement note;
+    bool noted = WriteNote(note, notePath, sourcePath);
+    CReplacement copy;
+    if (!copy.BeginNew(path))
+        return std::nullopt;
+    source.Seek(0);
+    bool noteRenamed = false, renamed = false;
+    uint64_t length = 0;
+    try {
+        length = copy.File().CopyFrom(source);
+        source.Seek(0);
+        (void)copy.Prepare();  // fails only by throwing: no read-back is set
+        if (noted) {
+            try {
+                (void)note.Prepare();
+                (void)note.CommitLeavingFolderUnflushed();
+                noteRenamed = true;
+            } catch (const FileError&) {
+                noted = false;
+            }
+        }
+        (void)copy.CommitLeavingFolderUnflushed();
+        renamed = true;
+        FlushFolder(folder, path);
     } catch (const FileError& e) {
         source.Seek(0);
-        RemoveFile(notePath);
+        // A copy whose name may not last is not reported as kept: it goes, before its note.
+        if (renamed)
+            RemoveFile(path);
+        if (noteRenamed)
+            RemoveFile(notePath);
         // A failure of the card's file is the command's error; one of the copy only means that
         // no copy is kept.
         if (e.path == source.Path())
             throw;
         return std::nullopt;
     }
-    PruneKeptCopies(folder, kMaxKeptCopies, kMaxKeptCopyBytes);
+    listed.copies.push_back({name, *ReadCopyName(name)});
+    if (noted)
+        listed.notes.push_back(noteName);
+    Prune(folder, listed, kMaxKeptCopies, kMaxKeptCopyBytes, name, length);
     return path;
 }
 
@@ -485,8 +588,9 @@ FileResult ReadKeptCopies(const std::string& folder, const std::string& sourcePa
     if (names.empty() && !failure.empty() && KindOfPath(folder) != PathKind::Missing)
         return FileFailed(FileErrorKind::Generic, failure);
     std::vector<Named> found;
+    LocalTimes local;
     for (const std::string& name : names) {
-        std::optional<CopyName> b = ReadCopyName(name);
+        std::optional<CopyName> b = ReadCopyName(name, &local);
         if (!b || b->note)
             continue;
         if (!sourcePath.empty() && (b->tag != (b->utc ? tag : oldTag) ||

@@ -19,8 +19,24 @@ constexpr char kPathSeparator = '/';
 #endif
 
 // Converts code page 932 bytes to UTF-8. Never fails: a byte sequence that is not valid code
-// page 932 becomes U+FFFD.
+// page 932 becomes U+FFFD (a lead byte and its trail byte one U+FFFD, unless the trail byte
+// could be no trail byte: it then stays a character of its own). Through a table of our own
+// (cp932_table.h), made from the system's converter and checked against it by the tests.
 std::string Cp932ToUtf8(std::string_view cp932);
+
+// The room that Cp932ToUtf8 needs for `bytes` bytes: each makes at most three bytes of UTF-8,
+// and one more byte is written past the last character.
+constexpr size_t Cp932Utf8Room(size_t bytes) {
+    return 3 * bytes + 1;
+}
+
+// Converts as Cp932ToUtf8 does into `out`, which has room for Cp932Utf8Room(cp932.size())
+// bytes; returns the number of bytes written.
+size_t Cp932ToUtf8(std::string_view cp932, char* out);
+
+// The same conversion through the system's converter (iconv on POSIX, MultiByteToWideChar on
+// Windows), which the table was made from: the tests compare the two.
+std::string Cp932ToUtf8BySystem(std::string_view cp932);
 
 // Converts UTF-8 to code page 932. A character that code page 932 cannot hold becomes "?".
 std::string Utf8ToCp932(std::string_view utf8);

@@ -20,11 +20,12 @@ using testing::Bytes;
 using testing::ProgramFolder;
 using testing::WriteBytes;
 
-// What the user sees and what the program remembers: every control's text and check, the
-// messages shown, and the settings file.
+// What the user sees and what the program remembers: every control's text and check, what a
+// screen reader hears of 読込み (the loaded sound), the messages shown, and the settings file.
 struct Seen {
     std::vector<std::string> texts;
     std::vector<int> checks;
+    std::string loadDescription;
     int colour = -1;
     std::vector<int> messages;
     std::string settings;
@@ -44,6 +45,7 @@ Seen SeenIn(ProgramFolder& app) {
         seen.texts.push_back(app.host->GetText(c.id));
         seen.checks.push_back(app.host->GetCheck(c.id));
     }
+    seen.loadDescription = app.host->control(kIdLoad).description;
     seen.colour = app.host->GetCurSel(kIdEyeColour);
     seen.messages = app.host->script().MessageIds();
     if (testing::Exists(app.iniPath()))
@@ -100,6 +102,7 @@ TEST(DropToLoad, AFileDroppedIsLoadedAsTheFileChosenInLoadsDialog) {
         EXPECT_EQ(b.messages, c.messages);
         EXPECT_EQ(a.texts, b.texts);
         EXPECT_EQ(a.checks, b.checks);
+        EXPECT_EQ(a.loadDescription, b.loadDescription);
         EXPECT_EQ(a.colour, b.colour);
         EXPECT_EQ(a.messages, b.messages);
         EXPECT_EQ(a.settings, b.settings);

@@ -104,6 +104,7 @@ def main():
                "　音声 VELM_SONG.wav　ありません"])
 
         # Tab, Tab, Tab: the rows, where the record is chosen; its copy is heard.
+        at.keyboard_to_window(VIEW_CAPTION)
         for _ in range(3):
             subprocess.check_call(["xdotool", "key", "Tab"])
         at.wait_for(lambda: at.focused(contents), "the focus on the rows")

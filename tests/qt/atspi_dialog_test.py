@@ -105,10 +105,7 @@ MAIN_CAPTION = "ベルム歌唱データ作成プログラム"
 def focus_main_window():
     """Gives the main dialog the keyboard again after a box or file dialog over it has closed,
     as a window manager would (Xvfb has none)."""
-    ids = subprocess.run(["xdotool", "search", "--name", MAIN_CAPTION], capture_output=True,
-                         text=True).stdout.split()
-    for window in ids:
-        subprocess.call(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    at.keyboard_to_window(MAIN_CAPTION)
 
 
 def through_file_dialog(app, button, path):

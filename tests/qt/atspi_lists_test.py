@@ -13,6 +13,7 @@ reports its name as changed.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -233,6 +234,26 @@ def verdict():
         return 1
     print("every check passed")
     return 0
+
+
+def keyboard_to_window(caption):
+    """Gives the X input focus to the shown window titled `caption`, as a window manager would
+    (Xvfb has none), and waits until the X server says that window has it: keys sent before
+    then go where the focus was, and a window that the program activated a moment before (the
+    main dialog after its file dialog closed) can still take the focus back."""
+    pattern = "^" + re.escape(caption) + "$"
+
+    def focus_is_there():
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                             capture_output=True, text=True).stdout.split()
+        for window in ids:
+            subprocess.call(["xdotool", "windowfocus", "--sync", window],
+                            stderr=subprocess.DEVNULL)
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True,
+                               text=True).stdout.strip()
+        return focus in ids
+
+    wait_for(focus_is_there, "the keyboard on the window " + caption)
 
 
 def focus_and_type(node, key):

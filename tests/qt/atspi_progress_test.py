@@ -104,11 +104,7 @@ def main():
               at.wait_for(lambda: at.focused(cancel), "the focus on キャンセル"), True)
 
         # Escape in the progress window stops the copy.
-        ids = subprocess.run(["xdotool", "search", "--name", "^Utaba$"], capture_output=True,
-                             text=True).stdout.split()
-        for window in ids:
-            subprocess.call(["xdotool", "windowfocus", "--sync", window],
-                            stderr=subprocess.DEVNULL)
+        at.keyboard_to_window("Utaba")
         subprocess.check_call(["xdotool", "key", "Escape"])
         dlg.a_box_is_heard(app, "情報", "the box after the copy was stopped")
         check("the card after the stopped copy", files_of(card) == before, True)

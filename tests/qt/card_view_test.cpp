@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,8 +16,10 @@
 #include "qt_driver.h"
 #include "res/card_view_texts.h"
 #include "res/messages.h"
+#include "support/copy_gate.h"
 #include "support/program_builders.h"
 #include "support/wav_builder.h"
+#include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
 
 namespace utaba::qt::testing {
@@ -25,6 +28,15 @@ namespace {
 using utaba::testing::Bytes;
 using utaba::testing::ReadBytes;
 using utaba::testing::WriteBytes;
+
+// The progress window, once it is shown.
+QWidget* ProgressWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QProgressBar*>())
+            return top;
+    }
+    return nullptr;
+}
 
 QStringList Rows(QListWidget* list) {
     QStringList rows;
@@ -48,19 +60,34 @@ class CardViewTest : public QtTest {
         AnswerMessage(seen, QMessageBox::Ok);
         Click(Control(res::kIdWrite));
     }
-    // Opens the card view from the context menu with the menu key, Down and Enter; `step` is
-    // the user in it.
-    void OpenCardView(std::function<void(TemplateWindow*)> step) {
+    // Chooses カードの内容... in the main dialog's context menu with the menu key, Down and
+    // Enter.
+    void ChooseCardViewEntry() {
         When([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
              [](QWidget* popup) {
                  QTest::keyClick(popup, Qt::Key_Down);
                  QTest::keyClick(popup, Qt::Key_Return);
              },
              "context menu");
-        WhenDialog(res::kCardViewDialog, std::move(step));
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(20, 20),
                                 host_.Window().mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(&host_.Window(), &event);
+    }
+    // Opens the card view from the context menu; `step` is the user in it. The view opens beside
+    // the main dialog, so this returns once `step` has run, with the view open unless `step`
+    // closed it.
+    void OpenCardView(std::function<void(TemplateWindow*)> step) {
+        auto ran = std::make_shared<bool>(false);
+        WhenDialog(res::kCardViewDialog, [step = std::move(step), ran](TemplateWindow* view) {
+            step(view);
+            *ran = true;
+        });
+        ChooseCardViewEntry();
+        EXPECT_TRUE(QTest::qWaitFor([ran] { return *ran; }, 10000));
+    }
+    void ActivateMain() {
+        host_.Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_.Window()));
     }
 
     CUtabaDlg dialog_;
@@ -184,6 +211,86 @@ TEST_F(CardViewTest, AnotherFolderFromTheFolderChooser) {
     EXPECT_TRUE(shown[0].startsWith("SONG01.BIN　前奏 0"));
     EXPECT_TRUE(shown.contains("SONG_NO.BIN　ありません"));
     EXPECT_TRUE(shown.contains("　注意: SONG01.BIN, SONG02.BIN に曲数(SONG_NO.BIN)がありません"));
+}
+
+// The view stays open while the user goes on in the main dialog: a Load there is told in it, the
+// progress window of a Write's copy blocks it too, and each Write is read again in the view,
+// which follows it to the card while it shows the last record's folder and keeps a folder chosen
+// in it; the menu entry brings it back to the front, and closing the main dialog closes it.
+TEST_F(CardViewTest, TheOpenViewShowsEachWriteOfTheMainDialog) {
+    const std::string wav = dir_.File("music/song.wav");
+    WriteBytes(wav, utaba::testing::WavFile(8000, 1, 48000));  // 3 s
+    WriteBytes(dir_.File("other/SONG01.BIN"), Bytes(16, 0));
+    Start();
+    TemplateWindow* view = nullptr;
+    OpenCardView([&](TemplateWindow* open) { view = open; });
+    ASSERT_TRUE(view);
+    auto* folder = Find<QLineEdit>(view, res::kIdCardFolder);
+    auto* rows = Find<QListWidget>(view, res::kIdCardContents);
+    ASSERT_TRUE(folder && rows);
+    EXPECT_EQ(Rows(rows), (QStringList{"フォルダを選んでください"}));
+
+    ActivateMain();
+    AnswerFileDialog(wav);
+    Click(Control(res::kIdLoad));
+    EXPECT_EQ(Find<QLineEdit>(view, res::kIdCardSound)->text().toStdString(), "song.wav（3.0秒）");
+
+    // The copy is held at its flush, so that its progress window comes; meanwhile the view
+    // takes neither keys nor its close box.
+    utaba::testing::CopyGate gate("~VELM_SONG.wav.", 1, FileStep::Flush);
+    ScopedFileFaults held(gate);
+    When([&]() -> QWidget* { return gate.Held() ? ProgressWindow() : nullptr; },
+         [&](QWidget*) {
+             QTest::keyClick(rows, Qt::Key_Escape);
+             view->close();
+             EXPECT_TRUE(view->isVisible());
+             gate.Release();
+         },
+         "progress window", 10000);
+    std::vector<std::string> seen;
+    TypeInto(Control(res::kIdIntro), "5");
+    Write(Card("SONG_DATA.BIN"), &seen);
+    EXPECT_TRUE(gate.Held());
+    EXPECT_EQ(seen, (std::vector<std::string>{res::LoadText(res::kMsgCopyAndWriteDone)}));
+    EXPECT_EQ(OpenTemplateWindow(res::kCardViewDialog), view);
+    EXPECT_EQ(folder->text().toStdString(), dir_.File("card"));
+    EXPECT_EQ(Rows(rows),
+              (QStringList{"SONG_DATA.BIN　前奏 5　歌 30　後奏 0（×0.1秒）　テンポ 30　目の色 橙",
+                           "　音声 VELM_SONG.wav　3.0秒"}));
+
+    // Another folder typed in the view and Enter: a Write to the card reads it again and keeps
+    // it.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    TypeInto(folder, QString::fromStdString(dir_.File("other")));
+    QTest::keyClick(folder, Qt::Key_Return);
+    ASSERT_TRUE(Rows(rows).front().startsWith("SONG01.BIN"));
+    WriteBytes(dir_.File("other/SONG02.BIN"), Bytes(16, 0));
+    ActivateMain();
+    TypeInto(Control(res::kIdIntro), "7");
+    Write(Card("SONG_DATA.BIN"), &seen);
+    EXPECT_EQ(ReadBytes(Card("SONG_DATA.BIN")).at(0), 7);
+    EXPECT_EQ(folder->text().toStdString(), dir_.File("other"));
+    EXPECT_TRUE(Rows(rows).contains(
+        QString::fromStdString("SONG02.BIN　前奏 0　歌 0　後奏 0（×0.1秒）　テンポ 30　目の色 黒")))
+        << Rows(rows).join('\n').toStdString();
+
+    // The entry again: the open view comes to the front, no second one.
+    ActivateMain();
+    ChooseCardViewEntry();
+    EXPECT_TRUE(QTest::qWaitFor([view] { return QApplication::activeWindow() == view; }, 5000));
+    int views = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<TemplateWindow*>(top);
+        views += window && window->isVisible() && window->Template().id == res::kCardViewDialog;
+    }
+    EXPECT_EQ(views, 1);
+
+    // 閉じる of the main dialog (Escape) closes the view too.
+    ActivateMain();
+    QTest::keyClick(&host_.Window(), Qt::Key_Escape);
+    EXPECT_TRUE(host_.Ended());
+    EXPECT_FALSE(OpenTemplateWindow(res::kCardViewDialog));
 }
 
 }  // namespace

@@ -122,5 +122,59 @@ TEST(WordReader, SameWordsAsAReaderThatTakesOneByteAtATime) {
     }
 }
 
+// Files of many 64 KiB reads: mostly short lines that are left out, as in a real word file,
+// among lines that end the 255-character pieces, CR without LF, NUL bytes, a lead byte just
+// before a line end or a comma, and very long lines, so that every kind of line meets the end
+// of what one read gave. The last line has no line end or ends in a lone CR.
+TEST(WordReader, LongFilesReadInManyPiecesGiveTheSameWords) {
+    static const char* const kLines[] = {
+        "1,\x82\xB1\x82\xC6,a,b,23,c,d,e\r\n",
+        "17,x,x,x,105,0,0,1\r\n",
+        "8,\x82\xA8,o,o,300,1,1,1,x\n",
+        "0,,,,,,\r\n",
+        "32,w\x82,a,b,7,c,d,e\r\n",     // a lead byte before the comma
+        "33,\x89\xCC,a,b,-9,c,,e\r\n",  // left out by column 7
+        "96,\x82\xA0\x82\r\n",          // a lead byte before the line end
+        "32,n\0ul,a,b,4\0,c,d,e\n",     // NUL bytes
+        "32,cr\ronly,a,b,5,c,d,e\r",    // CR without LF
+        "32,\xB1\xDD,a,b,70000,c,d,\r\r\n",
+        "3\0,x,x,x,1,0,0,0\n",
+    };
+    Random random(0x64F11E);
+    for (int n = 0; n < 12; ++n) {
+        std::string file = "flags,word\r\n";
+        const size_t size = 60000 + random.Below(300000);
+        while (file.size() < size) {
+            const uint32_t pick = random.Below(400);
+            if (pick < std::size(kLines))
+                file += kLines[pick];
+            else if (pick < 13)
+                file += RandomLine(random);
+            else if (pick == 13)
+                file += std::string(100 + random.Below(70000), 'z') + "\r\n";
+            else
+                file += kLines[random.Below(4)];
+        }
+        file += n % 2 ? "32,last,a,b,6,c,d,e" : "32,last,a,b,6,c,d,e\r";
+        const int32_t capacity = n % 3 == 0 ? 5 : 324;
+        const size_t most = n % 4 == 1 ? 1 + random.Below(5000) : SIZE_MAX;
+        size_t at = 0;
+        const WordSource source = [&](char* buffer, size_t want) {
+            const size_t count = std::min({want, most, file.size() - at});
+            std::copy_n(file.data() + at, count, buffer);
+            at += count;
+            return count;
+        };
+        std::vector<RecognitionWord> words(static_cast<size_t>(capacity));
+        words.resize(static_cast<size_t>(ReadWordList(source, words.data(), capacity)));
+        const std::vector<RecognitionWord> expected = ReferenceWords(file, capacity);
+        ASSERT_EQ(words.size(), expected.size()) << "file " << n;
+        for (size_t k = 0; k < words.size(); ++k) {
+            ASSERT_EQ(words[k].text, expected[k].text) << "file " << n << ", word " << k;
+            ASSERT_EQ(words[k].number, expected[k].number) << "file " << n << ", word " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace utaba

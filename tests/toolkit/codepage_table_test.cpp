@@ -2,7 +2,10 @@
 // Windows, so a word file reads the same on both.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "toolkit/text.h"
 
@@ -44,8 +47,56 @@ const Case kToUtf8[] = {
 };
 
 TEST(Cp932ToUtf8, ConvertsAndReplacesWhatIsNotCodePage932) {
-    for (const Case& c : kToUtf8)
+    for (const Case& c : kToUtf8) {
         EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.what;
+        EXPECT_EQ(Cp932ToUtf8BySystem(c.cp932), c.utf8) << c.what;
+    }
+}
+
+std::string Hex(std::string_view bytes) {
+    std::string text;
+    for (const char b : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X ", static_cast<unsigned char>(b));
+        text += digits;
+    }
+    return text;
+}
+
+// The table against the system's converter (iconv here, the system's code page tables on
+// Windows): every byte and every pair alone and between letters, then texts of random bytes
+// that are mostly lead and trail bytes, where a bad pair decides where the next character
+// starts.
+TEST(Cp932ToUtf8, TableGivesWhatTheSystemsConverterGives) {
+    int differences = 0;
+    const auto same = [&](const std::string& cp932) {
+        const std::string table = Cp932ToUtf8(cp932), system = Cp932ToUtf8BySystem(cp932);
+        if (table != system && ++differences <= 20)
+            ADD_FAILURE() << Hex(cp932) << "gives " << Hex(table) << "by the table, " << Hex(system)
+                          << "by the system";
+    };
+    for (int b = 0; b < 256; ++b) {
+        same(std::string(1, static_cast<char>(b)));
+        for (int t = 0; t < 256; ++t) {
+            const std::string pair{static_cast<char>(b), static_cast<char>(t)};
+            same(pair);
+            same("a" + pair + "z");
+        }
+    }
+    uint32_t seed = 932;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const unsigned char picks[] = {0x81, 0x82, 0x9F, 0xE0, 0xFC, 0x40, 0x7F, 0xA0,
+                                   0xFD, 0x20, 0x0A, 0x00, 0x5C, 0x80, 0xFF};
+    for (int k = 0; k < 20000; ++k) {
+        std::string text(next() % 12, '\0');
+        for (char& c : text)
+            c = static_cast<char>(next() % 2 ? picks[next() % std::size(picks)] : next() & 0xFF);
+        same(text);
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(Utf8ToCp932, ConvertsAndMarksWhatCodePage932Lacks) {

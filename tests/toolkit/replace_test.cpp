@@ -12,6 +12,7 @@
 #include "toolkit/file.h"
 #include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
+#include "toolkit/read_back.h"
 #include "toolkit/settings_store.h"
 #include "toolkit/text.h"
 
@@ -96,6 +97,38 @@ TEST(Replace, AFailureAtAnyStepKeepsTheOldFile) {
         EXPECT_EQ(testing::ListFiles(dir.path().string()),
                   (std::vector<std::string>{"SONG_NO.BIN"}));
     }
+}
+
+// The read-back reads a file meant to be short in one piece of its length and one byte more:
+// a file one byte longer or shorter, or with its last byte changed, must still fail it, on
+// either side of the largest piece.
+TEST(ReadBack, TellsAFileThatHoldsOtherBytesAtAnyLength) {
+    TempDir dir;
+    const std::string path = dir.File("SONG_DATA.BIN");
+    constexpr size_t kPiece = CFile::kReadPastCachePiece;
+    for (size_t length : {size_t{0}, size_t{40}, kPiece - 1, kPiece, kPiece + 1}) {
+        SCOPED_TRACE(length);
+        Bytes meant(length);
+        for (size_t i = 0; i < length; ++i)
+            meant[i] = static_cast<uint8_t>(i * 7 + 1);
+        Bytes longer = meant, shorter = meant, changed = meant;
+        longer.push_back(0);
+        if (length > 0) {
+            shorter.pop_back();
+            changed.back() ^= 0xFF;
+        }
+        testing::WriteBytes(path, meant);
+        EXPECT_TRUE(FileHolds(path, meant));
+        testing::WriteBytes(path, longer);
+        EXPECT_FALSE(FileHolds(path, meant));
+        if (length > 0) {
+            for (const Bytes& other : {shorter, changed}) {
+                testing::WriteBytes(path, other);
+                EXPECT_FALSE(FileHolds(path, meant));
+            }
+        }
+    }
+    EXPECT_FALSE(FileHolds(dir.File("missing.BIN"), Bytes{}));
 }
 
 TEST(Replace, LeftoversOfAKilledRunAreRemovedByTheNextWrite) {

@@ -16,9 +16,11 @@
 #include "res/card_view_texts.h"
 #include "res/messages.h"
 #include "res/templates.h"
+#include "support/copy_gate.h"
 #include "support/program_builders.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "toolkit/file_seam.h"
 #include "toolkit/kept_copies.h"
 #include "toolkit/text.h"
 #include "win32_driver.h"
@@ -219,6 +221,90 @@ TEST_F(Win32Window, TheLoadedSoundIsToldOnLoadAndInTheCardView) {
     });
     EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     win32::ObserveAccessibleNames(nullptr);
+}
+
+// The card views that thread `thread` shows.
+int CardViewsOf(DWORD thread) {
+    int views = 0;
+    ::EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM count) {
+            if (::IsWindowVisible(w) && ClassOf(w) == "#32770" && TextOf(w) == "カードの内容")
+                ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&views));
+    return views;
+}
+
+// The view stays open beside the main dialog: a Load there is told in it; a Write's save dialog
+// and its progress window block it as they block the main dialog, and then the view shows what
+// the Write put on the card; the entry again brings the open view to the front, and closing the
+// main dialog closes it.
+TEST_F(Win32Window, TheOpenCardViewShowsEachWriteOfTheMainDialog) {
+    const std::string wav = dir.File("音楽\\歌.wav");
+    WriteBytes(wav, testing::WavFile(8000, 1, 48000));  // 3 s
+    const std::string record = dir.File("カード\\SONG_DATA.BIN");
+    // The copy is held at its flush, so that its progress window comes.
+    testing::CopyGate gate("~VELM_SONG.wav.", 1, FileStep::Flush);
+    ScopedFileFaults held(gate);
+    CUtabaDlg dlg;
+    HWND main = nullptr;
+    HWND view = nullptr;
+    Watcher watcher({
+        {kMainCaption,
+         [&](HWND w) {
+             main = w;
+             ::PostMessageW(w, WM_SYSCOMMAND, kCardViewCommand, 0);
+         }},
+        {"カードの内容",
+         [&](HWND v) {
+             view = v;
+             EXPECT_EQ(Rows(v, kIdCardContents),
+                       (std::vector<std::string>{"フォルダを選んでください"}));
+             ::PostMessageW(main, WM_COMMAND, kIdLoad, 0);
+         }},
+        {kOpenCaption, [&](HWND box) { ChooseFile(box, wav); }},
+        {"カードの内容",
+         [&](HWND v) {
+             EXPECT_TRUE(WaitUntil([v] { return ItemText(v, kIdCardSound) == "歌.wav（3.0秒）"; }));
+             ::PostMessageW(main, WM_COMMAND, kIdWrite, 0);
+         }},
+        {kSaveCaption,
+         [&](HWND box) {
+             EXPECT_FALSE(::IsWindowEnabled(view));
+             ChooseFile(box, record);
+         }},
+        {"Utaba",
+         [&](HWND progress) {
+             EXPECT_TRUE(WaitUntil([&] { return gate.Held(); }));
+             EXPECT_EQ(::GetWindow(progress, GW_OWNER), main);
+             EXPECT_FALSE(::IsWindowEnabled(main));
+             EXPECT_FALSE(::IsWindowEnabled(view));
+             gate.Release();
+             EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
+         }},
+        {"Utaba", [&](HWND box) { AnswerMessage(box, kMsgCopyAndWriteDone, IDOK); }},
+        {"カードの内容",
+         [&](HWND v) {
+             EXPECT_TRUE(WaitUntil(
+                 [v] { return Rows(v, kIdCardContents).size() == 2 && ::IsWindowEnabled(v); }));
+             EXPECT_EQ(Rows(v, kIdCardContents),
+                       (std::vector<std::string>{
+                           "SONG_DATA.BIN　前奏 0　歌 30　後奏 0（×0.1秒）　テンポ 30　目の色 橙",
+                           "　音声 VELM_SONG.wav　3.0秒"}));
+             EXPECT_EQ(ItemText(v, kIdCardFolder), FolderOf(record));
+             // The box's owner, the main dialog, has the keyboard again; the entry brings the
+             // view back.
+             EXPECT_TRUE(WaitUntil([&] { return GuiOf(v).hwndActive == main; }));
+             ::PostMessageW(main, WM_SYSCOMMAND, kCardViewCommand, 0);
+             EXPECT_TRUE(WaitUntil([v] { return GuiOf(v).hwndActive == v; }));
+             EXPECT_EQ(CardViewsOf(::GetWindowThreadProcessId(v, nullptr)), 1);
+             ::PostMessageW(main, WM_CLOSE, 0, 0);
+             EXPECT_TRUE(WaitUntil([v] { return !::IsWindow(v); }));
+         }},
+    });
+    EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
 }
 
 }  // namespace

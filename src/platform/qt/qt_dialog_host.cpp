@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -50,20 +51,21 @@ QIcon SwatchIcon(ColourRef colour, int side, qreal ratio) {
     return QIcon(pixmap);
 }
 
-QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
+QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner, std::shared_ptr<bool> busy)
+    : dialog_(dialog), busy_(busy ? std::move(busy) : std::make_shared<bool>(false)) {
     // While work runs in RunWithProgress nothing else may start, not even through the close
     // box, which no input filter holds back.
     WindowEvents events{
         [this](int id) {
-            if (!busy_)
+            if (!*busy_)
                 dialog_.Command(id);
         },
         [this](int id) {
-            if (!busy_)
+            if (!*busy_)
                 dialog_.SelectionChange(id);
         },
         [this](int command) {
-            if (!busy_)
+            if (!*busy_)
                 dialog_.SystemCommand(command);
         },
     };
@@ -72,12 +74,13 @@ QtDialogHost::QtDialogHost(CDialog& dialog, QWidget* owner) : dialog_(dialog) {
     if (dialog_.AcceptsDroppedFiles()) {
         new DropTarget(
             *window_, [this](const std::vector<std::string>& paths) { dialog_.DropFiles(paths); },
-            [this] { return !busy_; });
+            [this] { return !*busy_; });
     }
     dialog_.Attach(this);
 }
 
 QtDialogHost::~QtDialogHost() {
+    modeless_.clear();
     dialog_.Attach(nullptr);
 }
 
@@ -258,8 +261,19 @@ void QtDialogHost::SetWindowIcon(int iconId) {
 }
 
 void QtDialogHost::EndDialog(int result) {
+    for (const auto& beside : modeless_) {
+        if (!beside->Ended())
+            beside->EndDialog(IDCANCEL);
+    }
     result_ = result;
     window_->done(result);
+    // A window beside another goes once its events are done, as a modal one goes when its loop
+    // ends: a hidden window would still be listed to screen readers.
+    if (opener_) {
+        QTimer::singleShot(0, opener_->window_.get(), [opener = opener_] {
+            std::erase_if(opener->modeless_, [](const auto& beside) { return beside->Ended(); });
+        });
+    }
 }
 
 int QtDialogHost::MessageBox(const MessageRequest& request) {
@@ -283,15 +297,43 @@ int QtDialogHost::RunModal(CDialog& child) {
     return host.Exec();
 }
 
+void QtDialogHost::OpenModeless(CDialog& child) {
+    for (const auto& beside : modeless_) {
+        if (&beside->dialog_ == &child && !beside->Ended()) {
+            // A minimised view comes back as it was.
+            TemplateWindow& open = *beside->window_;
+            open.setWindowState(open.windowState() & ~Qt::WindowMinimized);
+            open.raise();
+            open.activateWindow();
+            return;
+        }
+    }
+    std::erase_if(modeless_, [](const auto& beside) { return beside->Ended(); });
+    modeless_.push_back(std::make_unique<QtDialogHost>(child, window_.get(), busy_));
+    QtDialogHost& opened = *modeless_.back();
+    opened.opener_ = this;
+    opened.Open();
+    // The user asked for it: it takes the keyboard, as a modal window does on its own (Qt
+    // activates only those when no window manager does).
+    if (!opened.Ended())
+        opened.window_->activateWindow();
+}
+
+bool QtDialogHost::IsOpen(const CDialog& child) {
+    return std::any_of(modeless_.begin(), modeless_.end(), [&child](const auto& beside) {
+        return &beside->dialog_ == &child && !beside->Ended();
+    });
+}
+
 void QtDialogHost::RunWithProgress(const std::string& text, const ProgressStep& work) {
-    busy_ = true;
+    *busy_ = true;
     try {
         RunWithProgressWindow(window_.get(), text, work, kProgressDelayMs);
     } catch (...) {
-        busy_ = false;
+        *busy_ = false;
         throw;
     }
-    busy_ = false;
+    *busy_ = false;
 }
 
 }  // namespace utaba::qt

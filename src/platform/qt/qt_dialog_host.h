@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dialogs/dialog.h"
 #include "platform/qt/template_window.h"
@@ -17,8 +18,9 @@ QIcon SwatchIcon(ColourRef colour, int side, qreal ratio);
 class QtDialogHost : public DialogHost {
   public:
     // Builds the window of `dialog`'s template, owned by `owner` (nullptr for the main dialog),
-    // and attaches the behaviour to this host.
-    QtDialogHost(CDialog& dialog, QWidget* owner);
+    // and attaches the behaviour to this host. `busy` is the flag of the windows whose input
+    // stops while work runs in any of them (none: the window's own).
+    QtDialogHost(CDialog& dialog, QWidget* owner, std::shared_ptr<bool> busy = nullptr);
     ~QtDialogHost() override;
     QtDialogHost(const QtDialogHost&) = delete;
     QtDialogHost& operator=(const QtDialogHost&) = delete;
@@ -57,6 +59,11 @@ class QtDialogHost : public DialogHost {
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
     std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
+    // A window of its own beside this one, shown without a modal loop. Modal windows over
+    // either are application-modal (QDialog::exec), and work with progress stops the input of
+    // every window, so both wait for them alike.
+    void OpenModeless(CDialog& child) override;
+    bool IsOpen(const CDialog& child) override;
     // Runs `work` on a thread of its own while this window keeps painting but takes no input;
     // after half a second a modal progress window names `text`, with the percentage and
     // キャンセル (progress_window.h).
@@ -74,8 +81,13 @@ class QtDialogHost : public DialogHost {
 
     CDialog& dialog_;
     std::unique_ptr<TemplateWindow> window_;
+    // Work runs in this window or one beside it: the window's events are not delivered.
+    std::shared_ptr<bool> busy_;
+    // The windows opened beside this one (their windows are children of window_, so they go
+    // first); an ended one is dropped when the next opens.
+    std::vector<std::unique_ptr<QtDialogHost>> modeless_;
     std::optional<int> result_;
-    bool busy_ = false;  // work runs: the window's events are not delivered
+    QtDialogHost* opener_ = nullptr;  // the host whose OpenModeless opened this one
 };
 
 }  // namespace utaba::qt

@@ -44,7 +44,94 @@ bool IsListBox(int templateId, int controlId) {
     return c && c->kind == res::ControlKind::ListBox;
 }
 
+// The keys of the dialogs open beside a modal one. The modal loop that runs (the main dialog's,
+// or a box's over it) hands each message to its own dialog manager, which passes it to the
+// thread's message filters first; this filter hands the keys meant for a dialog beside it to
+// that dialog's manager, so that Tab, Enter and Escape work there as in a dialog of its own.
+class KeysOfModeless {
+  public:
+    static void Add(HWND dialog) {
+        if (dialogs_.empty())
+            hook_ = ::SetWindowsHookExW(WH_MSGFILTER, &Filter, nullptr, ::GetCurrentThreadId());
+        dialogs_.push_back(dialog);
+    }
+    static void Remove(HWND dialog) {
+        std::erase(dialogs_, dialog);
+        if (dialogs_.empty() && hook_) {
+            ::UnhookWindowsHookEx(hook_);
+            hook_ = nullptr;
+        }
+    }
+
+  private:
+    static LRESULT CALLBACK Filter(int code, WPARAM wParam, LPARAM lParam) {
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        // The dialog manager called here calls the filters again: that call passes.
+        if (code >= 0 && !inside_ && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+            for (HWND dialog : dialogs_) {
+                if (msg->hwnd != dialog && !::IsChild(dialog, msg->hwnd))
+                    continue;
+                inside_ = true;
+                const BOOL handled = ::IsDialogMessageW(dialog, msg);
+                inside_ = false;
+                if (handled)
+                    return TRUE;
+                break;
+            }
+        }
+        return ::CallNextHookEx(hook_, code, wParam, lParam);
+    }
+
+    static inline thread_local std::vector<HWND> dialogs_;
+    static inline thread_local HHOOK hook_ = nullptr;
+    static inline thread_local bool inside_ = false;
+};
+
 }  // namespace
+
+// The other windows of the family disabled for the life of a modal service of one of them;
+// each is enabled again unless it was disabled already.
+class Win32DialogHost::OthersDisabled {
+  public:
+    explicit OthersDisabled(const Win32DialogHost& host) {
+        for (HWND other : host.Others()) {
+            if (::EnableWindow(other, FALSE) == 0)
+                disabled_.push_back(other);
+        }
+    }
+    ~OthersDisabled() {
+        for (HWND other : disabled_) {
+            if (::IsWindow(other))
+                ::EnableWindow(other, TRUE);
+        }
+    }
+    OthersDisabled(const OthersDisabled&) = delete;
+    OthersDisabled& operator=(const OthersDisabled&) = delete;
+
+  private:
+    std::vector<HWND> disabled_;
+};
+
+Win32DialogHost::~Win32DialogHost() {
+    modeless_.clear();
+    if (!opener_)
+        return;  // Run attached and detaches the dialog
+    if (hwnd_ && ::IsWindow(hwnd_))
+        ::DestroyWindow(hwnd_);
+    dialog_.Attach(nullptr);
+}
+
+std::vector<HWND> Win32DialogHost::Others() const {
+    const Win32DialogHost& first = opener_ ? *opener_ : *this;
+    std::vector<HWND> others;
+    if (&first != this && first.hwnd_)
+        others.push_back(first.hwnd_);
+    for (const auto& beside : first.modeless_) {
+        if (beside.get() != this && !beside->ended_ && beside->hwnd_)
+            others.push_back(beside->hwnd_);
+    }
+    return others;
+}
 
 RECT SwatchRect(const RECT& entry) {
     const int side = std::max(0, static_cast<int>(entry.bottom - entry.top) - 4);
@@ -87,6 +174,10 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         return FALSE;
     if (msg == WM_NCDESTROY) {
         ::RemovePropW(hwnd, kHostProperty);
+        if (host->opener_) {
+            KeysOfModeless::Remove(hwnd);
+            host->hwnd_ = nullptr;
+        }
         return FALSE;
     }
     if (host->escaped_)
@@ -94,8 +185,11 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     try {
         return host->Handle(msg, wParam, lParam);
     } catch (...) {
-        host->escaped_ = std::current_exception();
-        ::EndDialog(hwnd, -1);
+        // A dialog beside another has no loop to end: its opener's loop ends and throws it.
+        Win32DialogHost* modal = host->opener_ ? host->opener_ : host;
+        if (!modal->escaped_)
+            modal->escaped_ = std::current_exception();
+        ::EndDialog(modal->hwnd_, -1);
         return TRUE;
     }
 }
@@ -103,9 +197,9 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     // While work runs nothing else starts: the window is disabled, and a command that reaches
     // it all the same (posted to it, or a close from the keyboard) is dropped, not kept.
-    if (busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
-                  (msg == WM_SYSCOMMAND && ((wParam & 0xFFF0) == WPARAM(res::kAboutCommand) ||
-                                            (wParam & 0xFFF0) == WPARAM(res::kCardViewCommand)))))
+    if (*busy_ && (msg == WM_COMMAND || msg == WM_CLOSE ||
+                   (msg == WM_SYSCOMMAND && ((wParam & 0xFFF0) == WPARAM(res::kAboutCommand) ||
+                                             (wParam & 0xFFF0) == WPARAM(res::kCardViewCommand)))))
         return TRUE;
     switch (msg) {
         case WM_INITDIALOG: {
@@ -413,34 +507,85 @@ void Win32DialogHost::SetWindowIcon(int iconId) {
 }
 
 void Win32DialogHost::EndDialog(int result) {
-    ::EndDialog(hwnd_, result);
+    for (const auto& beside : modeless_) {
+        if (!beside->ended_)
+            beside->EndDialog(IDCANCEL);
+    }
+    if (!opener_) {
+        ::EndDialog(hwnd_, result);
+        return;
+    }
+    // Without a modal loop of its own the window goes now; the system gives the activation
+    // back to its owner.
+    ended_ = true;
+    if (hwnd_)
+        ::DestroyWindow(hwnd_);
 }
 
 int Win32DialogHost::MessageBox(const MessageRequest& request) {
+    const OthersDisabled others(*this);
     return ShowMessageBox(hwnd_, request);
 }
 
 std::optional<std::string> Win32DialogHost::FileDialog(const FileDialogRequest& request) {
+    const OthersDisabled others(*this);
     return ShowFileDialog(hwnd_, request);
 }
 
 std::optional<ColourRef> Win32DialogHost::ChooseColour(ColourRef initial) {
+    const OthersDisabled others(*this);
     return ShowColourChooser(hwnd_, initial);
 }
 
 std::optional<std::string> Win32DialogHost::ChooseFolder(const std::string& initialFolder) {
+    const OthersDisabled others(*this);
     return ShowFolderChooser(hwnd_, initialFolder);
 }
 
 int Win32DialogHost::RunModal(CDialog& child) {
+    const OthersDisabled others(*this);
     return Run(child, hwnd_);
+}
+
+void Win32DialogHost::OpenModeless(CDialog& child) {
+    for (const auto& beside : modeless_) {
+        if (&beside->dialog_ == &child && !beside->ended_) {
+            if (::IsIconic(beside->hwnd_))
+                ::ShowWindow(beside->hwnd_, SW_RESTORE);
+            ::SetActiveWindow(beside->hwnd_);
+            return;
+        }
+    }
+    std::erase_if(modeless_, [](const auto& beside) { return beside->ended_; });
+    auto host = std::make_unique<Win32DialogHost>(child);
+    host->opener_ = this;
+    host->busy_ = busy_;
+    child.Attach(host.get());
+    const std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(child.TemplateId()));
+    Win32DialogHost& opened = *modeless_.emplace_back(std::move(host));
+    if (!::CreateDialogIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                      hwnd_, &Win32DialogHost::Proc,
+                                      reinterpret_cast<LPARAM>(&opened))) {
+        opened.ended_ = true;  // no window to be had: nothing opens
+        return;
+    }
+    if (opened.ended_ || !opened.hwnd_)
+        return;  // it ended during its initialisation
+    KeysOfModeless::Add(opened.hwnd_);
+    ::ShowWindow(opened.hwnd_, SW_SHOW);
+}
+
+bool Win32DialogHost::IsOpen(const CDialog& child) {
+    return std::any_of(modeless_.begin(), modeless_.end(), [&child](const auto& beside) {
+        return &beside->dialog_ == &child && !beside->ended_;
+    });
 }
 
 void Win32DialogHost::OnDropFiles(WPARAM wParam) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
     std::vector<std::string> paths;
     // Nothing starts while work runs or a modal window stands over this one.
-    if (!busy_ && ::IsWindowEnabled(hwnd_) && dialog_.AcceptsDroppedFiles()) {
+    if (!*busy_ && ::IsWindowEnabled(hwnd_) && dialog_.AcceptsDroppedFiles()) {
         const UINT count = QueryDroppedFile(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
             const UINT length = QueryDroppedFile(drop, i, nullptr, 0);
@@ -455,7 +600,8 @@ void Win32DialogHost::OnDropFiles(WPARAM wParam) {
 }
 
 void Win32DialogHost::RunWithProgress(const std::string& text, const ProgressStep& work) {
-    win32::RunWithProgress(hwnd_, text, work, busy_);
+    const OthersDisabled others(*this);
+    win32::RunWithProgress(hwnd_, text, work, *busy_);
 }
 
 }  // namespace utaba::win32

@@ -7,8 +7,10 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog.h"
 #include "platform/win32/progress.h"
@@ -20,6 +22,9 @@ namespace utaba::win32 {
 class Win32DialogHost : public DialogHost {
   public:
     explicit Win32DialogHost(CDialog& dialog) : dialog_(dialog) {}
+    ~Win32DialogHost() override;
+    Win32DialogHost(const Win32DialogHost&) = delete;
+    Win32DialogHost& operator=(const Win32DialogHost&) = delete;
 
     // Runs `dialog` modally over `owner` (none for the main dialog); returns its end result.
     // An exception that escaped a handler (a programming error) ends the dialog with -1 and is
@@ -54,6 +59,12 @@ class Win32DialogHost : public DialogHost {
     std::optional<ColourRef> ChooseColour(ColourRef initial) override;
     std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
     int RunModal(CDialog& child) override;
+    // A dialog window of its own, owned by this one, without a loop of its own: the keys meant
+    // for it reach its dialog manager through a message filter on the modal loop that runs
+    // (KeysOfModeless, in the .cpp). Every modal service of either window disables the other
+    // one meanwhile, as the system disables the service's owner.
+    void OpenModeless(CDialog& child) override;
+    bool IsOpen(const CDialog& child) override;
     // The work runs on a thread of its own while this thread goes on dispatching messages with
     // this window disabled; the progress window comes when the work is not done after
     // kProgressDelayMs, with the percentage and キャンセル (see progress.h).
@@ -69,6 +80,10 @@ class Win32DialogHost : public DialogHost {
     // over it.
     void OnDropFiles(WPARAM drop);  // an HDROP
     HWND Item(int id);
+    // The windows of this host's family (the dialog that opened windows beside it, and those)
+    // other than this one, disabled while a modal service of this one runs.
+    class OthersDisabled;
+    std::vector<HWND> Others() const;
     void PaintMinimised();
     void DrawEntry(const DRAWITEMSTRUCT& item);
     std::string EntryText(int id, int index);
@@ -79,7 +94,14 @@ class Win32DialogHost : public DialogHost {
     HWND hwnd_ = nullptr;
     HICON icon_ = nullptr;
     std::exception_ptr escaped_;
-    bool busy_ = false;  // work runs: commands that reach the window are dropped
+    // Work runs in this window or one of its family: commands that reach it are dropped.
+    bool ownBusy_ = false;
+    bool* busy_ = &ownBusy_;
+    // The host whose dialog opened this one beside it (none for a dialog run modally), and the
+    // hosts of the dialogs opened beside this one; an ended one is dropped when the next opens.
+    Win32DialogHost* opener_ = nullptr;
+    std::vector<std::unique_ptr<Win32DialogHost>> modeless_;
+    bool ended_ = false;  // a dialog beside another: EndDialog destroyed its window
     std::map<int, std::map<int, COLORREF>> swatches_;  // list, entry: the swatch's colour
     std::map<int, std::map<int, std::wstring>> told_;  // list, entry: as a screen reader hears it
     Tooltips tips_;

@@ -1,4 +1,5 @@
-// Code page conversion on POSIX, through iconv. glibc's "CP932" is the Windows code page 932
+// Code page conversion on POSIX, through iconv (code page 932 to UTF-8 only for the tests,
+// which compare it with the table of cp932_table.h). glibc's "CP932" is the Windows code page 932
 // (0x81 0x60 is U+FF5E); its "SHIFT_JIS" is not. It lacks only the five single bytes that
 // Windows maps to U+0080 and U+F8F0 to U+F8F3; those are added here.
 #include <iconv.h>
@@ -89,7 +90,7 @@ class Converter {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
+std::string Cp932ToUtf8BySystem(std::string_view cp932) {
     thread_local Converter conv("UTF-8", "CP932");
     return conv.Convert(cp932, kReplacement, Encoding::Cp932);
 }

@@ -357,6 +357,11 @@ void CFile::Flush() {
     }
 }
 
+void CFile::StartFlush() {
+    if (fd_ >= 0)
+        (void)::sync_file_range(static_cast<int>(fd_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CFile::Close() {
     if (fd_ < 0)
         return;

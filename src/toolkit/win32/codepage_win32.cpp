@@ -1,4 +1,5 @@
-// Code page conversion on Windows, through the system's code page 932 tables.
+// Code page conversion on Windows, through the system's code page 932 tables (code page 932 to
+// UTF-8 only for the tests, which compare it with the table of cp932_table.h).
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,7 @@ std::string ConvertReplacing(std::string_view in) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
+std::string Cp932ToUtf8BySystem(std::string_view cp932) {
     std::wstring wide;
     if (ConvertStrict(cp932, wide))
         return win32::Narrow(wide);

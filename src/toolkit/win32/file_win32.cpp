@@ -216,6 +216,9 @@ void CFile::Flush() {
         Fail(static_cast<int>(::GetLastError()));
 }
 
+// Windows has no flush that starts without waiting: Flush does it all.
+void CFile::StartFlush() {}
+
 void CFile::Close() {
     if (fd_ < 0)
         return;
