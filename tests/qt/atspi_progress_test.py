@@ -91,9 +91,14 @@ def main():
         bar = at.wait_for(lambda: next(iter(dlg.by_role(progress, at.Atspi.Role.PROGRESS_BAR)),
                                        None), "its progress bar")
         check("the bar's name", bar.get_name(), "big.wav をコピーしています…")
+        # The bar is busy (a range of 0 to 0) until the copy tells its first piece, which on
+        # this card takes 400 ms: the window may come before it, and a loaded machine makes
+        # that likely.
+        def bar_range():
+            return (at.Atspi.Value.get_minimum_value(bar), at.Atspi.Value.get_maximum_value(bar))
+        at.wait_for(lambda: bar_range() != (0.0, 0.0), "the bar's range once the copy tells it")
+        check("the bar's range", bar_range(), (0.0, 100.0))
         first = at.Atspi.Value.get_current_value(bar)
-        check("the bar's range", (at.Atspi.Value.get_minimum_value(bar),
-                                  at.Atspi.Value.get_maximum_value(bar)), (0.0, 100.0))
         at.wait_for(lambda: at.Atspi.Value.get_current_value(bar) > first,
                     "the bar's value going up")
         at.pump(0.3)
