@@ -40,12 +40,4 @@ CopyOutcome CopyFileSafely(const std::string& from, const std::string& to,
 // True when both paths exist and name the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-namespace detail {
-// The system's step of PrepareCopy: copies all of `from` into the new file of `out`, telling
-// `progress` (when set) after each piece. Failed, with `reason` (when given) set, or a FileError
-// thrown, when the copy could not be made; Cancelled when `progress` stopped it.
-CopyOutcome CopyInto(const std::string& from, CReplacement& out, const CopyProgress& progress,
-                     std::string* reason);
-}  // namespace detail
-
 }  // namespace utaba
