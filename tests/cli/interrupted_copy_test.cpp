@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <thread>
 
 #include "platform/cli/console.h"
@@ -29,14 +28,6 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
-
-// Every file of `folder` with its bytes.
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : testing::ListFiles(folder))
-        files[name] = ReadBytes(folder + "/" + name);
-    return files;
-}
 
 // True once `folder` holds the new file of a copy to `name`.
 bool HoldsCopyInProgress(const std::string& folder, const std::string& name) {
@@ -92,7 +83,7 @@ class InterruptedCopy : public ::testing::Test {
 TEST_F(InterruptedCopy, ASignalStopsTheCopyAndLeavesTheOldFilesWithNoNewOne) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
-        const auto before = Snapshot(dir.File("card"));
+        const auto before = testing::FilesIn(dir.File("card"));
         const std::string errPath = dir.File("err.txt");
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(err, 0);
@@ -115,7 +106,7 @@ TEST_F(InterruptedCopy, ASignalStopsTheCopyAndLeavesTheOldFilesWithNoNewOne) {
         ASSERT_EQ(lines.size(), 1u) << testing::ReadText(errPath);
         EXPECT_EQ(lines[0], cli::MessageText(res::kMsgSoundCopyFailed) + ": " +
                                 dir.File("card/VELM_SONG.wav") + ": interrupted by " + reason);
-        EXPECT_EQ(Snapshot(dir.File("card")), before);
+        EXPECT_EQ(testing::FilesIn(dir.File("card")), before);
     }
 }
 

@@ -2,8 +2,6 @@
 // in utaba-card stop it: the card stays byte for byte as it was.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "commands/record_command.h"
 #include "res/messages.h"
 #include "songdata/song_settings.h"
@@ -20,14 +18,6 @@ using testing::Bytes;
 using testing::ReadBytes;
 using testing::RecordingUi;
 using testing::WriteBytes;
-
-// Every file of `folder` with its bytes.
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : testing::ListFiles(folder))
-        files[name] = ReadBytes(folder + "/" + name);
-    return files;
-}
 
 TEST(CancelledCopy, LeavesTheCardAsItWasWhereverItStops) {
     // 10 MB of sound, copied in steps of 1 MB, so that each share stops a copy in its middle.
@@ -52,7 +42,7 @@ TEST(CancelledCopy, LeavesTheCardAsItWasWhereverItStops) {
         WriteBytes(dir.File(c.jukebox ? "card/SONG03.wav" : "card/VELM_SONG.wav"),
                    testing::WavFile(8000, 1, 16000));
         WriteBytes(dir.File("card/SONG_NO.BIN"), Bytes{0, 2});
-        const auto before = Snapshot(dir.File("card"));
+        const auto before = testing::FilesIn(dir.File("card"));
 
         RecordJob job;
         job.recordPath = record;
@@ -68,7 +58,7 @@ TEST(CancelledCopy, LeavesTheCardAsItWasWhereverItStops) {
         EXPECT_TRUE(outcome.failed);
         EXPECT_FALSE(outcome.recordWritten);
         EXPECT_EQ(ui.Ids(), std::vector<int>{kTextCopyCancelled});
-        EXPECT_EQ(Snapshot(dir.File("card")), before);  // no half-written file either
+        EXPECT_EQ(testing::FilesIn(dir.File("card")), before);  // no half-written file either
         ASSERT_FALSE(ui.reports.empty());
         EXPECT_EQ(ui.reports.back().second, sound.size());
         EXPECT_LT(ui.reports.back().first, sound.size());  // it stopped on the way

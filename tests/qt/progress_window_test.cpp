@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <map>
 
 #include "dialogs/utaba_dlg.h"
 #include "platform/qt/qt_dialog_host.h"
@@ -25,13 +24,6 @@ namespace {
 using utaba::testing::Bytes;
 using utaba::testing::ReadBytes;
 using utaba::testing::WriteBytes;
-
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : utaba::testing::ListFiles(folder))
-        files[name] = ReadBytes(folder + "/" + name);
-    return files;
-}
 
 // The progress window, once it is shown.
 QWidget* ShownProgress() {
@@ -59,7 +51,7 @@ TEST_F(ProgressWindowTest, ACopyStoppedAt10And50And90PercentLeavesTheCardAsItWas
     WriteBytes(wav, utaba::testing::WavFile(44100, 2, (10u << 20) - 44));
     WriteBytes(Card("SONG_DATA.BIN"), Bytes(16, 0x11));
     WriteBytes(Card("VELM_SONG.wav"), utaba::testing::WavFile(8000, 1, 16000));
-    const auto before = Snapshot(dir_.File("card"));
+    const auto before = utaba::testing::FilesIn(dir_.File("card"));
 
     host_.Open();
     host_.Window().activateWindow();
@@ -128,7 +120,7 @@ TEST_F(ProgressWindowTest, ACopyStoppedAt10And50And90PercentLeavesTheCardAsItWas
         EXPECT_EQ(button.toStdString(), "キャンセル");
         EXPECT_EQ(shown.toStdString(), std::to_string(c.percent) + " %");
         EXPECT_EQ(said, res::LoadText(res::kTextCopyCancelled));
-        EXPECT_EQ(Snapshot(dir_.File("card")), before);
+        EXPECT_EQ(utaba::testing::FilesIn(dir_.File("card")), before);
         EXPECT_EQ(ShownProgress(), nullptr);
         EXPECT_TRUE(host_.Window().isVisible());
     }

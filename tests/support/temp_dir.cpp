@@ -86,4 +86,16 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     return names;
 }
 
+std::map<std::string, std::vector<uint8_t>> FilesIn(const std::string& folder) {
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& name : ListFiles(folder))
+        files[name] = ReadBytes(folder + separator + name);
+    return files;
+}
+
 }  // namespace utaba::testing

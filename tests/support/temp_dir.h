@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,7 @@ void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 // The names of the entries of `folder`, sorted (sub-folders included, "." and ".." not).
 std::vector<std::string> ListFiles(const std::string& folder);
+// Every entry of `folder` by its name, with its bytes: what a test compares before and after.
+std::map<std::string, std::vector<uint8_t>> FilesIn(const std::string& folder);
 
 }  // namespace utaba::testing

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,14 +324,6 @@ bool HoldsCopyInProgress(const std::string& folder, const std::string& name) {
     return false;
 }
 
-// Every file of `folder` with its bytes.
-std::map<std::string, testing::Bytes> Snapshot(const std::string& folder) {
-    std::map<std::string, testing::Bytes> files;
-    for (const std::string& name : testing::ListFiles(folder))
-        files[name] = testing::ReadBytes(folder + "\\" + name);
-    return files;
-}
-
 // Accepts Ctrl-C in this test program when a test sends it to the whole console. It stays in
 // place afterwards: this program's share of the event may come later than the tool's.
 BOOL WINAPI IgnoreCtrlC(DWORD event) {
@@ -351,7 +342,7 @@ TEST_F(CardOnConsole, CtrlCStopsTheCopyAndLeavesTheCardAsItWas) {
     testing::WriteBytes(big, testing::WavHeader(kData + 36, 176400, 44));
     std::filesystem::resize_file(std::filesystem::path(Widen(big)), kData + 44);
     const std::string card = dir.File("card");
-    const auto before = Snapshot(card);
+    const auto before = testing::FilesIn(card);
 
     const std::string errPath = dir.File("scratch\\stderr");
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -395,7 +386,7 @@ TEST_F(CardOnConsole, CtrlCStopsTheCopyAndLeavesTheCardAsItWas) {
               std::vector<std::string>{cli::MessageText(res::kMsgSoundCopyFailed) + ": " +
                                        dir.File("card\\VELM_SONG.wav") + ": interrupted by Ctrl-C"})
         << said;
-    EXPECT_EQ(Snapshot(card), before);
+    EXPECT_EQ(testing::FilesIn(card), before);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,16 +31,8 @@ namespace {
 
 using namespace res;
 using testing::Bytes;
-using testing::ReadBytes;
 using testing::WriteBytes;
 using namespace win32::testing;
-
-std::map<std::string, Bytes> Snapshot(const std::string& folder) {
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : testing::ListFiles(folder))
-        files[name] = ReadBytes(folder + "\\" + name);
-    return files;
-}
 
 HWND Child(HWND dialog, int id) {
     return ::GetDlgItem(dialog, id);
@@ -56,7 +47,7 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
     WriteBytes(record, Bytes(16, 0x11));
     WriteBytes(dir.File("カード\\VELM_SONG.wav"), testing::WavFile(8000, 1, 16000));
     const std::string card = dir.File("カード");
-    const auto before = Snapshot(card);
+    const auto before = testing::FilesIn(card);
 
     enum class Stop { Button, Escape, CloseBox };
     struct Case {
@@ -125,7 +116,7 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
              }});
         steps.push_back({"Utaba", [&, k](HWND box) {
                              said.push_back(MessageTextOf(box));
-                             EXPECT_EQ(Snapshot(card), before);
+                             EXPECT_EQ(testing::FilesIn(card), before);
                              if (k + 1 < std::size(cases))
                                  hold(cases[k + 1].percent);
                              else
@@ -141,7 +132,7 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
     }
     EXPECT_EQ(said, std::vector<std::string>(3, LoadText(kTextCopyCancelled)));
     EXPECT_EQ(shown, (std::vector<std::string>{"10 %", "50 %", "90 %"}));
-    EXPECT_EQ(Snapshot(card), before);
+    EXPECT_EQ(testing::FilesIn(card), before);
 }
 
 // A dialog whose Write runs `onWrite` on its host.
