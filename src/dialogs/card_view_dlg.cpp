@@ -47,20 +47,6 @@ std::string NamesOf(const std::vector<int>& numbers) {
     return out;
 }
 
-// The length of the file at `path`; 0 when it cannot be read.
-uint64_t SizeOf(const std::string& path) {
-    CFile file;
-    if (!file.Open(path, CFile::Mode::Read))
-        return 0;
-    try {
-        const uint64_t size = file.SeekToEnd();
-        file.Close();
-        return size;
-    } catch (const FileError&) {
-        return 0;
-    }
-}
-
 void AddRecordRows(const RecordFacts& r, std::vector<CardRow>& rows) {
     if (r.readError) {
         rows.push_back({CardViewText(kCardRecordUnreadable, {r.name}), r.path});
@@ -280,7 +266,7 @@ void CCardViewDlg::ShowCopies() {
     copies_ = ListKeptCopies(KeptCopiesFolder(), chosenFile_).copies;
     for (const KeptCopy& copy : copies_)
         host.AddString(res::kIdCardCopies,
-                       CardViewText(kCardCopy, {copy.time, std::to_string(SizeOf(copy.path))}));
+                       CardViewText(kCardCopy, {copy.time, std::to_string(copy.size.value_or(0))}));
     if (copies_.empty())
         host.AddString(res::kIdCardCopies, CardViewText(kCardNoCopies, {FileNameOf(chosenFile_)}));
 }
