@@ -250,16 +250,7 @@ class LengthsIn {
                                : ::stat(JoinPath(folder_, name).c_str(), &st);
         return r == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 #else
-        CFile file;
-        if (!file.Open(JoinPath(folder_, name), CFile::Mode::Read))
-            return 0;
-        try {
-            const uint64_t length = file.SeekToEnd();
-            file.Close();
-            return length;
-        } catch (const FileError&) {
-            return 0;
-        }
+        return LengthOf(JoinPath(folder_, name)).value_or(0);
 #endif
     }
     LengthsIn(const LengthsIn&) = delete;
