@@ -34,6 +34,11 @@ class ComApartment {
 //   a radio button's description is its group's name;
 // - a group box without a caption is named by the check box in it, which switches its fields;
 // - a picture (the about box's icon) is named as the kind of box it shows, a notice.
+// Until a client (a screen reader) asks a window of the thread for its accessible object, what
+// the dialogs' hosts tell (here, TellListValue, DescribeControl) is kept, the last text of each
+// window and property, and the dialog and its items are watched for the question: the first
+// one tells the service all that waits before the system answers it, and from then on the
+// thread's windows are told at once. A start without a client never loads the service.
 void NameControls(HWND dialog, const res::DialogTemplate& t);
 
 // Takes the names away again when the window goes, as the service asks.
@@ -62,7 +67,9 @@ enum class AccessibleProperty { Name, Description, Value, Role };
 
 // Called with each window that a host tells the system's accessibility service about, what it
 // told and the service's answer. For tests: where the system does not keep the properties
-// (Wine's service answers E_NOTIMPL), they cannot be read back. None by default.
+// (Wine's service answers E_NOTIMPL), they cannot be read back. None by default. While one is
+// set, the hosts tell at once, as after a client's question; one set later sees what waits when
+// a client asks.
 using AccessibleNameObserver = void (*)(HWND item, AccessibleProperty what,
                                         const std::wstring& text, long result);
 void ObserveAccessibleNames(AccessibleNameObserver observer);
