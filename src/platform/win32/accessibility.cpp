@@ -16,7 +16,8 @@ namespace {
 using res::ControlKind;
 using res::ControlTemplate;
 
-AccessibleNameObserver g_nameObserver = nullptr;
+// Read on the dialogs' thread, set on a test's.
+std::atomic<AccessibleNameObserver> g_nameObserver = nullptr;
 
 // The service kept for the thread of the outermost ComApartment while it lasts (see Service):
 // under Wine each making of it looks its class up in the registry and costs about 0.4 ms, and a
@@ -102,8 +103,8 @@ class Service {
   private:
     static void Observe(HWND item, AccessibleProperty what, const std::wstring& text,
                         HRESULT result) {
-        if (g_nameObserver)
-            g_nameObserver(item, what, text, result);
+        if (const AccessibleNameObserver observer = g_nameObserver)
+            observer(item, what, text, result);
     }
 
     bool kept_;
@@ -128,16 +129,18 @@ struct Telling {
 // The tellings of this thread's windows that wait for a client, in the order they were asked
 // for: one per window and property, the last asked for. The windows watched for a client's
 // question, each with the window procedure it had. Whether a client has asked this thread's
-// windows (then everything is told at once), and whether anything was told.
+// windows (then everything is told at once) and whether anything was told, both since the
+// thread's outermost ComApartment began (the run of its first dialog).
 thread_local std::vector<Telling> t_waiting;
 thread_local std::vector<std::pair<HWND, WNDPROC>> t_watched;
 thread_local bool t_asked = false;
 thread_local bool t_told = false;
+thread_local int t_apartments = 0;
 
 // Whatever is told now reaches the service at once: a client has asked on this thread, or an
 // observer wants every telling as it happens.
 bool TellsAtOnce() {
-    return t_asked || g_nameObserver;
+    return t_asked || g_nameObserver != nullptr;
 }
 
 void Tell(Service& service, const Telling& t) {
@@ -317,6 +320,7 @@ int KindText(res::Icon icon) {
 }  // namespace
 
 ComApartment::ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    ++t_apartments;
     // Only one thread keeps the service at a time: another thread's apartments make their own.
     if (ok_ && (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId())) {
         g_kept.thread = ::GetCurrentThreadId();
@@ -326,6 +330,11 @@ ComApartment::ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_AP
 }
 
 ComApartment::~ComApartment() {
+    // The dialogs of the run are gone: the next run waits for a client of its own.
+    if (--t_apartments == 0) {
+        t_asked = false;
+        t_told = false;
+    }
     // The kept service goes before COM does.
     if (keepsService_ && --g_kept.apartments == 0 && g_kept.service) {
         g_kept.service->Release();
