@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,7 @@ HRESULT MakeService(IAccPropServices** service) {
 // released at the end of the scope.
 class Service {
   public:
-    Service() : kept_(KeepsServiceHere()) {
+    Service() : kept_((NeedCom(), KeepsServiceHere())) {
         if (!kept_) {
             made_ = MakeService(&service_);
         } else if (g_kept.service) {
@@ -135,7 +136,10 @@ thread_local std::vector<Telling> t_waiting;
 thread_local std::vector<std::pair<HWND, WNDPROC>> t_watched;
 thread_local bool t_asked = false;
 thread_local bool t_told = false;
+// The ComApartments open on this thread, and whether COM was started for the outermost one
+// (and with what answer).
 thread_local int t_apartments = 0;
+thread_local std::optional<HRESULT> t_com;
 
 // Whatever is told now reaches the service at once: a client has asked on this thread, or an
 // observer wants every telling as it happens.
@@ -319,29 +323,35 @@ int KindText(res::Icon icon) {
 
 }  // namespace
 
-ComApartment::ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-    ++t_apartments;
+ComApartment::ComApartment() {
     // Only one thread keeps the service at a time: another thread's apartments make their own.
-    if (ok_ && (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId())) {
+    if (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId()) {
         g_kept.thread = ::GetCurrentThreadId();
         ++g_kept.apartments;
         keepsService_ = true;
     }
+    ++t_apartments;
 }
 
 ComApartment::~ComApartment() {
-    // The dialogs of the run are gone: the next run waits for a client of its own.
-    if (--t_apartments == 0) {
-        t_asked = false;
-        t_told = false;
-    }
     // The kept service goes before COM does.
     if (keepsService_ && --g_kept.apartments == 0 && g_kept.service) {
         g_kept.service->Release();
         g_kept.service = nullptr;
     }
-    if (ok_)
-        ::CoUninitialize();
+    // The dialogs of the run are gone: the next run waits for a client of its own.
+    if (--t_apartments == 0) {
+        t_asked = false;
+        t_told = false;
+        if (t_com && SUCCEEDED(*t_com))
+            ::CoUninitialize();
+        t_com.reset();
+    }
+}
+
+void NeedCom() {
+    if (t_apartments > 0 && !t_com)
+        t_com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 }
 
 void NameControls(HWND dialog, const res::DialogTemplate& t) {

@@ -10,9 +10,11 @@
 
 namespace utaba::win32 {
 
-// COM for this thread while a dialog runs (the accessibility service is a COM object); a thread
-// that has COM already keeps its own. While the outermost one lasts, the accessibility service
-// is made once for the thread and kept, not made again for every property told.
+// COM for this thread while a dialog runs (the accessibility service and the system's file and
+// folder choosers are COM clients); a thread that has COM already keeps its own. COM starts on
+// the first NeedCom of the outermost one's life, not before: a start that never needs it
+// never pays for it. While the outermost one lasts, the accessibility service is made once for
+// the thread and kept, not made again for every property told.
 class ComApartment {
   public:
     ComApartment();
@@ -21,9 +23,13 @@ class ComApartment {
     ComApartment& operator=(const ComApartment&) = delete;
 
   private:
-    bool ok_;
     bool keepsService_ = false;
 };
+
+// Starts COM on this thread, single-threaded, if a ComApartment is open here and COM was not
+// started for it yet; it lasts until the outermost ComApartment ends. What needs COM calls it
+// first. Nothing outside a ComApartment.
+void NeedCom();
 
 // Tells the system's accessibility service about the controls of `dialog`, built from template
 // `t` (dynamic annotation). The system's own rule, the static text just before a control, would

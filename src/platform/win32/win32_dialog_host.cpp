@@ -143,7 +143,8 @@ int Win32DialogHost::Run(CDialog& dialog, HWND owner) {
     ComApartment com;
     Win32DialogHost host(dialog);
     dialog.Attach(&host);
-    std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()));
+    std::vector<uint32_t> tpl =
+        BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()), dialog.AcceptsDroppedFiles());
     INT_PTR result =
         ::DialogBoxIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), owner,
                                   &Win32DialogHost::Proc, reinterpret_cast<LPARAM>(&host));
@@ -209,11 +210,6 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
             NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
-            if (dialog_.AcceptsDroppedFiles()) {
-                // What DragAcceptFiles does, without loading the shell at every start.
-                ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE,
-                                    ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
-            }
             const BOOL focusFirst = dialog_.InitDialog() ? TRUE : FALSE;
             // The focus that the window starts with shows its focus ring, as after Tab: the
             // window is used from the keyboard from its first moment (the system hides the ring
@@ -455,7 +451,9 @@ void Win32DialogHost::SetItemColour(int id, int index, std::optional<ColourRef> 
     if (!colour || index < 0 || index >= GetCount(id))
         return;
     swatches_[id][index] = static_cast<COLORREF>(*colour);
-    ::InvalidateRect(list, nullptr, TRUE);
+    // A list not shown yet (while the dialog starts) paints whole when it shows.
+    if (::IsWindowVisible(list))
+        ::InvalidateRect(list, nullptr, TRUE);
     // An entry whose text does not name the colour it shows (他) is told with the colour's
     // value, which a sighted user sees in the swatch.
     const std::string text = EntryText(id, index);
@@ -561,7 +559,8 @@ void Win32DialogHost::OpenModeless(CDialog& child) {
     host->opener_ = this;
     host->busy_ = busy_;
     child.Attach(host.get());
-    const std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(child.TemplateId()));
+    const std::vector<uint32_t> tpl =
+        BuildDialogTemplate(res::FindTemplate(child.TemplateId()), child.AcceptsDroppedFiles());
     Win32DialogHost& opened = *modeless_.emplace_back(std::move(host));
     if (!::CreateDialogIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
                                       hwnd_, &Win32DialogHost::Proc,
