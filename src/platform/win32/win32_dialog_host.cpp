@@ -16,8 +16,6 @@
 namespace utaba::win32 {
 namespace {
 
-constexpr const wchar_t* kHostProperty = L"Utaba.Host";
-
 bool IsList(int templateId, int controlId) {
     const res::ControlTemplate* c = res::FindTemplate(templateId).Find(controlId);
     return c && c->kind == res::ControlKind::DropDownList;
@@ -165,16 +163,19 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         item->itemHeight = static_cast<UINT>(EntryHeight(hwnd));
         return TRUE;
     }
+    // The host sits in the dialog's own user word, read without asking the window system: a
+    // window property is a round trip to the server under Wine, for each of the sixty-odd
+    // messages that a start sends here.
     if (msg == WM_INITDIALOG) {
         auto* host = reinterpret_cast<Win32DialogHost*>(lParam);
         host->hwnd_ = hwnd;
-        ::SetPropW(hwnd, kHostProperty, host);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
     }
-    auto* host = static_cast<Win32DialogHost*>(::GetPropW(hwnd, kHostProperty));
+    auto* host = reinterpret_cast<Win32DialogHost*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
     if (!host)
         return FALSE;
     if (msg == WM_NCDESTROY) {
-        ::RemovePropW(hwnd, kHostProperty);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         if (host->opener_) {
             KeysOfModeless::Remove(hwnd);
             host->hwnd_ = nullptr;
