@@ -1,5 +1,7 @@
 #include "platform/win32/accessibility.h"
 
+#include "platform/win32/layout.h"
+
 #include <ole2.h>
 // The identifiers of the accessibility service are defined here, not taken from a library.
 #include <initguid.h>
@@ -293,14 +295,6 @@ std::string DescriptionOf(const res::DialogTemplate& t, const ControlTemplate& c
     return description;
 }
 
-// The dialog's items in template order (the order in which the dialog manager made them).
-std::vector<HWND> ItemsOf(HWND dialog) {
-    std::vector<HWND> items;
-    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-        items.push_back(c);
-    return items;
-}
-
 std::wstring Text(int id) {
     return Widen(res::LoadText(id));
 }
@@ -354,8 +348,7 @@ void NeedCom() {
         t_com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 }
 
-void NameControls(HWND dialog, const res::DialogTemplate& t) {
-    const std::vector<HWND> items = ItemsOf(dialog);
+void NameControls(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items) {
     std::vector<Telling> tellings;
     auto text = [&tellings](HWND item, AccessibleProperty what, std::wstring value) {
         tellings.push_back({item, what, Telling::Step::Text, std::move(value)});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "res/messages.h"
 #include "res/templates.h"
@@ -45,7 +46,8 @@ void NeedCom();
 // window and property, and the dialog and its items are watched for the question: the first
 // one tells the service all that waits before the system answers it, and from then on the
 // thread's windows are told at once. A start without a client never loads the service.
-void NameControls(HWND dialog, const res::DialogTemplate& t);
+// `items` are the dialog's items in their order (ItemsOf).
+void NameControls(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items);
 
 // Takes the names away again when the window goes, as the service asks.
 void ForgetNames(HWND dialog, const res::DialogTemplate& t);

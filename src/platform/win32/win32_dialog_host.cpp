@@ -207,10 +207,15 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG: {
             // The main dialog is centred on the screen by its template; the others over their
             // owner.
-            FitTexts(hwnd_, res::FindTemplate(dialog_.TemplateId()));
+            // The items are listed once: each look at the window tree is a round trip to the
+            // server under Wine, and so is each GetDlgItem.
+            const std::vector<HWND> items = ItemsOf(hwnd_);
+            for (HWND item : items)
+                items_.emplace(::GetDlgCtrlID(item), item);  // the first of a number, as GetDlgItem
+            FitTexts(hwnd_, res::FindTemplate(dialog_.TemplateId()), items);
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
-            NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
+            NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()), items);
             const BOOL focusFirst = dialog_.InitDialog() ? TRUE : FALSE;
             // The focus that the window starts with shows its focus ring, as after Tab: the
             // window is used from the keyboard from its first moment (the system hides the ring
@@ -339,7 +344,8 @@ void Win32DialogHost::PaintMinimised() {
 }
 
 HWND Win32DialogHost::Item(int id) {
-    HWND item = ::GetDlgItem(hwnd_, id);
+    const auto known = items_.find(id);
+    HWND item = known != items_.end() ? known->second : ::GetDlgItem(hwnd_, id);
     if (!item) {
         throw std::logic_error("dialog " + std::to_string(dialog_.TemplateId()) +
                                " has no control " + std::to_string(id));
@@ -367,8 +373,8 @@ uint32_t Win32DialogHost::GetInt(int id, bool isSigned) {
 }
 
 void Win32DialogHost::SetInt(int id, int32_t value) {
-    Item(id);
-    ::SetDlgItemInt(hwnd_, id, static_cast<UINT>(value), TRUE);
+    // What SetDlgItemInt does for a signed value, on the item already known.
+    ::SetWindowTextW(Item(id), std::to_wstring(value).c_str());
 }
 
 void Win32DialogHost::FocusAndSelectAll(int id) {
@@ -378,13 +384,11 @@ void Win32DialogHost::FocusAndSelectAll(int id) {
 }
 
 int Win32DialogHost::GetCheck(int id) {
-    Item(id);
-    return ::IsDlgButtonChecked(hwnd_, id) == BST_CHECKED ? 1 : 0;
+    return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
 
 void Win32DialogHost::SetCheck(int id, int state) {
-    Item(id);
-    ::CheckDlgButton(hwnd_, id, state ? BST_CHECKED : BST_UNCHECKED);
+    ::SendMessageW(Item(id), BM_SETCHECK, state ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Win32DialogHost::Enable(int id, bool on) {
