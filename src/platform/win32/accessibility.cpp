@@ -1,6 +1,7 @@
 #include "platform/win32/accessibility.h"
 
 #include "platform/win32/layout.h"
+#include "platform/win32/system_dlls.h"
 
 #include <ole2.h>
 // The identifiers of the accessibility service are defined here, not taken from a library.
@@ -38,8 +39,8 @@ bool KeepsServiceHere() {
 }
 
 HRESULT MakeService(IAccPropServices** service) {
-    return ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(service));
+    return MakeComObject(CLSID_AccPropServices, IID_IAccPropServices,
+                         reinterpret_cast<void**>(service));
 }
 
 // The accessibility service; null where COM has none. Inside a ComApartment on its thread the
@@ -338,14 +339,14 @@ ComApartment::~ComApartment() {
         t_asked = false;
         t_told = false;
         if (t_com && SUCCEEDED(*t_com))
-            ::CoUninitialize();
+            EndCom();
         t_com.reset();
     }
 }
 
 void NeedCom() {
     if (t_apartments > 0 && !t_com)
-        t_com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        t_com = StartCom(COINIT_APARTMENTTHREADED);
 }
 
 void NameControls(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items) {

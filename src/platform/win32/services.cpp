@@ -173,7 +173,7 @@ std::optional<std::string> ShowFolderChooser(HWND owner, const std::string& init
         return std::nullopt;
     wchar_t path[MAX_PATH] = {};
     const BOOL ok = win32::PathFromIdList(chosen, path);
-    ::CoTaskMemFree(chosen);
+    FreeComMemory(chosen);
     if (!ok)
         return std::nullopt;
     return Narrow(path);
