@@ -38,6 +38,12 @@ bool KeepsServiceHere() {
     return g_kept.apartments > 0 && g_kept.thread == ::GetCurrentThreadId();
 }
 
+// Whether the service is kept here, with COM started for it first.
+bool StartComAndKeep() {
+    NeedCom();
+    return KeepsServiceHere();
+}
+
 HRESULT MakeService(IAccPropServices** service) {
     return MakeComObject(CLSID_AccPropServices, IID_IAccPropServices,
                          reinterpret_cast<void**>(service));
@@ -48,7 +54,7 @@ HRESULT MakeService(IAccPropServices** service) {
 // released at the end of the scope.
 class Service {
   public:
-    Service() : kept_((NeedCom(), KeepsServiceHere())) {
+    Service() : kept_(StartComAndKeep()) {
         if (!kept_) {
             made_ = MakeService(&service_);
         } else if (g_kept.service) {
@@ -122,12 +128,11 @@ class Service {
 // makes the window's accessible object, whose properties come from what the service was told,
 // so telling then gives the client the same names as telling at once.
 struct Telling {
-    enum class Step { Text, Role, ClearValue };
+    enum class Step { Text, ClearValue };
     HWND item;
     AccessibleProperty what;
     Step step;
     std::wstring text;
-    long role = 0;
 };
 
 // The tellings of this thread's windows that wait for a client, in the order they were asked
@@ -154,9 +159,6 @@ void Tell(Service& service, const Telling& t) {
     switch (t.step) {
         case Telling::Step::Text:
             service.SetText(t.item, t.what, t.text);
-            break;
-        case Telling::Step::Role:
-            service.SetRole(t.item, t.role);
             break;
         case Telling::Step::ClearValue:
             service.ClearValue(t.item);
