@@ -448,8 +448,19 @@ bool IsKeptCopyNoteName(const std::string& name) {
 }
 
 std::string PlaceOnCard(const std::string& path) {
+    // Only the last two names count: the root needs to be told only where it could cut into
+    // them, so the walk up to it ends at the folder before them (a root above that cuts
+    // nothing of them).
+    size_t lastTwo = 0;  // where the last but one name of `path` starts; 0 for fewer names
+    for (size_t i = path.size(), names = 0; i > 0 && names < 2; --i) {
+        const bool separator = path[i - 1] == '/' || path[i - 1] == kPathSeparator;
+        const bool nameStart =
+            !separator && (i == 1 || path[i - 2] == '/' || path[i - 2] == kPathSeparator);
+        if (nameStart && ++names == 2)
+            lastTwo = i - 1;
+    }
     std::string below = path;
-    const std::string root = VolumeRootOf(path);
+    const std::string root = VolumeRootOf(path, lastTwo);
     if (!root.empty() && root.size() <= path.size() &&
         EqualsNoCase(path.substr(0, root.size()), root))
         below = path.substr(root.size());
