@@ -408,7 +408,7 @@ FileResult LoadRecognitionWords(WordList& list) {
     if (list.Held())
         return {};
     CFile file;
-    if (FileResult opened = file.Open(list.wordFile, CFile::Mode::Read); !opened)
+    if (FileResult opened = file.Open(list.wordFile, CFile::Mode::ReadShared); !opened)
         return opened;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
     const int32_t count =

@@ -85,6 +85,11 @@ class CFile {
         // without buffering, in whole sectors, so every Read but the last one must ask for a
         // multiple of kReadPastCachePiece bytes.
         ReadPastCache,
+        // An existing file, for reading, that others may open while it is open, as a text file
+        // opened by the C library is: for the word list, read whole once, which an editor or
+        // another reader should never find in use. On POSIX no lock is taken; on Windows
+        // others may read and write it meanwhile.
+        ReadShared,
     };
     static constexpr size_t kReadPastCachePiece = 1u << 20;
 
@@ -93,10 +98,10 @@ class CFile {
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens `path` exclusively: while it is open no other opener (this process or another) may
-    // open it. Throws nothing: a file that cannot be opened is a failed result, which tells why.
-    // Only a regular file is opened: a FIFO, a device, a directory or a socket is refused at
-    // once, without waiting for a peer.
+    // Opens `path` exclusively (but for ReadShared): while it is open no other opener (this
+    // process or another) may open it. Throws nothing: a file that cannot be opened is a failed
+    // result, which tells why. Only a regular file is opened: a FIFO, a device, a directory or a
+    // socket is refused at once, without waiting for a peer.
     FileResult Open(const std::string& path, Mode mode);
 
     bool IsOpen() const { return fd_ >= 0; }

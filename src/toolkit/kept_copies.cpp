@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -388,9 +389,8 @@ int64_t NowMillis() {
 // copy and however quickly one follows another: the listing and the pruning go by it. A copy
 // made within the millisecond of the newest one waits for the next. When the clock has gone
 // back further than the wait allows, the copy takes the clock's time, and a time whose copy or
-// note is among `names` (the folder's) is passed over.
-std::string NewCopyName(const Listing& listed, const std::vector<std::string>& names,
-                        const std::string& sourcePath) {
+// note is in the folder (as `listed` holds them) is passed over.
+std::string NewCopyName(const Listing& listed, const std::string& sourcePath) {
     const std::string tail = "-" + KeptCopySourceTag(sourcePath) + "-" + FileNameOf(sourcePath);
     int64_t now = NowMillis();
     for (int n = 0; now <= listed.newest && n < 100; ++n) {
@@ -401,9 +401,10 @@ std::string NewCopyName(const Listing& listed, const std::vector<std::string>& n
         if (now > listed.newest)
             return false;  // later than every copy and note of the folder
         const std::string note = NoteNameFor(name);
-        return std::find_if(names.begin(), names.end(), [&](const std::string& there) {
-                   return there == name || there == note;
-               }) != names.end();
+        return std::find_if(listed.copies.begin(), listed.copies.end(),
+                            [&](const Named& there) { return there.name == name; }) !=
+                   listed.copies.end() ||
+               std::find(listed.notes.begin(), listed.notes.end(), note) != listed.notes.end();
     };
     std::string name = TimeStamp(now) + tail;
     for (int n = 0; n < 100 && taken(name); ++n) {
@@ -448,8 +449,19 @@ bool IsKeptCopyNoteName(const std::string& name) {
 }
 
 std::string PlaceOnCard(const std::string& path) {
+    // Only the last two names count: the root needs to be told only where it could cut into
+    // them, so the walk up to it ends at the folder before them (a root above that cuts
+    // nothing of them).
+    size_t lastTwo = 0;  // where the last but one name of `path` starts; 0 for fewer names
+    for (size_t i = path.size(), names = 0; i > 0 && names < 2; --i) {
+        const bool separator = path[i - 1] == '/' || path[i - 1] == kPathSeparator;
+        const bool nameStart =
+            !separator && (i == 1 || path[i - 2] == '/' || path[i - 2] == kPathSeparator);
+        if (nameStart && ++names == 2)
+            lastTwo = i - 1;
+    }
     std::string below = path;
-    const std::string root = VolumeRootOf(path);
+    const std::string root = VolumeRootOf(path, lastTwo);
     if (!root.empty() && root.size() <= path.size() &&
         EqualsNoCase(path.substr(0, root.size()), root))
         below = path.substr(root.size());
@@ -491,9 +503,8 @@ std::optional<std::string> KeepCopy(CFile& source, const std::string& sourcePath
             return std::nullopt;  // a folder whose entry cannot be flushed keeps no copy
         }
     }
-    Listing listed = ReadListing(names);
-    const std::string name = NewCopyName(listed, names, sourcePath);
-    names.clear();
+    Listing listed = ReadListing(std::move(names));
+    const std::string name = NewCopyName(listed, sourcePath);
     const std::string path = JoinPath(folder, name);
     const std::string noteName = NoteNameFor(name);
     const std::string notePath = JoinPath(folder, noteName);

@@ -72,6 +72,24 @@ TEST(FileSystem, AnOpenFileIsExclusive) {
     EXPECT_TRUE(again.Open(path, CFile::Mode::Read));
 }
 
+// A file opened shared is never in use for another reader of it, and a folder is refused as a
+// file that is no regular file, as the other modes refuse it.
+TEST(FileSystem, AFileOpenedSharedIsReadByTwoReadersAtOnce) {
+    TempDir dir;
+    const std::string path = dir.File("Ninshiki.csv");
+    testing::WriteText(path, "keep");
+    CFile first, second;
+    ASSERT_TRUE(first.Open(path, CFile::Mode::ReadShared));
+    ASSERT_TRUE(second.Open(path, CFile::Mode::ReadShared));
+    char a[8] = {}, b[8] = {};
+    EXPECT_EQ(first.Read(a, sizeof a), 4u);
+    EXPECT_EQ(second.Read(b, sizeof b), 4u);
+    EXPECT_EQ(std::string(a, 4) + std::string(b, 4), "keepkeep");
+    CFile folder;
+    const FileResult refused = folder.Open(dir.path().string(), CFile::Mode::ReadShared);
+    EXPECT_FALSE(refused);
+}
+
 TEST(FileSystem, AFailedOpenTellsWhy) {
     TempDir dir;
     CFile f;

@@ -87,6 +87,26 @@ TEST(KeptCopyNames, ThePlaceOnTheCardIsTheFolderAndNameBelowTheVolumesRoot) {
         EXPECT_EQ(PlaceOnCard(c.path), c.place) << c.what;
 }
 
+#ifndef _WIN32
+// The walk up to the volume's root ends before the last two names, but a root that cuts into
+// them is still found: a file right at a root keeps only its own name.
+TEST(KeptCopyNames, ARootRightAboveTheFileIsFoundWhateverTheDepth) {
+    TempDir dir;
+    testing::WriteText(dir.File("a/b/c/d/SONG01.wav"), "");
+    struct Case {
+        std::string path;
+        std::string place;
+    };
+    const Case cases[] = {
+        {"/proc/cpuinfo", "CPUINFO"},        {"/proc/self/status", "SELF/STATUS"},
+        {"/proc/no/such/file", "SUCH/FILE"}, {dir.File("a/b/c/d/SONG01.wav"), "D/SONG01.WAV"},
+        {dir.File("a/b/c/d/"), "C/D"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceOnCard(c.path), c.place) << c.path;
+}
+#endif
+
 TEST(KeptCopyNames, CopiesOfTheOldNamingBelongToTheirFullPath) {
     TempDir dir;
     const std::string folder = dir.File("app/backups");

@@ -34,6 +34,7 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     switch (mode) {
         case Mode::Read:
         case Mode::ReadPastCache:
+        case Mode::ReadShared:
             flags |= O_RDONLY;
             break;
         case Mode::WriteExisting:
@@ -87,7 +88,7 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
         return refuseErrno();
     // Only a lock that another opener holds means the file is in use; any other failure of
     // the lock is the system's error.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (mode != Mode::ReadShared && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             return refuseErrno();
         return refuse(FileErrorKind::SharingViolation, "in use by another program");
@@ -102,7 +103,9 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     path_ = path;
     position_ = 0;
     kernelPosition_ = 0;
-    knownLength_ = mode == Mode::Read ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+    knownLength_ = mode == Mode::Read || mode == Mode::ReadShared
+                       ? static_cast<uint64_t>(st.st_size)
+                       : UINT64_MAX;
     return {};
 }
 

@@ -20,7 +20,7 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string VolumeRootOf(const std::string& path) {
+std::string VolumeRootOf(const std::string& path, size_t within) {
     // The folder above `folder`: "/" for "/media".
     const auto parentOf = [](const std::string& folder) {
         const size_t slash = folder.find_last_of('/');
@@ -29,6 +29,10 @@ std::string VolumeRootOf(const std::string& path) {
     };
     if (path.empty() || path[0] != '/')
         return {};
+    // A folder no longer than `within` stands for any root at or above it.
+    const auto farEnough = [within](const std::string& folder) {
+        return within > 0 && folder.size() <= within;
+    };
     // The nearest folder of the path that is there.
     std::string folder = path;
     struct stat st {};
@@ -36,9 +40,11 @@ std::string VolumeRootOf(const std::string& path) {
         if (folder == "/")
             return {};
         folder = parentOf(folder);
+        if (farEnough(folder))
+            return folder;
     }
     // Up while the parent is on the same device.
-    while (folder != "/") {
+    while (folder != "/" && !farEnough(folder)) {
         const std::string parent = parentOf(folder);
         struct stat up {};
         if (::stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev)

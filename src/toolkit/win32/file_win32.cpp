@@ -76,9 +76,10 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     if (FileResult refused = BeginOpen(path); !refused)
         return refused;
     const bool pastCache = mode == Mode::ReadPastCache;
-    DWORD access = mode == Mode::Read || pastCache ? GENERIC_READ
-                   : mode == Mode::Update          ? GENERIC_READ | GENERIC_WRITE
-                                                   : GENERIC_WRITE;
+    const bool reading = mode == Mode::Read || mode == Mode::ReadShared || pastCache;
+    DWORD access = reading                ? GENERIC_READ
+                   : mode == Mode::Update ? GENERIC_READ | GENERIC_WRITE
+                                          : GENERIC_WRITE;
     // CREATE_ALWAYS cuts the file only after the exclusive open succeeded, so a file that
     // another opener holds is never cut. CREATE_NEW fails for any existing name.
     DWORD disposition = mode == Mode::Create      ? CREATE_ALWAYS
@@ -87,8 +88,9 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     // A name that leads to a directory opens nothing here; a pipe or device is refused below.
     // Without buffering, a read goes to the storage device, not to the system's cache.
     const DWORD flags = pastCache ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
-    HANDLE h =
-        ::CreateFileW(win32::Widen(path).c_str(), access, 0, nullptr, disposition, flags, nullptr);
+    const DWORD share = mode == Mode::ReadShared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition, flags,
+                             nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return SystemFailure(static_cast<int>(::GetLastError()));
     if (::GetFileType(h) != FILE_TYPE_DISK) {

@@ -21,7 +21,7 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string VolumeRootOf(const std::string& path) {
+std::string VolumeRootOf(const std::string& path, size_t /*within*/) {
     const std::wstring wide = win32::Widen(path);
     // The volume's mount point: the drive, the share, or a folder that a volume is mounted on.
     std::wstring root(wide.size() + 2, L'\0');
