@@ -96,11 +96,12 @@ class PieceReader {
   public:
     explicit PieceReader(const WordSource& read)
         : read_(read),
-          buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+          buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize + kSlack)),
           marks_(std::make_unique_for_overwrite<uint64_t[]>(kBufferSize / 64)) {}
 
-    // The end of the bytes read.
-    const char* End() const { return buffer_.get() + size_; }
+    // Bytes past the end of the bytes read that may be read: they hold zeros, neither a line
+    // feed nor a comma nor a digit.
+    static constexpr size_t kSlack = 80;
 
     // The next piece, valid until the next call; false at the end of the file.
     bool Next(std::string_view& piece) {
@@ -216,15 +217,9 @@ class PieceReader {
             eof_ = n == 0;
             size_ += n;
         }
-        const size_t whole = size_ / 64;
-        MarkLineFeeds(buffer_.get(), whole, marks_.get());
-        if (const size_t tail = size_ % 64) {
-            // The last block's bytes past the end hold nothing read.
-            char last[64] = {};
-            std::memcpy(last, buffer_.get() + 64 * whole, tail);
-            MarkLineFeeds(last, 1, marks_.get() + whole);
-        }
+        std::memset(buffer_.get() + size_, 0, kSlack);
         blocks_ = (size_ + 63) / 64;
+        MarkLineFeeds(buffer_.get(), blocks_, marks_.get());
     }
 
     // The marks from the line feed at or after pos_ on, after a piece taken the careful way.
@@ -293,18 +288,9 @@ struct LineCommas {
     size_t Next(size_t from) const { return NextComma(line, from); }
 };
 
-// The commas of a line shorter than 64 bytes as bits (bit k set where byte k is a comma): the
-// next one is the lowest bit left, where NextComma would step through the bytes.
-struct MaskedCommas {
-    uint64_t bits;
-    size_t Next(size_t from) const {
-        const uint64_t left = from < 64 ? bits & (~uint64_t{0} << from) : 0;
-        return left != 0 ? static_cast<size_t>(std::countr_zero(left)) : std::string_view::npos;
-    }
-};
-
-// The commas of the `size` bytes at `p` (below 64), when the 64 bytes from `p` may be read.
-MaskedCommas CommasOf(const char* p, size_t size) {
+// The commas of the `size` bytes at `p` (below 64) as bits, bit k set where byte k is one,
+// when the 64 bytes from `p` may be read.
+uint64_t CommasOf(const char* p, size_t size) {
 #if UTABA_WORDS_SSE2
     const __m128i comma = _mm_set1_epi8(',');
     const auto bits = [&](int k) {
@@ -318,7 +304,7 @@ MaskedCommas CommasOf(const char* p, size_t size) {
     for (size_t k = 0; k < size; ++k)
         all |= static_cast<uint64_t>(p[k] == ',') << k;
 #endif
-    return {all & ((uint64_t{1} << size) - 1)};
+    return all & ((uint64_t{1} << size) - 1);
 }
 
 // DecimalToInt(line.substr(from)), the common case first: one to nine digits, which need no
@@ -333,6 +319,67 @@ int32_t NumberAt(std::string_view line, size_t from) {
         (at == from + 9 && at < line.size() && static_cast<unsigned>(line[at] - '0') < 10))
         return DecimalToInt(line.substr(from));
     return static_cast<int32_t>(value);
+}
+
+// NumberAt(line, from) for a line of which the 8 bytes from `from` may be read, even past its
+// end: the digits are found and added up in one word of 64 bits rather than one by one, each
+// a branch on the length of the number. One to seven digits take that way; any other column
+// (no digit first, or eight digits and perhaps more) goes to NumberAt.
+int32_t ShortNumberAt(std::string_view line, size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, line.data() + from, 8);
+        // Every byte that is no digit has a bit set: one whose high half is not 3, or that
+        // passes 0x39 when 6 is added. A carry out of a byte comes from a byte of 0xFA or more,
+        // no digit, and changes only the bytes after it, which are not looked at.
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+        const uint64_t other =
+            ((v & kHigh) ^ kThrees) | (((v + 0x0606060606060606u) & kHigh) ^ kThrees);
+        const size_t digits =
+            std::min(static_cast<size_t>(std::countr_zero(other)) / 8, line.size() - from);
+        if (digits - 1 < 7) {
+            // The digits moved to the top bytes, the first one lowest, zeros before them; then
+            // pairs, fours and the eight added up.
+            v = (v << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
+            v = (v * 2561) >> 8;
+            v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+            return static_cast<int32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+        }
+    }
+    return NumberAt(line, from);
+}
+
+// ParseLine for a line shorter than 64 bytes whose commas are `commas` (CommasOf) and of
+// which the 72 bytes from its start may be read: each comma is the lowest bit left.
+WordLineResult ParseShortLine(std::string_view line, uint64_t commas, std::string_view& text,
+                              int16_t& number) {
+    const auto drop = [&commas] { commas &= commas - 1; };
+    const auto at = [&commas] { return static_cast<size_t>(std::countr_zero(commas)); };
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c1 = at();
+    if (c1 != 0 && (ShortNumberAt(line, 0) & 32) == 0)
+        return WordLineResult::LeftOut;
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c2 = at();
+    text = line.substr(c1 + 1, c2 - c1 - 1);
+    drop();
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c4 = at();
+    const auto bits = static_cast<uint32_t>(ShortNumberAt(line, c4 + 1));
+    number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
+    drop();
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    // Column 7 empty and followed by another column: the comma after the sixth, right after it.
+    if ((commas >> 1 & commas & (uint64_t{1} << at())) != 0)
+        return WordLineResult::LeftOut;
+    return WordLineResult::Taken;
 }
 
 // ParseWordLine with the word's text as a part of `line`.
@@ -388,17 +435,21 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) {
         std::string_view text;
         int16_t number = 0;
-        // A short line's commas at once, when the 64 bytes from its start are bytes read.
+        // A short line's commas at once (the reader's buffer may be read past its bytes).
         const WordLineResult result =
-            piece.size() < 64 && piece.data() + 64 <= reader.End()
-                ? ParseLine(piece, CommasOf(piece.data(), piece.size()), text, number)
+            piece.size() < 64
+                ? ParseShortLine(piece, CommasOf(piece.data(), piece.size()), text, number)
                 : ParseLine(piece, LineCommas{piece}, text, number);
         if (result == WordLineResult::Stop)
             return false;
         if (result == WordLineResult::LeftOut)
             return true;
         words[count].number = number;
-        words[count].text.assign(utf8, Cp932ToUtf8(text, utf8));
+        // Into a string just made, as a rule: an append, without the checks of an assignment
+        // for a source within the string.
+        std::string& into = words[count].text;
+        into.clear();
+        into.append(utf8, Cp932ToUtf8(text, utf8));
         return ++count < capacity;
     });
     return count;
@@ -411,9 +462,16 @@ FileResult LoadRecognitionWords(WordList& list) {
     if (FileResult opened = file.Open(list.wordFile, CFile::Mode::ReadShared); !opened)
         return opened;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
-    const int32_t count =
-        ReadWordList([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                     words.get(), kWordCapacity);
+    // A read that gives fewer bytes than asked has met the end of the file: no read after it.
+    bool ended = false;
+    const auto read = [&file, &ended](char* buffer, size_t size) -> size_t {
+        if (ended)
+            return 0;
+        const size_t n = file.Read(buffer, size);
+        ended = n < size;
+        return n;
+    };
+    const int32_t count = ReadWordList(read, words.get(), kWordCapacity);
     file.Close();
     list.words = std::move(words);
     list.wordCount = count;
