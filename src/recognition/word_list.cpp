@@ -298,7 +298,10 @@ uint64_t CommasOf(const char* p, size_t size) {
         return static_cast<uint64_t>(
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))));
     };
-    const uint64_t all = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+    // Most lines are shorter than 32 bytes: their second half is not looked at.
+    uint64_t all = bits(0) | bits(1) << 16;
+    if (size > 32)
+        all |= bits(2) << 32 | bits(3) << 48;
 #else
     uint64_t all = 0;
     for (size_t k = 0; k < size; ++k)
@@ -358,7 +361,12 @@ WordLineResult ParseShortLine(std::string_view line, uint64_t commas, std::strin
     if (commas == 0)
         return WordLineResult::Stop;
     const size_t c1 = at();
-    if (c1 != 0 && (ShortNumberAt(line, 0) & 32) == 0)
+    // Flags of two digits, the common case, without a call.
+    const unsigned d0 = static_cast<unsigned char>(line[0]) - '0';
+    const unsigned d1 = static_cast<unsigned char>(line[1]) - '0';
+    const int32_t flags =
+        c1 == 2 && d0 < 10 && d1 < 10 ? static_cast<int32_t>(d0 * 10 + d1) : ShortNumberAt(line, 0);
+    if (c1 != 0 && (flags & 32) == 0)
         return WordLineResult::LeftOut;
     drop();
     if (commas == 0)
@@ -432,7 +440,7 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     char utf8[Cp932Utf8Room(kWordLinePiece)];
     // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
     // out by the full parse as well.
-    reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) {
+    reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) __attribute__((always_inline)) {
         std::string_view text;
         int16_t number = 0;
         // A short line's commas at once (the reader's buffer may be read past its bytes).
