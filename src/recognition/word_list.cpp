@@ -290,7 +290,7 @@ struct LineCommas {
 
 // The commas of the `size` bytes at `p` (below 64) as bits, bit k set where byte k is one,
 // when the 64 bytes from `p` may be read.
-uint64_t CommasOf(const char* p, size_t size) {
+[[gnu::always_inline]] inline uint64_t CommasOf(const char* p, size_t size) {
 #if UTABA_WORDS_SSE2
     const __m128i comma = _mm_set1_epi8(',');
     const auto bits = [&](int k) {
@@ -328,7 +328,7 @@ int32_t NumberAt(std::string_view line, size_t from) {
 // end: the digits are found and added up in one word of 64 bits rather than one by one, each
 // a branch on the length of the number. One to seven digits take that way; any other column
 // (no digit first, or eight digits and perhaps more) goes to NumberAt.
-int32_t ShortNumberAt(std::string_view line, size_t from) {
+[[gnu::always_inline]] inline int32_t ShortNumberAt(std::string_view line, size_t from) {
     if constexpr (std::endian::native == std::endian::little) {
         uint64_t v;
         std::memcpy(&v, line.data() + from, 8);
@@ -354,8 +354,9 @@ int32_t ShortNumberAt(std::string_view line, size_t from) {
 
 // ParseLine for a line shorter than 64 bytes whose commas are `commas` (CommasOf) and of
 // which the 72 bytes from its start may be read: each comma is the lowest bit left.
-WordLineResult ParseShortLine(std::string_view line, uint64_t commas, std::string_view& text,
-                              int16_t& number) {
+[[gnu::always_inline]] inline WordLineResult ParseShortLine(std::string_view line, uint64_t commas,
+                                                            std::string_view& text,
+                                                            int16_t& number) {
     const auto drop = [&commas] { commas &= commas - 1; };
     const auto at = [&commas] { return static_cast<size_t>(std::countr_zero(commas)); };
     if (commas == 0)
@@ -440,26 +441,27 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     char utf8[Cp932Utf8Room(kWordLinePiece)];
     // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
     // out by the full parse as well.
-    reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) __attribute__((always_inline)) {
-        std::string_view text;
-        int16_t number = 0;
-        // A short line's commas at once (the reader's buffer may be read past its bytes).
-        const WordLineResult result =
-            piece.size() < 64
-                ? ParseShortLine(piece, CommasOf(piece.data(), piece.size()), text, number)
-                : ParseLine(piece, LineCommas{piece}, text, number);
-        if (result == WordLineResult::Stop)
-            return false;
-        if (result == WordLineResult::LeftOut)
-            return true;
-        words[count].number = number;
-        // Into a string just made, as a rule: an append, without the checks of an assignment
-        // for a source within the string.
-        std::string& into = words[count].text;
-        into.clear();
-        into.append(utf8, Cp932ToUtf8(text, utf8));
-        return ++count < capacity;
-    });
+    reader.ForEach(
+        PlainlyLeftOutAt, [&](std::string_view piece) __attribute__((always_inline)) {
+            std::string_view text;
+            int16_t number = 0;
+            // A short line's commas at once (the reader's buffer may be read past its bytes).
+            const WordLineResult result =
+                piece.size() < 64
+                    ? ParseShortLine(piece, CommasOf(piece.data(), piece.size()), text, number)
+                    : ParseLine(piece, LineCommas{piece}, text, number);
+            if (result == WordLineResult::Stop)
+                return false;
+            if (result == WordLineResult::LeftOut)
+                return true;
+            words[count].number = number;
+            // Into a string just made, as a rule: an append, without the checks of an assignment
+            // for a source within the string.
+            std::string& into = words[count].text;
+            into.clear();
+            into.append(utf8, Cp932ToUtf8(text, utf8));
+            return ++count < capacity;
+        });
     return count;
 }
 
