@@ -325,9 +325,10 @@ int32_t NumberAt(std::string_view line, size_t from) {
 }
 
 // NumberAt(line, from) for a line of which the 8 bytes from `from` may be read, even past its
-// end: the digits are found and added up in one word of 64 bits rather than one by one, each
-// a branch on the length of the number. One to seven digits take that way; any other column
-// (no digit first, or eight digits and perhaps more) goes to NumberAt.
+// end, and that has a comma at or after `from` (which ends the digits within the line): the
+// digits are found and added up in one word of 64 bits rather than one by one, each a branch
+// on the length of the number. One to seven digits take that way; any other column (no digit
+// first, or eight digits and perhaps more) goes to NumberAt.
 [[gnu::always_inline]] inline int32_t ShortNumberAt(std::string_view line, size_t from) {
     if constexpr (std::endian::native == std::endian::little) {
         uint64_t v;
@@ -338,8 +339,7 @@ int32_t NumberAt(std::string_view line, size_t from) {
         constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
         const uint64_t other =
             ((v & kHigh) ^ kThrees) | (((v + 0x0606060606060606u) & kHigh) ^ kThrees);
-        const size_t digits =
-            std::min(static_cast<size_t>(std::countr_zero(other)) / 8, line.size() - from);
+        const size_t digits = static_cast<size_t>(std::countr_zero(other)) / 8;
         if (digits - 1 < 7) {
             // The digits moved to the top bytes, the first one lowest, zeros before them; then
             // pairs, fours and the eight added up.
@@ -373,18 +373,18 @@ int32_t NumberAt(std::string_view line, size_t from) {
     if (commas == 0)
         return WordLineResult::Stop;
     const size_t c2 = at();
-    text = line.substr(c1 + 1, c2 - c1 - 1);
+    text = std::string_view(line.data() + c1 + 1, c2 - c1 - 1);  // both commas within the line
     drop();
     drop();
     if (commas == 0)
         return WordLineResult::Stop;
     const size_t c4 = at();
-    const auto bits = static_cast<uint32_t>(ShortNumberAt(line, c4 + 1));
-    number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
     drop();
     drop();
     if (commas == 0)
         return WordLineResult::Stop;
+    const auto bits = static_cast<uint32_t>(ShortNumberAt(line, c4 + 1));
+    number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
     // Column 7 empty and followed by another column: the comma after the sixth, right after it.
     if ((commas >> 1 & commas & (uint64_t{1} << at())) != 0)
         return WordLineResult::LeftOut;
