@@ -472,13 +472,17 @@ FileResult LoadRecognitionWords(WordList& list) {
     if (FileResult opened = file.Open(list.wordFile, CFile::Mode::ReadShared); !opened)
         return opened;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
-    // A read that gives fewer bytes than asked has met the end of the file: no read after it.
-    bool ended = false;
-    const auto read = [&file, &ended](char* buffer, size_t size) -> size_t {
-        if (ended)
+    // The file is read up to the length that the open found (which the file knows without a
+    // call), so that no read has to come back empty to tell the end; a read that gives fewer
+    // bytes than asked has met the end as well.
+    uint64_t left = file.SeekToEnd();
+    file.Seek(0);
+    const auto read = [&file, &left](char* buffer, size_t size) -> size_t {
+        const size_t asked = static_cast<size_t>(std::min<uint64_t>(size, left));
+        if (asked == 0)
             return 0;
-        const size_t n = file.Read(buffer, size);
-        ended = n < size;
+        const size_t n = file.Read(buffer, asked);
+        left = n < asked ? 0 : left - n;
         return n;
     };
     const int32_t count = ReadWordList(read, words.get(), kWordCapacity);
