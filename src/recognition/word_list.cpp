@@ -19,6 +19,7 @@
 #define UTABA_WORDS_AVX2 0
 #endif
 
+#include "toolkit/cp932_table.h"
 #include "toolkit/file.h"
 #include "toolkit/numbers.h"
 #include "toolkit/text.h"
@@ -391,6 +392,36 @@ int32_t NumberAt(std::string_view line, size_t from) {
     return WordLineResult::Taken;
 }
 
+// Cp932ToUtf8(word, out) with the common characters converted in place rather than in a call:
+// a byte below 0x80 stands for itself, and a lead byte with its trail byte is one look-up in
+// the table. A word with any other byte (a single byte of 0x80 or more, a pair that is no
+// character, a lead byte at its end) goes to Cp932ToUtf8 whole.
+[[gnu::always_inline]] inline size_t WordToUtf8(std::string_view word, char* out) {
+    if constexpr (std::endian::native != std::endian::little)
+        return Cp932ToUtf8(word, out);
+    const auto* in = reinterpret_cast<const unsigned char*>(word.data());
+    const auto* const end = in + word.size();
+    char* const start = out;
+    while (in < end) {
+        const unsigned char b = *in;
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+            ++in;
+            continue;
+        }
+        const size_t lead = Cp932LeadIndex(b);
+        const unsigned t = in + 1 < end ? in[1] - kCp932FirstTrail : kCp932Trails;
+        const uint32_t pair = lead < kCp932Leads && t < kCp932Trails ? kCp932Double[lead][t] : 0;
+        if (pair == 0)
+            return Cp932ToUtf8(word, start);
+        // The character's bytes in one write of four (the room has a byte to spare for it).
+        std::memcpy(out, &pair, 4);
+        out += Cp932EntryLength(pair);
+        in += 2;
+    }
+    return static_cast<size_t>(out - start);
+}
+
 // ParseWordLine with the word's text as a part of `line`.
 template <class Commas>
 WordLineResult ParseLine(std::string_view line, const Commas& commas, std::string_view& text,
@@ -459,7 +490,7 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
             // for a source within the string.
             std::string& into = words[count].text;
             into.clear();
-            into.append(utf8, Cp932ToUtf8(text, utf8));
+            into.append(utf8, WordToUtf8(text, utf8));
             return ++count < capacity;
         });
     return count;
