@@ -471,7 +471,8 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     // a copy of its own on the way, and a short word's UTF-8 form fits its string in place.
     char utf8[Cp932Utf8Room(kWordLinePiece)];
     // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
-    // out by the full parse as well.
+    // out by the full parse as well. The work of a line is inlined by force: called out of line,
+    // it would make the loop that passes over the left-out lines keep its state in memory.
     reader.ForEach(
         PlainlyLeftOutAt, [&](std::string_view piece) __attribute__((always_inline)) {
             std::string_view text;
