@@ -19,6 +19,7 @@
 #define UTABA_WORDS_AVX2 0
 #endif
 
+#include "toolkit/cp932_table.h"
 #include "toolkit/file.h"
 #include "toolkit/numbers.h"
 #include "toolkit/text.h"
@@ -96,11 +97,12 @@ class PieceReader {
   public:
     explicit PieceReader(const WordSource& read)
         : read_(read),
-          buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+          buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize + kSlack)),
           marks_(std::make_unique_for_overwrite<uint64_t[]>(kBufferSize / 64)) {}
 
-    // The end of the bytes read.
-    const char* End() const { return buffer_.get() + size_; }
+    // Bytes past the end of the bytes read that may be read: they hold zeros, neither a line
+    // feed nor a comma nor a digit.
+    static constexpr size_t kSlack = 80;
 
     // The next piece, valid until the next call; false at the end of the file.
     bool Next(std::string_view& piece) {
@@ -216,15 +218,9 @@ class PieceReader {
             eof_ = n == 0;
             size_ += n;
         }
-        const size_t whole = size_ / 64;
-        MarkLineFeeds(buffer_.get(), whole, marks_.get());
-        if (const size_t tail = size_ % 64) {
-            // The last block's bytes past the end hold nothing read.
-            char last[64] = {};
-            std::memcpy(last, buffer_.get() + 64 * whole, tail);
-            MarkLineFeeds(last, 1, marks_.get() + whole);
-        }
+        std::memset(buffer_.get() + size_, 0, kSlack);
         blocks_ = (size_ + 63) / 64;
+        MarkLineFeeds(buffer_.get(), blocks_, marks_.get());
     }
 
     // The marks from the line feed at or after pos_ on, after a piece taken the careful way.
@@ -293,18 +289,9 @@ struct LineCommas {
     size_t Next(size_t from) const { return NextComma(line, from); }
 };
 
-// The commas of a line shorter than 64 bytes as bits (bit k set where byte k is a comma): the
-// next one is the lowest bit left, where NextComma would step through the bytes.
-struct MaskedCommas {
-    uint64_t bits;
-    size_t Next(size_t from) const {
-        const uint64_t left = from < 64 ? bits & (~uint64_t{0} << from) : 0;
-        return left != 0 ? static_cast<size_t>(std::countr_zero(left)) : std::string_view::npos;
-    }
-};
-
-// The commas of the `size` bytes at `p` (below 64), when the 64 bytes from `p` may be read.
-MaskedCommas CommasOf(const char* p, size_t size) {
+// The commas of the `size` bytes at `p` (below 64) as bits, bit k set where byte k is one,
+// when the 64 bytes from `p` may be read.
+[[gnu::always_inline]] inline uint64_t CommasOf(const char* p, size_t size) {
 #if UTABA_WORDS_SSE2
     const __m128i comma = _mm_set1_epi8(',');
     const auto bits = [&](int k) {
@@ -312,13 +299,16 @@ MaskedCommas CommasOf(const char* p, size_t size) {
         return static_cast<uint64_t>(
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))));
     };
-    const uint64_t all = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+    // Most lines are shorter than 32 bytes: their second half is not looked at.
+    uint64_t all = bits(0) | bits(1) << 16;
+    if (size > 32)
+        all |= bits(2) << 32 | bits(3) << 48;
 #else
     uint64_t all = 0;
     for (size_t k = 0; k < size; ++k)
         all |= static_cast<uint64_t>(p[k] == ',') << k;
 #endif
-    return {all & ((uint64_t{1} << size) - 1)};
+    return all & ((uint64_t{1} << size) - 1);
 }
 
 // DecimalToInt(line.substr(from)), the common case first: one to nine digits, which need no
@@ -333,6 +323,103 @@ int32_t NumberAt(std::string_view line, size_t from) {
         (at == from + 9 && at < line.size() && static_cast<unsigned>(line[at] - '0') < 10))
         return DecimalToInt(line.substr(from));
     return static_cast<int32_t>(value);
+}
+
+// NumberAt(line, from) for a line of which the 8 bytes from `from` may be read, even past its
+// end, and that has a comma at or after `from` (which ends the digits within the line): the
+// digits are found and added up in one word of 64 bits rather than one by one, each a branch
+// on the length of the number. One to seven digits take that way; any other column (no digit
+// first, or eight digits and perhaps more) goes to NumberAt.
+[[gnu::always_inline]] inline int32_t ShortNumberAt(std::string_view line, size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, line.data() + from, 8);
+        // Every byte that is no digit has a bit set: one whose high half is not 3, or that
+        // passes 0x39 when 6 is added. A carry out of a byte comes from a byte of 0xFA or more,
+        // no digit, and changes only the bytes after it, which are not looked at.
+        constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+        const uint64_t other =
+            ((v & kHigh) ^ kThrees) | (((v + 0x0606060606060606u) & kHigh) ^ kThrees);
+        const size_t digits = static_cast<size_t>(std::countr_zero(other)) / 8;
+        if (digits - 1 < 7) {
+            // The digits moved to the top bytes, the first one lowest, zeros before them; then
+            // pairs, fours and the eight added up.
+            v = (v << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
+            v = (v * 2561) >> 8;
+            v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+            return static_cast<int32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+        }
+    }
+    return NumberAt(line, from);
+}
+
+// ParseLine for a line shorter than 64 bytes whose commas are `commas` (CommasOf) and of
+// which the 72 bytes from its start may be read: each comma is the lowest bit left.
+[[gnu::always_inline]] inline WordLineResult ParseShortLine(std::string_view line, uint64_t commas,
+                                                            std::string_view& text,
+                                                            int16_t& number) {
+    const auto drop = [&commas] { commas &= commas - 1; };
+    const auto at = [&commas] { return static_cast<size_t>(std::countr_zero(commas)); };
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c1 = at();
+    // Flags of two digits, the common case, without a call.
+    const unsigned d0 = static_cast<unsigned char>(line[0]) - '0';
+    const unsigned d1 = static_cast<unsigned char>(line[1]) - '0';
+    const int32_t flags =
+        c1 == 2 && d0 < 10 && d1 < 10 ? static_cast<int32_t>(d0 * 10 + d1) : ShortNumberAt(line, 0);
+    if (c1 != 0 && (flags & 32) == 0)
+        return WordLineResult::LeftOut;
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c2 = at();
+    text = std::string_view(line.data() + c1 + 1, c2 - c1 - 1);  // both commas within the line
+    drop();
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const size_t c4 = at();
+    drop();
+    drop();
+    if (commas == 0)
+        return WordLineResult::Stop;
+    const auto bits = static_cast<uint32_t>(ShortNumberAt(line, c4 + 1));
+    number = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFFu));
+    // Column 7 empty and followed by another column: the comma after the sixth, right after it.
+    if ((commas >> 1 & commas & (uint64_t{1} << at())) != 0)
+        return WordLineResult::LeftOut;
+    return WordLineResult::Taken;
+}
+
+// Cp932ToUtf8(word, out) with the common characters converted in place rather than in a call:
+// a byte below 0x80 stands for itself, and a lead byte with its trail byte is one look-up in
+// the table. A word with any other byte (a single byte of 0x80 or more, a pair that is no
+// character, a lead byte at its end) goes to Cp932ToUtf8 whole.
+[[gnu::always_inline]] inline size_t WordToUtf8(std::string_view word, char* out) {
+    if constexpr (std::endian::native != std::endian::little)
+        return Cp932ToUtf8(word, out);
+    const auto* in = reinterpret_cast<const unsigned char*>(word.data());
+    const auto* const end = in + word.size();
+    char* const start = out;
+    while (in < end) {
+        const unsigned char b = *in;
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+            ++in;
+            continue;
+        }
+        const size_t lead = Cp932LeadIndex(b);
+        const unsigned t = in + 1 < end ? in[1] - kCp932FirstTrail : kCp932Trails;
+        const uint32_t pair = lead < kCp932Leads && t < kCp932Trails ? kCp932Double[lead][t] : 0;
+        if (pair == 0)
+            return Cp932ToUtf8(word, start);
+        // The character's bytes in one write of four (the room has a byte to spare for it).
+        std::memcpy(out, &pair, 4);
+        out += Cp932EntryLength(pair);
+        in += 2;
+    }
+    return static_cast<size_t>(out - start);
 }
 
 // ParseWordLine with the word's text as a part of `line`.
@@ -384,23 +471,29 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     // a copy of its own on the way, and a short word's UTF-8 form fits its string in place.
     char utf8[Cp932Utf8Room(kWordLinePiece)];
     // A piece that PlainlyLeftOutAt would pass over, but that comes the careful way, is left
-    // out by the full parse as well.
-    reader.ForEach(PlainlyLeftOutAt, [&](std::string_view piece) {
-        std::string_view text;
-        int16_t number = 0;
-        // A short line's commas at once, when the 64 bytes from its start are bytes read.
-        const WordLineResult result =
-            piece.size() < 64 && piece.data() + 64 <= reader.End()
-                ? ParseLine(piece, CommasOf(piece.data(), piece.size()), text, number)
-                : ParseLine(piece, LineCommas{piece}, text, number);
-        if (result == WordLineResult::Stop)
-            return false;
-        if (result == WordLineResult::LeftOut)
-            return true;
-        words[count].number = number;
-        words[count].text.assign(utf8, Cp932ToUtf8(text, utf8));
-        return ++count < capacity;
-    });
+    // out by the full parse as well. The work of a line is inlined by force: called out of line,
+    // it would make the loop that passes over the left-out lines keep its state in memory.
+    reader.ForEach(
+        PlainlyLeftOutAt, [&](std::string_view piece) __attribute__((always_inline)) {
+            std::string_view text;
+            int16_t number = 0;
+            // A short line's commas at once (the reader's buffer may be read past its bytes).
+            const WordLineResult result =
+                piece.size() < 64
+                    ? ParseShortLine(piece, CommasOf(piece.data(), piece.size()), text, number)
+                    : ParseLine(piece, LineCommas{piece}, text, number);
+            if (result == WordLineResult::Stop)
+                return false;
+            if (result == WordLineResult::LeftOut)
+                return true;
+            words[count].number = number;
+            // Into a string just made, as a rule: an append, without the checks of an assignment
+            // for a source within the string.
+            std::string& into = words[count].text;
+            into.clear();
+            into.append(utf8, WordToUtf8(text, utf8));
+            return ++count < capacity;
+        });
     return count;
 }
 
@@ -411,9 +504,20 @@ FileResult LoadRecognitionWords(WordList& list) {
     if (FileResult opened = file.Open(list.wordFile, CFile::Mode::ReadShared); !opened)
         return opened;
     auto words = std::make_unique<RecognitionWord[]>(kWordCapacity);
-    const int32_t count =
-        ReadWordList([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                     words.get(), kWordCapacity);
+    // The file is read up to the length that the open found (which the file knows without a
+    // call), so that no read has to come back empty to tell the end; a read that gives fewer
+    // bytes than asked has met the end as well.
+    uint64_t left = file.SeekToEnd();
+    file.Seek(0);
+    const auto read = [&file, &left](char* buffer, size_t size) -> size_t {
+        const size_t asked = static_cast<size_t>(std::min<uint64_t>(size, left));
+        if (asked == 0)
+            return 0;
+        const size_t n = file.Read(buffer, asked);
+        left = n < asked ? 0 : left - n;
+        return n;
+    };
+    const int32_t count = ReadWordList(read, words.get(), kWordCapacity);
     file.Close();
     list.words = std::move(words);
     list.wordCount = count;

@@ -30,41 +30,46 @@ inline char* Put(char* out, uint32_t entry) {
 
 size_t Cp932ToUtf8(std::string_view cp932, char* out) {
     const auto* in = reinterpret_cast<const unsigned char*>(cp932.data());
-    const size_t n = cp932.size();
+    const auto* const end = in + cp932.size();
     char* const start = out;
-    size_t pos = 0;
-    while (pos < n) {
-        const unsigned char b = in[pos];
-        if (const uint32_t single = kCp932Single[b]; single != 0) {
-            out = Put(out, single);
-            ++pos;
+    while (in < end) {
+        const unsigned char b = *in;
+        // The bytes below 0x80 stand for themselves (the table has each as its own character):
+        // the common letters and digits take no look-up.
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+            ++in;
             continue;
         }
         const size_t lead = Cp932LeadIndex(b);
-        if (lead == kCp932Leads) {
+        if (lead < kCp932Leads && in + 1 < end) {
+            const unsigned t = in[1] - kCp932FirstTrail;
+            const uint32_t pair = t < kCp932Trails ? kCp932Double[lead][t] : 0;
+            if (pair != 0) {
+                out = Put(out, pair);
+                in += 2;
+                continue;
+            }
+            // Not a character: the pair is replaced as one, unless the trail byte could be no
+            // trail byte (it is then a character of its own).
+            const unsigned char trail = in[1];
+            out = Put(out, kReplacement);
+            in += trail < 0x40 || trail == 0x7F || trail > 0xFC ? 1 : 2;
+            continue;
+        }
+        if (lead < kCp932Leads) {  // a lead byte at the end
+            out = Put(out, kReplacement);
+            ++in;
+            continue;
+        }
+        if (const uint32_t single = kCp932Single[b]; single != 0) {
+            out = Put(out, single);
+        } else {
             // One of the extra single bytes, which Windows maps and glibc's table lacks.
             const std::string_view extra = Cp932ExtraByteToUtf8(b);
             out += extra.copy(out, extra.size());
-            ++pos;
-            continue;
         }
-        if (pos + 1 == n) {  // a lead byte at the end
-            out = Put(out, kReplacement);
-            ++pos;
-            continue;
-        }
-        const unsigned char trail = in[pos + 1];
-        const unsigned t = trail - kCp932FirstTrail;
-        const uint32_t pair = t < kCp932Trails ? kCp932Double[lead][t] : 0;
-        if (pair != 0) {
-            out = Put(out, pair);
-            pos += 2;
-            continue;
-        }
-        // Not a character: the pair is replaced as one, unless the trail byte could be no
-        // trail byte (it is then a character of its own).
-        out = Put(out, kReplacement);
-        pos += trail < 0x40 || trail == 0x7F || trail > 0xFC ? 1 : 2;
+        ++in;
     }
     return static_cast<size_t>(out - start);
 }

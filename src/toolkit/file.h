@@ -144,6 +144,8 @@ class CFile {
     // of data at a time, to `to` of this file, which ends there; the holes stay holes.
     uint64_t CopyDataOf(CFile& source, uint64_t from, uint64_t to, uint64_t end);
     void Fail(int err);  // throws FileError for the system's error number `err`
+    // POSIX: clears the O_NONBLOCK that the open set, where it is still set.
+    void MakeBlocking();
     // Before a step on the open file: throws when the file is not open, or when a test's fault
     // seam fails this step.
     void BeginStep(FileStep step) const;
@@ -159,7 +161,11 @@ class CFile {
     // POSIX: for a file opened to be read, its length as the open found it (UINT64_MAX for
     // any other mode, or once the handle wrote, copied into or cut the file): the exclusive
     // lock keeps every other opener from changing it, so SeekToEnd needs no call of its own.
+    // A file opened shared is read up to that length too, as it was when opened.
     uint64_t knownLength_ = UINT64_MAX;
+    // POSIX: the descriptor still has the O_NONBLOCK of its open (a file opened shared keeps
+    // it until a read or copy would need it cleared).
+    bool nonBlocking_ = false;
     std::string path_;
     bool unbuffered_ = false;  // opened as ReadPastCache on Windows
 };

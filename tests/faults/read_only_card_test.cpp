@@ -194,5 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
     });
 
+// The word list is opened shared and read with the O_NONBLOCK of its open still set; a file
+// system that passes the flag on may answer a read with EAGAIN, which must not lose the list:
+// the read is made again, blocking, and the words are those of a run without the fault.
+TEST_F(ShimmedCard, AWordFileReadThatAnswersEagainIsMadeAgain) {
+    testing::WriteText(root + "/card/Ninshiki.csv", "h\r\n32,song,a,b,30,c,d\r\n");
+    const std::vector<std::string> argv =
+        Argv({"inspect", "@/card/STARTUP.BIN", "--words", "@/card/Ninshiki.csv"});
+    testing::TempDir scratch;
+    const std::string log = scratch.File("log");
+    const ChildResult counted = RunChild(argv, Env({{"UTABA_SHIM_LOG", log}}));
+    ASSERT_TRUE(counted.exited && counted.status == 0) << counted.output;
+    ASSERT_NE(counted.output.find("song"), std::string::npos) << counted.output;
+    long read = 0;
+    std::istringstream lines(testing::ReadText(log));
+    for (std::string line; read == 0 && std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string n, call, path;
+        std::getline(fields, n, '\t');
+        std::getline(fields, call, '\t');
+        std::getline(fields, path, '\t');
+        if (call == "read" && path.find("Ninshiki.csv") != std::string::npos)
+            read = std::stol(n);
+    }
+    ASSERT_GT(read, 0) << "the word file was never read";
+    const ChildResult run = RunChild(
+        argv, Env({{"UTABA_SHIM_NTH", std::to_string(read)}, {"UTABA_SHIM_ACTION", "eagain"}}));
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, counted.output);
+}
+
 }  // namespace
 }  // namespace utaba::faults

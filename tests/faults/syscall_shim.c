@@ -6,7 +6,8 @@
  *
  *   UTABA_SHIM_DIR     the folder whose files are watched (absolute)
  *   UTABA_SHIM_NTH     the watched call to act on, counted from 1 after arming
- *   UTABA_SHIM_ACTION  enospc | eio | eacces | erofs   the call fails with that error, undone
+ *   UTABA_SHIM_ACTION  enospc | eio | eacces | erofs | eagain
+ *                                  the call fails with that error, undone
  *                      short       a read or write moves half of its bytes, and says so
  *                      after       the call does its work, then reports EIO
  *                      pulled      the card is gone: this call and every later one fail (EIO)
@@ -180,6 +181,7 @@ static void parse_action(const char* a) {
     } table[] = {
         {"enospc", ACT_ERRNO, ENOSPC},     {"eio", ACT_ERRNO, EIO},
         {"eacces", ACT_ERRNO, EACCES},     {"erofs", ACT_ERRNO, EROFS},
+        {"eagain", ACT_ERRNO, EAGAIN},
         {"short", ACT_SHORT, 0},           {"after", ACT_AFTER, EIO},
         {"pulled", ACT_PULLED, EIO},       {"kill-before", ACT_KILL_BEFORE, 0},
         {"kill-after", ACT_KILL_AFTER, 0},

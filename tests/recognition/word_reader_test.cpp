@@ -176,5 +176,42 @@ TEST(WordReader, LongFilesReadInManyPiecesGiveTheSameWords) {
     }
 }
 
+// Short lines, whose numbers are added up several digits at a time: every flags and number
+// column here, at the start of a line, at the end of one and at the 64-byte mark, must give
+// what the plain parse gives (long numbers saturate, bytes of 0xFA or more end a number).
+TEST(WordReader, ShortLinesNumbersAsThePlainParseHasThem) {
+    const std::string kNumbers[] = {
+        "0",           "7",          "32",         "96",         "1234567",     "12345678",
+        "123456789",   "2147483647", "2147483648", "4294967328", "99999999999", "0000032",
+        "00000000032", "65568",      "+5",         " 7",         "-3",          "3x",
+        "7\xFA",       "\xFF\x39",   "",           "32\xFA\x31", "1\x2F",       "9:",
+    };
+    std::string file = "flags,word\r\n";
+    for (const std::string& n : kNumbers) {
+        file += n + ",w,a,b,5,c,d,e\r\n";
+        file += "32,w,a,b," + n + ",c,d,e\n";
+        file += "33,w,a,b," + n + ",c,d\n";
+        // Lines of 63 and of 64 bytes, the number near their end.
+        const std::string pad(std::max<size_t>(1, 49 - std::min<size_t>(49, n.size())), 'p');
+        file += "32,w" + pad + ",a,b," + n + ",c,d\n";
+        file += "32,w" + pad + "q,a,b," + n + ",c,d\n";
+    }
+    std::vector<RecognitionWord> words(324);
+    size_t at = 0;
+    const WordSource source = [&](char* buffer, size_t size) {
+        const size_t count = std::min(size, file.size() - at);
+        std::copy_n(file.data() + at, count, buffer);
+        at += count;
+        return count;
+    };
+    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
+    const std::vector<RecognitionWord> expected = ReferenceWords(file, 324);
+    ASSERT_EQ(words.size(), expected.size());
+    for (size_t k = 0; k < words.size(); ++k) {
+        EXPECT_EQ(words[k].text, expected[k].text) << "word " << k;
+        EXPECT_EQ(words[k].number, expected[k].number) << "word " << k;
+    }
+}
+
 }  // namespace
 }  // namespace utaba

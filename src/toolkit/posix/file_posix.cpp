@@ -83,8 +83,11 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
     if (!S_ISREG(st.st_mode))
         return refuse(FileErrorKind::AccessDenied, "not a regular file");
     // Of the flags that F_SETFL changes, the open set O_NONBLOCK alone: clearing them all
-    // clears it, without asking for the others first.
-    if (::fcntl(fd, F_SETFL, 0) != 0)
+    // clears it, without asking for the others first. A regular file reads the same with it
+    // set on a local file system, so a file opened shared, which is only read, keeps it and
+    // saves the call; a file system that passes it on and answers EAGAIN has it cleared then
+    // (Read, CopyFrom).
+    if (mode != Mode::ReadShared && ::fcntl(fd, F_SETFL, 0) != 0)
         return refuseErrno();
     // Only a lock that another opener holds means the file is in use; any other failure of
     // the lock is the system's error.
@@ -101,6 +104,7 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
         (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     fd_ = fd;
     path_ = path;
+    nonBlocking_ = mode == Mode::ReadShared;
     position_ = 0;
     kernelPosition_ = 0;
     knownLength_ = mode == Mode::Read || mode == Mode::ReadShared
@@ -111,6 +115,14 @@ FileResult CFile::Open(const std::string& path, Mode mode) {
 
 void CFile::Fail(int err) {
     throw FileError(SystemFailure(err), path_);
+}
+
+void CFile::MakeBlocking() {
+    if (!nonBlocking_)
+        return;
+    if (::fcntl(static_cast<int>(fd_), F_SETFL, 0) != 0)
+        Fail(errno);
+    nonBlocking_ = false;
 }
 
 size_t CFile::Read(void* buffer, size_t count) {
@@ -127,6 +139,10 @@ size_t CFile::Read(void* buffer, size_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN && nonBlocking_) {
+                MakeBlocking();
+                continue;
+            }
             Fail(errno);
         }
         if (n == 0)
@@ -216,6 +232,7 @@ uint64_t CFile::SeekToEnd() {
 
 uint64_t CFile::CopyFrom(CFile& source, uint64_t limit) {
     knownLength_ = UINT64_MAX;
+    source.MakeBlocking();
     // A source with holes (fewer blocks on the device than its length needs) is copied a
     // stretch of data at a time, its holes left holes in the new file, so that the copy takes
     // no more of the device than the source. Only into a file that ends where it is written:
@@ -370,6 +387,7 @@ void CFile::Close() {
         return;
     int fd = fd_;
     fd_ = -1;
+    nonBlocking_ = false;
     if (auto fault = detail::CheckFileStep(FileStep::Close, path_)) {
         ::close(fd);
         throw FileError(*fault, path_);
