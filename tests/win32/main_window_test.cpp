@@ -3,9 +3,11 @@
 // answers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -277,6 +279,54 @@ TEST_F(Win32Window, FieldsAreToldWithTheirUnitAndGroupAndTheFocusRingShows) {
           }}});
     EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
     ::SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(INT_PTR(cues)), 0);
+}
+
+// What is told of the windows of dialog `w` (the dialog first, then its items in their order):
+// for each window, by its place, and each property, the last text and the service's answer.
+using ToldState = std::map<std::pair<size_t, P>, std::pair<std::string, long>>;
+ToldState StateOf(HWND w, const std::vector<Told>& told) {
+    std::vector<HWND> windows{w};
+    for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        windows.push_back(c);
+    ToldState state;
+    for (const Told& t : told) {
+        const auto at = std::find(windows.begin(), windows.end(), t.item);
+        EXPECT_NE(at, windows.end()) << "told of a window outside the dialog: " << t.text;
+        state[{static_cast<size_t>(at - windows.begin()), t.what}] = {t.text, t.result};
+    }
+    return state;
+}
+
+// Without a client nothing reaches the accessibility service at start (it is not even loaded):
+// what the host tells waits until a client asks the dialog or one of its items for its object,
+// and reaches the service before the answer, whole, as it does when told at once.
+TEST_F(Win32Window, NamesWaitForAClientsQuestionAndAreThenToldWhole) {
+    ToldState atOnce;
+    {
+        const Telling telling;
+        CUtabaDlg dlg;
+        Watcher watcher({{kMainCaption, [&](HWND w) {
+                              atOnce = StateOf(w, telling.SoFar());
+                              ::PostMessageW(w, WM_CLOSE, 0, 0);
+                          }}});
+        EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
+    }
+    ASSERT_GT(atOnce.size(), 10u);
+    // The window asked first: the dialog itself (0), an edit, a radio button.
+    for (const int asked : {0, int(kIdIntro), int(kIdTempoFast)}) {
+        SCOPED_TRACE(asked);
+        std::optional<Telling> telling;
+        CUtabaDlg dlg;
+        Watcher watcher({{kMainCaption, [&](HWND w) {
+                              telling.emplace();  // what the service is told from here on
+                              EXPECT_TRUE(telling->SoFar().empty());
+                              long role = 0;
+                              AccessibleNameOf(asked ? ::GetDlgItem(w, asked) : w, &role);
+                              EXPECT_EQ(StateOf(w, telling->SoFar()), atOnce);
+                              ::PostMessageW(w, WM_CLOSE, 0, 0);
+                          }}});
+        EXPECT_EQ(win32::Win32DialogHost::Run(dlg, nullptr), IDCANCEL);
+    }
 }
 
 // Every text shows whole in its control with the dialog font that the system gives (under Wine

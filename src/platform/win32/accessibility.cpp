@@ -1,11 +1,17 @@
 #include "platform/win32/accessibility.h"
 
+#include "platform/win32/layout.h"
+#include "platform/win32/system_dlls.h"
+
 #include <ole2.h>
 // The identifiers of the accessibility service are defined here, not taken from a library.
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace utaba::win32 {
@@ -14,7 +20,8 @@ namespace {
 using res::ControlKind;
 using res::ControlTemplate;
 
-AccessibleNameObserver g_nameObserver = nullptr;
+// Read on the dialogs' thread, set on a test's.
+std::atomic<AccessibleNameObserver> g_nameObserver = nullptr;
 
 // The service kept for the thread of the outermost ComApartment while it lasts (see Service):
 // under Wine each making of it looks its class up in the registry and costs about 0.4 ms, and a
@@ -31,9 +38,15 @@ bool KeepsServiceHere() {
     return g_kept.apartments > 0 && g_kept.thread == ::GetCurrentThreadId();
 }
 
+// Whether the service is kept here, with COM started for it first.
+bool StartComAndKeep() {
+    NeedCom();
+    return KeepsServiceHere();
+}
+
 HRESULT MakeService(IAccPropServices** service) {
-    return ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(service));
+    return MakeComObject(CLSID_AccPropServices, IID_IAccPropServices,
+                         reinterpret_cast<void**>(service));
 }
 
 // The accessibility service; null where COM has none. Inside a ComApartment on its thread the
@@ -41,7 +54,7 @@ HRESULT MakeService(IAccPropServices** service) {
 // released at the end of the scope.
 class Service {
   public:
-    Service() : kept_(KeepsServiceHere()) {
+    Service() : kept_(StartComAndKeep()) {
         if (!kept_) {
             made_ = MakeService(&service_);
         } else if (g_kept.service) {
@@ -100,14 +113,129 @@ class Service {
   private:
     static void Observe(HWND item, AccessibleProperty what, const std::wstring& text,
                         HRESULT result) {
-        if (g_nameObserver)
-            g_nameObserver(item, what, text, result);
+        if (const AccessibleNameObserver observer = g_nameObserver)
+            observer(item, what, text, result);
     }
 
     bool kept_;
     IAccPropServices* service_ = nullptr;
     HRESULT made_ = E_FAIL;
 };
+
+// What a host tells the service about a window, kept until a client asks for the window's
+// objects. A start without a screen reader then never loads the service (oleacc and oleaut32,
+// about 2.5 ms of a start under Wine): the system asks a window with WM_GETOBJECT before it
+// makes the window's accessible object, whose properties come from what the service was told,
+// so telling then gives the client the same names as telling at once.
+struct Telling {
+    enum class Step { Text, ClearValue };
+    HWND item;
+    AccessibleProperty what;
+    Step step;
+    std::wstring text;
+};
+
+// The tellings of this thread's windows that wait for a client, in the order they were asked
+// for: one per window and property, the last asked for. The windows watched for a client's
+// question, each with the window procedure it had. Whether a client has asked this thread's
+// windows (then everything is told at once) and whether anything was told, both since the
+// thread's outermost ComApartment began (the run of its first dialog).
+thread_local std::vector<Telling> t_waiting;
+thread_local std::vector<std::pair<HWND, WNDPROC>> t_watched;
+thread_local bool t_asked = false;
+thread_local bool t_told = false;
+// The ComApartments open on this thread, and whether COM was started for the outermost one
+// (and with what answer).
+thread_local int t_apartments = 0;
+thread_local std::optional<HRESULT> t_com;
+
+// Whatever is told now reaches the service at once: a client has asked on this thread, or an
+// observer wants every telling as it happens.
+bool TellsAtOnce() {
+    return t_asked || g_nameObserver != nullptr;
+}
+
+void Tell(Service& service, const Telling& t) {
+    switch (t.step) {
+        case Telling::Step::Text:
+            service.SetText(t.item, t.what, t.text);
+            break;
+        case Telling::Step::ClearValue:
+            service.ClearValue(t.item);
+            break;
+    }
+}
+
+// Tells the service what waits, in its order.
+void TellWaiting() {
+    if (t_waiting.empty())
+        return;
+    std::vector<Telling> waiting;
+    waiting.swap(t_waiting);
+    Service service;
+    for (const Telling& t : waiting)
+        Tell(service, t);
+    t_told = true;
+}
+
+void ForgetWaiting(HWND item) {
+    std::erase_if(t_waiting, [item](const Telling& t) { return t.item == item; });
+}
+
+// Stands before the window procedure of a watched window: the first question of a client
+// (WM_GETOBJECT, for any object) tells what waits before the system answers it.
+LRESULT CALLBACK Watching(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto found = std::find_if(t_watched.begin(), t_watched.end(),
+                              [hwnd](const auto& watched) { return watched.first == hwnd; });
+    if (found == t_watched.end())
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    const WNDPROC next = found->second;
+    if (msg == WM_GETOBJECT) {
+        t_asked = true;
+        TellWaiting();
+    } else if (msg == WM_NCDESTROY) {
+        // Nothing waits for a window that goes: its handle may be given to another one.
+        ForgetWaiting(hwnd);
+        t_watched.erase(found);
+    }
+    return ::CallWindowProcW(next, hwnd, msg, wParam, lParam);
+}
+
+// Whether `hwnd` is watched for a client's question (false where its procedure cannot be
+// replaced).
+bool Watch(HWND hwnd) {
+    if (std::any_of(t_watched.begin(), t_watched.end(),
+                    [hwnd](const auto& watched) { return watched.first == hwnd; }))
+        return true;
+    const auto previous =
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watching));
+    if (!previous)
+        return false;
+    t_watched.emplace_back(hwnd, reinterpret_cast<WNDPROC>(previous));
+    return true;
+}
+
+// Hands `tellings` to the service: at once (in their order, each one), or kept until a client
+// asks, each window watched for the question; at once too where a window cannot be watched.
+void Hand(std::vector<Telling> tellings, bool atOnce = false) {
+    if (!atOnce && !TellsAtOnce()) {
+        atOnce = !std::all_of(tellings.begin(), tellings.end(),
+                              [](const Telling& t) { return Watch(t.item); });
+    }
+    if (atOnce || TellsAtOnce()) {
+        TellWaiting();
+        Service service;
+        for (const Telling& t : tellings)
+            Tell(service, t);
+        t_told = true;
+        return;
+    }
+    for (Telling& t : tellings) {
+        std::erase_if(t_waiting,
+                      [&t](const Telling& w) { return w.item == t.item && w.what == t.what; });
+        t_waiting.push_back(std::move(t));
+    }
+}
 
 bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
     return inner.x >= outer.x && inner.y >= outer.y &&
@@ -170,14 +298,6 @@ std::string DescriptionOf(const res::DialogTemplate& t, const ControlTemplate& c
     return description;
 }
 
-// The dialog's items in template order (the order in which the dialog manager made them).
-std::vector<HWND> ItemsOf(HWND dialog) {
-    std::vector<HWND> items;
-    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-        items.push_back(c);
-    return items;
-}
-
 std::wstring Text(int id) {
     return Widen(res::LoadText(id));
 }
@@ -200,13 +320,14 @@ int KindText(res::Icon icon) {
 
 }  // namespace
 
-ComApartment::ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+ComApartment::ComApartment() {
     // Only one thread keeps the service at a time: another thread's apartments make their own.
-    if (ok_ && (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId())) {
+    if (g_kept.apartments == 0 || g_kept.thread == ::GetCurrentThreadId()) {
         g_kept.thread = ::GetCurrentThreadId();
         ++g_kept.apartments;
         keepsService_ = true;
     }
+    ++t_apartments;
 }
 
 ComApartment::~ComApartment() {
@@ -215,48 +336,72 @@ ComApartment::~ComApartment() {
         g_kept.service->Release();
         g_kept.service = nullptr;
     }
-    if (ok_)
-        ::CoUninitialize();
+    // The dialogs of the run are gone: the next run waits for a client of its own.
+    if (--t_apartments == 0) {
+        t_asked = false;
+        t_told = false;
+        if (t_com && SUCCEEDED(*t_com))
+            EndCom();
+        t_com.reset();
+    }
 }
 
-void NameControls(HWND dialog, const res::DialogTemplate& t) {
-    Service service;
-    const std::vector<HWND> items = ItemsOf(dialog);
+void NeedCom() {
+    if (t_apartments > 0 && !t_com)
+        t_com = StartCom(COINIT_APARTMENTTHREADED);
+}
+
+void NameControls(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items) {
+    std::vector<Telling> tellings;
+    auto text = [&tellings](HWND item, AccessibleProperty what, std::wstring value) {
+        tellings.push_back({item, what, Telling::Step::Text, std::move(value)});
+    };
     for (size_t i = 0; i < t.controls.size() && i < items.size(); ++i) {
         const ControlTemplate& c = t.controls[i];
         const std::string name = res::AccessibleNameOf(t, c.id);
         if (!name.empty())
-            service.SetText(items[i], AccessibleProperty::Name, Widen(name));
+            text(items[i], AccessibleProperty::Name, Widen(name));
         const std::string description = DescriptionOf(t, c);
         if (!description.empty())
-            service.SetText(items[i], AccessibleProperty::Description, Widen(description));
+            text(items[i], AccessibleProperty::Description, Widen(description));
         if (c.kind == ControlKind::GroupBox && c.text.empty()) {
             const std::string group = GroupName(t, c);
             if (!group.empty())
-                service.SetText(items[i], AccessibleProperty::Name, Widen(group));
+                text(items[i], AccessibleProperty::Name, Widen(group));
         }
         if (c.kind == ControlKind::Icon)
-            service.SetText(items[i], AccessibleProperty::Name, Text(res::kTextIconInformation));
+            text(items[i], AccessibleProperty::Name, Text(res::kTextIconInformation));
     }
+    // A client may ask the dialog or any of its items first.
+    bool watched = true;
+    if (!TellsAtOnce()) {
+        watched = Watch(dialog);
+        for (HWND item : items)
+            watched = Watch(item) && watched;
+    }
+    Hand(std::move(tellings), !watched);
 }
 
 void ForgetNames(HWND dialog, const res::DialogTemplate& /*t*/) {
+    const std::vector<HWND> items = ItemsOf(dialog);
+    for (HWND item : items)
+        ForgetWaiting(item);
+    if (!t_told)
+        return;  // the service was told nothing to take away
     Service service;
-    for (HWND item : ItemsOf(dialog))
+    for (HWND item : items)
         service.Clear(item);
 }
 
 void TellListValue(HWND list, const std::wstring& value) {
-    Service service;
     if (value.empty())
-        service.ClearValue(list);
+        Hand({{list, AccessibleProperty::Value, Telling::Step::ClearValue, {}}});
     else
-        service.SetText(list, AccessibleProperty::Value, value);
+        Hand({{list, AccessibleProperty::Value, Telling::Step::Text, value}});
 }
 
 void DescribeControl(HWND item, const std::wstring& text) {
-    Service service;
-    service.SetText(item, AccessibleProperty::Description, text);
+    Hand({{item, AccessibleProperty::Description, Telling::Step::Text, text}});
 }
 
 std::wstring ColourValueText(COLORREF colour) {
@@ -280,6 +425,7 @@ void DescribeMessageBox(HWND box, res::Icon icon) {
     const int kind = KindText(icon);
     if (!kind)
         return;
+    t_told = true;
     Service service;
     service.SetRole(box, ROLE_SYSTEM_ALERT);
     service.SetText(box, AccessibleProperty::Description, Text(kind));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "res/messages.h"
 #include "res/templates.h"
@@ -10,9 +11,11 @@
 
 namespace utaba::win32 {
 
-// COM for this thread while a dialog runs (the accessibility service is a COM object); a thread
-// that has COM already keeps its own. While the outermost one lasts, the accessibility service
-// is made once for the thread and kept, not made again for every property told.
+// COM for this thread while a dialog runs (the accessibility service and the system's file and
+// folder choosers are COM clients); a thread that has COM already keeps its own. COM starts on
+// the first NeedCom of the outermost one's life, not before: a start that never needs it
+// never pays for it. While the outermost one lasts, the accessibility service is made once for
+// the thread and kept, not made again for every property told.
 class ComApartment {
   public:
     ComApartment();
@@ -21,9 +24,13 @@ class ComApartment {
     ComApartment& operator=(const ComApartment&) = delete;
 
   private:
-    bool ok_;
     bool keepsService_ = false;
 };
+
+// Starts COM on this thread, single-threaded, if a ComApartment is open here and COM was not
+// started for it yet; it lasts until the outermost ComApartment ends. What needs COM calls it
+// first. Nothing outside a ComApartment.
+void NeedCom();
 
 // Tells the system's accessibility service about the controls of `dialog`, built from template
 // `t` (dynamic annotation). The system's own rule, the static text just before a control, would
@@ -34,7 +41,13 @@ class ComApartment {
 //   a radio button's description is its group's name;
 // - a group box without a caption is named by the check box in it, which switches its fields;
 // - a picture (the about box's icon) is named as the kind of box it shows, a notice.
-void NameControls(HWND dialog, const res::DialogTemplate& t);
+// Until a client (a screen reader) asks a window of the thread for its accessible object, what
+// the dialogs' hosts tell (here, TellListValue, DescribeControl) is kept, the last text of each
+// window and property, and the dialog and its items are watched for the question: the first
+// one tells the service all that waits before the system answers it, and from then on the
+// thread's windows are told at once. A start without a client never loads the service.
+// `items` are the dialog's items in their order (ItemsOf).
+void NameControls(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items);
 
 // Takes the names away again when the window goes, as the service asks.
 void ForgetNames(HWND dialog, const res::DialogTemplate& t);
@@ -62,7 +75,9 @@ enum class AccessibleProperty { Name, Description, Value, Role };
 
 // Called with each window that a host tells the system's accessibility service about, what it
 // told and the service's answer. For tests: where the system does not keep the properties
-// (Wine's service answers E_NOTIMPL), they cannot be read back. None by default.
+// (Wine's service answers E_NOTIMPL), they cannot be read back. None by default. While one is
+// set, the hosts tell at once, as after a client's question; one set later sees what waits when
+// a client asks.
 using AccessibleNameObserver = void (*)(HWND item, AccessibleProperty what,
                                         const std::wstring& text, long result);
 void ObserveAccessibleNames(AccessibleNameObserver observer);

@@ -121,13 +121,13 @@ void WriteItem(TemplateWriter& w, DWORD style, int x, int y, int width, int heig
 
 }  // namespace
 
-std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
+std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t, bool takesDrops) {
     const bool shellFont = t.fontName == "MS Shell Dlg";
     // A pop-up with caption, system menu and modal frame; no menu, no minimise or maximise box.
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     if (shellFont)
         style |= DS_SHELLFONT;
-    DWORD exStyle = 0;
+    DWORD exStyle = takesDrops ? WS_EX_ACCEPTFILES : 0;
     if (t.ownTaskbarButton) {
         style |= WS_VISIBLE | DS_CENTER;
         exStyle |= WS_EX_APPWINDOW;

@@ -11,8 +11,9 @@ namespace utaba::win32 {
 
 // The template as the system's dialog functions take it: dialog units, the template's font
 // (with DS_SHELLFONT for "MS Shell Dlg"), every control in creation order with its style.
-// The buffer is DWORD-aligned.
-std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t);
+// The buffer is DWORD-aligned. A window that `takesDrops` has WS_EX_ACCEPTFILES from its
+// creation, as DragAcceptFiles would give it, without loading the shell.
+std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t, bool takesDrops = false);
 
 // Control numbers of the progress window.
 // Its button `cancel` is res::kIdCancel (IDCANCEL).

@@ -34,7 +34,14 @@ void CentreOver(HWND window, HWND owner) {
     ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FitTexts(HWND dialog, const res::DialogTemplate& t) {
+std::vector<HWND> ItemsOf(HWND dialog) {
+    std::vector<HWND> items;
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        items.push_back(c);
+    return items;
+}
+
+void FitTexts(HWND dialog, const res::DialogTemplate& t, const std::vector<HWND>& items) {
     HDC dc = ::GetDC(dialog);
     HGDIOBJ old =
         ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
@@ -42,10 +49,6 @@ void FitTexts(HWND dialog, const res::DialogTemplate& t) {
     ::GetClientRect(dialog, &client);
     RECT margin{0, 0, 4, 0};
     ::MapDialogRect(dialog, &margin);
-    // The items in template order: the numbered ones by number, the others by creation order.
-    std::vector<HWND> items;
-    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-        items.push_back(c);
     for (size_t i = 0; i < t.controls.size() && i < items.size(); ++i) {
         const res::ControlTemplate& c = t.controls[i];
         if (!HasOwnText(c.kind))

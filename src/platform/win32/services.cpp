@@ -123,6 +123,7 @@ int ShowMessageBox(HWND owner, const MessageRequest& request) {
 }
 
 std::optional<std::string> ShowFileDialog(HWND owner, const FileDialogRequest& request) {
+    NeedCom();
     const std::wstring filter = FilterOf(request.filter);
     const std::wstring folder = Widen(FolderOf(request.initialPath));
     const std::wstring defExt = Widen(request.defaultExt);
@@ -160,6 +161,7 @@ int CALLBACK StartInFolder(HWND chooser, UINT msg, LPARAM, LPARAM data) {
 }  // namespace
 
 std::optional<std::string> ShowFolderChooser(HWND owner, const std::string& initialFolder) {
+    NeedCom();
     const std::wstring initial = Widen(initialFolder);
     BROWSEINFOW info{};
     info.hwndOwner = owner;
@@ -171,13 +173,14 @@ std::optional<std::string> ShowFolderChooser(HWND owner, const std::string& init
         return std::nullopt;
     wchar_t path[MAX_PATH] = {};
     const BOOL ok = win32::PathFromIdList(chosen, path);
-    ::CoTaskMemFree(chosen);
+    FreeComMemory(chosen);
     if (!ok)
         return std::nullopt;
     return Narrow(path);
 }
 
 std::optional<ColourRef> ShowColourChooser(HWND owner, ColourRef initial) {
+    NeedCom();
     CHOOSECOLORW cc{};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = owner;

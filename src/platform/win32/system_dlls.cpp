@@ -68,6 +68,33 @@ UINT QueryDroppedFile(HDROP drop, UINT index, LPWSTR file, UINT size) {
     return function ? function(drop, index, file, size) : 0;
 }
 
+HRESULT StartCom(DWORD model) {
+    static auto* const function =
+        Lookup<decltype(::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+    return function ? function(nullptr, model) : E_FAIL;
+}
+
+void EndCom() {
+    static auto* const function =
+        Lookup<decltype(::CoUninitialize)>(L"ole32.dll", "CoUninitialize");
+    if (function)
+        function();
+}
+
+HRESULT MakeComObject(REFCLSID kind, REFIID iid, void** object) {
+    static auto* const function =
+        Lookup<decltype(::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+    *object = nullptr;
+    return function ? function(kind, nullptr, CLSCTX_INPROC_SERVER, iid, object)
+                    : REGDB_E_CLASSNOTREG;
+}
+
+void FreeComMemory(void* memory) {
+    static auto* const function = Lookup<decltype(::CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
+    if (function)
+        function(memory);
+}
+
 void FinishDrop(HDROP drop) {
     static auto* const function = Lookup<decltype(::DragFinish)>(L"shell32.dll", "DragFinish");
     if (function)

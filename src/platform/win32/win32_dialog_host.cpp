@@ -16,8 +16,6 @@
 namespace utaba::win32 {
 namespace {
 
-constexpr const wchar_t* kHostProperty = L"Utaba.Host";
-
 bool IsList(int templateId, int controlId) {
     const res::ControlTemplate* c = res::FindTemplate(templateId).Find(controlId);
     return c && c->kind == res::ControlKind::DropDownList;
@@ -143,7 +141,8 @@ int Win32DialogHost::Run(CDialog& dialog, HWND owner) {
     ComApartment com;
     Win32DialogHost host(dialog);
     dialog.Attach(&host);
-    std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()));
+    std::vector<uint32_t> tpl =
+        BuildDialogTemplate(res::FindTemplate(dialog.TemplateId()), dialog.AcceptsDroppedFiles());
     INT_PTR result =
         ::DialogBoxIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()), owner,
                                   &Win32DialogHost::Proc, reinterpret_cast<LPARAM>(&host));
@@ -164,16 +163,19 @@ INT_PTR CALLBACK Win32DialogHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         item->itemHeight = static_cast<UINT>(EntryHeight(hwnd));
         return TRUE;
     }
+    // The host sits in the dialog's own user word, read without asking the window system: a
+    // window property is a round trip to the server under Wine, for each of the sixty-odd
+    // messages that a start sends here.
     if (msg == WM_INITDIALOG) {
         auto* host = reinterpret_cast<Win32DialogHost*>(lParam);
         host->hwnd_ = hwnd;
-        ::SetPropW(hwnd, kHostProperty, host);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
     }
-    auto* host = static_cast<Win32DialogHost*>(::GetPropW(hwnd, kHostProperty));
+    auto* host = reinterpret_cast<Win32DialogHost*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
     if (!host)
         return FALSE;
     if (msg == WM_NCDESTROY) {
-        ::RemovePropW(hwnd, kHostProperty);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         if (host->opener_) {
             KeysOfModeless::Remove(hwnd);
             host->hwnd_ = nullptr;
@@ -205,15 +207,15 @@ INT_PTR Win32DialogHost::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG: {
             // The main dialog is centred on the screen by its template; the others over their
             // owner.
-            FitTexts(hwnd_, res::FindTemplate(dialog_.TemplateId()));
+            // The items are listed once: each look at the window tree is a round trip to the
+            // server under Wine, and so is each GetDlgItem.
+            const std::vector<HWND> items = ItemsOf(hwnd_);
+            for (HWND item : items)
+                items_.emplace(::GetDlgCtrlID(item), item);  // the first of a number, as GetDlgItem
+            FitTexts(hwnd_, res::FindTemplate(dialog_.TemplateId()), items);
             if (HWND owner = ::GetWindow(hwnd_, GW_OWNER))
                 CentreOver(hwnd_, owner);
-            NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()));
-            if (dialog_.AcceptsDroppedFiles()) {
-                // What DragAcceptFiles does, without loading the shell at every start.
-                ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE,
-                                    ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
-            }
+            NameControls(hwnd_, res::FindTemplate(dialog_.TemplateId()), items);
             const BOOL focusFirst = dialog_.InitDialog() ? TRUE : FALSE;
             // The focus that the window starts with shows its focus ring, as after Tab: the
             // window is used from the keyboard from its first moment (the system hides the ring
@@ -342,7 +344,8 @@ void Win32DialogHost::PaintMinimised() {
 }
 
 HWND Win32DialogHost::Item(int id) {
-    HWND item = ::GetDlgItem(hwnd_, id);
+    const auto known = items_.find(id);
+    HWND item = known != items_.end() ? known->second : ::GetDlgItem(hwnd_, id);
     if (!item) {
         throw std::logic_error("dialog " + std::to_string(dialog_.TemplateId()) +
                                " has no control " + std::to_string(id));
@@ -370,8 +373,8 @@ uint32_t Win32DialogHost::GetInt(int id, bool isSigned) {
 }
 
 void Win32DialogHost::SetInt(int id, int32_t value) {
-    Item(id);
-    ::SetDlgItemInt(hwnd_, id, static_cast<UINT>(value), TRUE);
+    // What SetDlgItemInt does for a signed value, on the item already known.
+    ::SetWindowTextW(Item(id), std::to_wstring(value).c_str());
 }
 
 void Win32DialogHost::FocusAndSelectAll(int id) {
@@ -381,13 +384,11 @@ void Win32DialogHost::FocusAndSelectAll(int id) {
 }
 
 int Win32DialogHost::GetCheck(int id) {
-    Item(id);
-    return ::IsDlgButtonChecked(hwnd_, id) == BST_CHECKED ? 1 : 0;
+    return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
 
 void Win32DialogHost::SetCheck(int id, int state) {
-    Item(id);
-    ::CheckDlgButton(hwnd_, id, state ? BST_CHECKED : BST_UNCHECKED);
+    ::SendMessageW(Item(id), BM_SETCHECK, state ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Win32DialogHost::Enable(int id, bool on) {
@@ -455,7 +456,9 @@ void Win32DialogHost::SetItemColour(int id, int index, std::optional<ColourRef> 
     if (!colour || index < 0 || index >= GetCount(id))
         return;
     swatches_[id][index] = static_cast<COLORREF>(*colour);
-    ::InvalidateRect(list, nullptr, TRUE);
+    // A list not shown yet (while the dialog starts) paints whole when it shows.
+    if (::IsWindowVisible(list))
+        ::InvalidateRect(list, nullptr, TRUE);
     // An entry whose text does not name the colour it shows (他) is told with the colour's
     // value, which a sighted user sees in the swatch.
     const std::string text = EntryText(id, index);
@@ -561,7 +564,8 @@ void Win32DialogHost::OpenModeless(CDialog& child) {
     host->opener_ = this;
     host->busy_ = busy_;
     child.Attach(host.get());
-    const std::vector<uint32_t> tpl = BuildDialogTemplate(res::FindTemplate(child.TemplateId()));
+    const std::vector<uint32_t> tpl =
+        BuildDialogTemplate(res::FindTemplate(child.TemplateId()), child.AcceptsDroppedFiles());
     Win32DialogHost& opened = *modeless_.emplace_back(std::move(host));
     if (!::CreateDialogIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
                                       hwnd_, &Win32DialogHost::Proc,

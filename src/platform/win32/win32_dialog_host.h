@@ -105,6 +105,7 @@ class Win32DialogHost : public DialogHost {
     std::map<int, std::map<int, COLORREF>> swatches_;  // list, entry: the swatch's colour
     std::map<int, std::map<int, std::wstring>> told_;  // list, entry: as a screen reader hears it
     Tooltips tips_;
+    std::map<int, HWND> items_;  // the dialog's items by number, listed when it starts
 };
 
 // Where an entry of a list shows its swatch: a square at its left, two pixels in.
