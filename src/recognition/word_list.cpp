@@ -347,6 +347,9 @@ int32_t NumberAt(std::string_view line, size_t from) {
             v = (v << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
             v = (v * 2561) >> 8;
             v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+            // Up to four digits lie in the top four bytes: their fours are the number.
+            if (digits <= 4)
+                return static_cast<int32_t>((v >> 32) & 0xFFFF);
             return static_cast<int32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
         }
     }
