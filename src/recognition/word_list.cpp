@@ -347,6 +347,9 @@ int32_t NumberAt(std::string_view line, size_t from) {
             v = (v << (64 - 8 * digits)) & 0x0F0F0F0F0F0F0F0Fu;
             v = (v * 2561) >> 8;
             v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+            // Up to four digits lie in the top four bytes: their fours are the number.
+            if (digits <= 4)
+                return static_cast<int32_t>((v >> 32) & 0xFFFF);
             return static_cast<int32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
         }
     }
@@ -392,13 +395,14 @@ int32_t NumberAt(std::string_view line, size_t from) {
     return WordLineResult::Taken;
 }
 
-// Cp932ToUtf8(word, out) with the common characters converted in place rather than in a call:
-// a byte below 0x80 stands for itself, and a lead byte with its trail byte is one look-up in
-// the table. A word with any other byte (a single byte of 0x80 or more, a pair that is no
-// character, a lead byte at its end) goes to Cp932ToUtf8 whole.
-[[gnu::always_inline]] inline size_t WordToUtf8(std::string_view word, char* out) {
+// Cp932ToUtf8(word, out) for a word of the common characters, converted in place rather than
+// in a call: a byte below 0x80 stands for itself, and a lead byte with its trail byte is one
+// look-up in the table. SIZE_MAX for a word with any other byte (a single byte of 0x80 or more,
+// a pair that is no character, a lead byte at its end), which Cp932ToUtf8 converts. Each
+// character takes at most one and a half times its bytes, and one byte more is written past it.
+[[gnu::always_inline]] inline size_t CommonToUtf8(std::string_view word, char* out) {
     if constexpr (std::endian::native != std::endian::little)
-        return Cp932ToUtf8(word, out);
+        return SIZE_MAX;
     const auto* in = reinterpret_cast<const unsigned char*>(word.data());
     const auto* const end = in + word.size();
     char* const start = out;
@@ -413,8 +417,8 @@ int32_t NumberAt(std::string_view line, size_t from) {
         const unsigned t = in + 1 < end ? in[1] - kCp932FirstTrail : kCp932Trails;
         const uint32_t pair = lead < kCp932Leads && t < kCp932Trails ? kCp932Double[lead][t] : 0;
         if (pair == 0)
-            return Cp932ToUtf8(word, start);
-        // The character's bytes in one write of four (the room has a byte to spare for it).
+            return SIZE_MAX;
+        // The character's bytes in one write of four.
         std::memcpy(out, &pair, 4);
         out += Cp932EntryLength(pair);
         in += 2;
@@ -467,6 +471,9 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
     int32_t count = 0;
     if (capacity <= 0)
         return count;
+    // The words of at most kWordInPlace bytes take at most 13 bytes in UTF-8 and one written
+    // past them: within the 15 that every string holds without a room of its own.
+    constexpr size_t kWordInPlace = 9, kShortRoom = 15;
     // Each word is converted from the piece into a buffer on the stack: no word's text needs
     // a copy of its own on the way, and a short word's UTF-8 form fits its string in place.
     char utf8[Cp932Utf8Room(kWordLinePiece)];
@@ -487,11 +494,26 @@ int32_t ReadWordList(const WordSource& read, RecognitionWord* words, int32_t cap
             if (result == WordLineResult::LeftOut)
                 return true;
             words[count].number = number;
-            // Into a string just made, as a rule: an append, without the checks of an assignment
-            // for a source within the string.
             std::string& into = words[count].text;
             into.clear();
-            into.append(utf8, WordToUtf8(text, utf8));
+            // A short word of the common characters is converted in the string's own room,
+            // which holds its at most 13 bytes and the byte written past them: no copy on the
+            // way, and no call.
+            if (text.size() <= kWordInPlace) {
+                into.append(kShortRoom, '\0');
+                const size_t length = CommonToUtf8(text, into.data());
+                if (length != SIZE_MAX) {
+                    into.resize(length);
+                    return ++count < capacity;
+                }
+                into.clear();
+            }
+            // Any other word by way of the buffer, into a string just made as a rule: an
+            // append, without the checks of an assignment for a source within the string.
+            size_t length = CommonToUtf8(text, utf8);
+            if (length == SIZE_MAX)
+                length = Cp932ToUtf8(text, utf8);
+            into.append(utf8, length);
             return ++count < capacity;
         });
     return count;

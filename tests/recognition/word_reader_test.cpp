@@ -213,5 +213,47 @@ TEST(WordReader, ShortLinesNumbersAsThePlainParseHasThem) {
     }
 }
 
+// Words of every shape, short and long, as the converter has them: those of letters and pairs
+// up to the longest converted in the string's own room, one byte more, and those whose single
+// bytes, broken pairs or cut-off lead byte send them the other way, also after letters that
+// were converted already.
+TEST(WordReader, WordsOfEveryShapeAsTheConverterHasThem) {
+    const std::string kWords[] = {
+        "",
+        "a",
+        "\x89\xCC\x82\xA4",  // two pairs
+        "\x89\xCC\x82\xA4\x82\xBD"
+        "123",  // 9 bytes: 12 in UTF-8
+        "\x82\xA0\x82\xA2\x82\xA4\x82\xA6"
+        "x",                                                 // 9 bytes: 13 in UTF-8
+        "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8",          // 10 bytes: 15 in UTF-8
+        "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xAA",  // 12 bytes: 18 in UTF-8
+        "123456789",
+        "\xB1\xB2\xB3",                          // single bytes: 9 in UTF-8
+        "\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1",  // 27 in UTF-8
+        "ab\xB1",
+        "\x82\xA0\xB1",
+        "\x81\x20z",         // a pair that is no character
+        "ab\x82",            // a lead byte at its end
+        "\x80\xA0\xFD",      // the extra single bytes
+        "\x82\xA0\x95\x5C",  // a trail byte of 0x5C
+    };
+    std::string file = "flags,word\r\n";
+    for (const std::string& w : kWords)
+        file += "32," + w + ",a,b,7,c,d\r\n";
+    std::vector<RecognitionWord> words(324);
+    size_t at = 0;
+    const WordSource source = [&](char* buffer, size_t size) {
+        const size_t count = std::min(size, file.size() - at);
+        std::copy_n(file.data() + at, count, buffer);
+        at += count;
+        return count;
+    };
+    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
+    ASSERT_EQ(words.size(), std::size(kWords));
+    for (size_t k = 0; k < words.size(); ++k)
+        EXPECT_EQ(words[k].text, Cp932ToUtf8(kWords[k])) << "word " << k;
+}
+
 }  // namespace
 }  // namespace utaba
