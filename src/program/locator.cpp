@@ -22,6 +22,7 @@
 #endif
 
 #include "program/walk.h"
+#include "toolkit/cpu_features.h"
 
 namespace utaba {
 namespace {
@@ -464,13 +465,11 @@ UTABA_AVX512 int32_t FindDispatchAvx512(const uint8_t* window, uint32_t size, in
 }
 
 bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512bw");
-    return has;
+    return cpu::HasAvx512bw();
 }
 
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return cpu::HasAvx2();
 }
 #endif
 

@@ -20,6 +20,7 @@
 #endif
 
 #include "toolkit/cp932_table.h"
+#include "toolkit/cpu_features.h"
 #include "toolkit/file.h"
 #include "toolkit/numbers.h"
 #include "toolkit/text.h"
@@ -70,8 +71,7 @@ __attribute__((target("avx2"))) void MarkLineFeedsAvx2(const char* p, size_t blo
 }
 
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return cpu::HasAvx2();
 }
 #endif
 

@@ -50,6 +50,19 @@ bool IsTextControl(ControlKind kind) {
            kind == ControlKind::CheckBox;
 }
 
+// Whether the text of a plain, unframed, unwrapped label fits `width` for certain: its whole text
+// measured as one line (no narrower than the longest of its lines, and than the text without its
+// mnemonic marks), with a pixel either side for rounding. The label's own measure lays the text
+// out three times; a label that surely fits is not measured so.
+bool SurelyFits(const QLabel& label, int width) {
+    if (label.textFormat() != Qt::PlainText || label.wordWrap() || label.frameWidth() != 0)
+        return false;
+    const QMargins margins = label.contentsMargins();
+    const int bound = label.fontMetrics().horizontalAdvance(label.text()) + 2 + margins.left() +
+                      margins.right() + 2 * label.margin() + std::max(0, label.indent());
+    return bound <= width;
+}
+
 }  // namespace
 
 TemplateWindow::TemplateWindow(const res::DialogTemplate& dialog, QWidget* owner,
@@ -294,7 +307,9 @@ void TemplateWindow::Place(QWidget* widget, const res::ControlTemplate& row) {
     } else if (IsTextControl(row.kind)) {
         // The stand-in font is wider than the original one: a text that would be cut grows to
         // its full width, as far as the dialog's edge.
-        const int needed = widget->sizeHint().width();
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const int needed =
+            label && SurelyFits(*label, rect.width()) ? rect.width() : widget->sizeHint().width();
         const int room = width() - rect.x();
         if (needed > rect.width())
             rect.setWidth(std::min(needed, room));
