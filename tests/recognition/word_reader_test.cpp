@@ -179,6 +179,20 @@ TEST(WordReader, LongFilesReadInManyPiecesGiveTheSameWords) {
 // Short lines, whose numbers are added up several digits at a time: every flags and number
 // column here, at the start of a line, at the end of one and at the 64-byte mark, must give
 // what the plain parse gives (long numbers saturate, bytes of 0xFA or more end a number).
+// The words of `file`, read in one go as far as the list's room.
+std::vector<RecognitionWord> WordsOf(const std::string& file) {
+    std::vector<RecognitionWord> words(324);
+    size_t at = 0;
+    const WordSource source = [&](char* buffer, size_t size) {
+        const size_t count = std::min(size, file.size() - at);
+        std::copy_n(file.data() + at, count, buffer);
+        at += count;
+        return count;
+    };
+    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
+    return words;
+}
+
 TEST(WordReader, ShortLinesNumbersAsThePlainParseHasThem) {
     const std::string kNumbers[] = {
         "0",           "7",          "32",         "96",         "1234567",     "12345678",
@@ -196,15 +210,7 @@ TEST(WordReader, ShortLinesNumbersAsThePlainParseHasThem) {
         file += "32,w" + pad + ",a,b," + n + ",c,d\n";
         file += "32,w" + pad + "q,a,b," + n + ",c,d\n";
     }
-    std::vector<RecognitionWord> words(324);
-    size_t at = 0;
-    const WordSource source = [&](char* buffer, size_t size) {
-        const size_t count = std::min(size, file.size() - at);
-        std::copy_n(file.data() + at, count, buffer);
-        at += count;
-        return count;
-    };
-    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
+    const std::vector<RecognitionWord> words = WordsOf(file);
     const std::vector<RecognitionWord> expected = ReferenceWords(file, 324);
     ASSERT_EQ(words.size(), expected.size());
     for (size_t k = 0; k < words.size(); ++k) {
@@ -241,15 +247,7 @@ TEST(WordReader, WordsOfEveryShapeAsTheConverterHasThem) {
     std::string file = "flags,word\r\n";
     for (const std::string& w : kWords)
         file += "32," + w + ",a,b,7,c,d\r\n";
-    std::vector<RecognitionWord> words(324);
-    size_t at = 0;
-    const WordSource source = [&](char* buffer, size_t size) {
-        const size_t count = std::min(size, file.size() - at);
-        std::copy_n(file.data() + at, count, buffer);
-        at += count;
-        return count;
-    };
-    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
+    const std::vector<RecognitionWord> words = WordsOf(file);
     ASSERT_EQ(words.size(), std::size(kWords));
     for (size_t k = 0; k < words.size(); ++k)
         EXPECT_EQ(words[k].text, Cp932ToUtf8(kWords[k])) << "word " << k;
