@@ -395,34 +395,16 @@ int32_t NumberAt(std::string_view line, size_t from) {
     return WordLineResult::Taken;
 }
 
-// Cp932ToUtf8(word, out) for a word of the common characters, converted in place rather than
-// in a call: a byte below 0x80 stands for itself, and a lead byte with its trail byte is one
-// look-up in the table. SIZE_MAX for a word with any other byte (a single byte of 0x80 or more,
-// a pair that is no character, a lead byte at its end), which Cp932ToUtf8 converts. Each
-// character takes at most one and a half times its bytes, and one byte more is written past it.
+// Cp932ToUtf8(word, out) for a word of the common characters only (Cp932CommonRun), in the
+// caller's loop rather than in a call; SIZE_MAX for a word with any other byte, which
+// Cp932ToUtf8 converts whole. At most one and a half times the word's bytes are written, and
+// one byte past them.
 [[gnu::always_inline]] inline size_t CommonToUtf8(std::string_view word, char* out) {
-    if constexpr (std::endian::native != std::endian::little)
-        return SIZE_MAX;
-    const auto* in = reinterpret_cast<const unsigned char*>(word.data());
+    const auto* const in = reinterpret_cast<const unsigned char*>(word.data());
     const auto* const end = in + word.size();
     char* const start = out;
-    while (in < end) {
-        const unsigned char b = *in;
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            ++in;
-            continue;
-        }
-        const size_t lead = Cp932LeadIndex(b);
-        const unsigned t = in + 1 < end ? in[1] - kCp932FirstTrail : kCp932Trails;
-        const uint32_t pair = lead < kCp932Leads && t < kCp932Trails ? kCp932Double[lead][t] : 0;
-        if (pair == 0)
-            return SIZE_MAX;
-        // The character's bytes in one write of four.
-        std::memcpy(out, &pair, 4);
-        out += Cp932EntryLength(pair);
-        in += 2;
-    }
+    if (Cp932CommonRun(in, end, out) != end)
+        return SIZE_MAX;
     return static_cast<size_t>(out - start);
 }
 

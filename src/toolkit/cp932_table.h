@@ -5,8 +5,10 @@
 // is no character.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace utaba {
 
@@ -35,6 +37,47 @@ constexpr size_t Cp932LeadIndex(unsigned char b) {
     if (b >= 0xE0 && b <= 0xFC)
         return b - 0xE0u + 31;
     return kCp932Leads;
+}
+
+// Writes the character of table entry `entry` at `out`; returns the byte after it. The four
+// bytes are written in one step: the room must have a byte to spare after the character (as
+// Cp932Utf8Room's has).
+inline char* Cp932Put(char* out, uint32_t entry) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &entry, 4);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<char>(entry >> 8 * k);
+    }
+    return out + Cp932EntryLength(entry);
+}
+
+// Converts the characters from `in` up to `end` to `out` as long as they are the common ones:
+// a byte below 0x80, which stands for itself, or a lead byte with its trail byte, one look-up
+// in the table. Returns the byte where it stopped: `end`, or one that is none of them (a
+// single byte of 0x80 or more, a pair that is no character, a lead byte at the end); `out`
+// has moved past what was written. A character takes at most one and a half times its bytes,
+// and Cp932Put writes one byte past it.
+inline const unsigned char* Cp932CommonRun(const unsigned char* in, const unsigned char* end,
+                                           char*& out) {
+    char* to = out;
+    while (in < end) {
+        const unsigned char b = *in;
+        if (b < 0x80) {
+            *to++ = static_cast<char>(b);
+            ++in;
+            continue;
+        }
+        const size_t lead = Cp932LeadIndex(b);
+        const unsigned t = in + 1 < end ? in[1] - kCp932FirstTrail : kCp932Trails;
+        const uint32_t pair = lead < kCp932Leads && t < kCp932Trails ? kCp932Double[lead][t] : 0;
+        if (pair == 0)
+            break;
+        to = Cp932Put(to, pair);
+        in += 2;
+    }
+    out = to;
+    return in;
 }
 
 }  // namespace utaba
