@@ -92,6 +92,22 @@ std::string RandomLine(Random& random) {
     return line + kEnds[random.Below(5)];
 }
 
+// The words of `file` in a list of room `capacity`, from a source that gives at most `most`
+// bytes a read.
+std::vector<RecognitionWord> WordsOf(const std::string& file, int32_t capacity = 324,
+                                     size_t most = SIZE_MAX) {
+    size_t at = 0;
+    const WordSource source = [&](char* buffer, size_t size) {
+        const size_t count = std::min({size, most, file.size() - at});
+        std::copy_n(file.data() + at, count, buffer);
+        at += count;
+        return count;
+    };
+    std::vector<RecognitionWord> words(static_cast<size_t>(capacity));
+    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), capacity)));
+    return words;
+}
+
 TEST(WordReader, SameWordsAsAReaderThatTakesOneByteAtATime) {
     Random random(0xC5F00D);
     for (int n = 0; n < 3000; ++n) {
@@ -103,16 +119,7 @@ TEST(WordReader, SameWordsAsAReaderThatTakesOneByteAtATime) {
             random.Below(4) == 0 ? static_cast<int32_t>(random.Below(5)) + 1 : 324;
         // A source that gives the bytes a few at a time, or as many as asked.
         const size_t most = random.Below(2) == 0 ? 1 + random.Below(300) : SIZE_MAX;
-        size_t at = 0;
-        const WordSource source = [&](char* buffer, size_t size) {
-            const size_t count = std::min({size, most, file.size() - at});
-            std::copy_n(file.data() + at, count, buffer);
-            at += count;
-            return count;
-        };
-        std::vector<RecognitionWord> words(static_cast<size_t>(capacity));
-        const int32_t count = ReadWordList(source, words.data(), capacity);
-        words.resize(static_cast<size_t>(count));
+        const std::vector<RecognitionWord> words = WordsOf(file, capacity, most);
         const std::vector<RecognitionWord> expected = ReferenceWords(file, capacity);
         ASSERT_EQ(words.size(), expected.size()) << "file " << n;
         for (size_t k = 0; k < words.size(); ++k) {
@@ -158,15 +165,7 @@ TEST(WordReader, LongFilesReadInManyPiecesGiveTheSameWords) {
         file += n % 2 ? "32,last,a,b,6,c,d,e" : "32,last,a,b,6,c,d,e\r";
         const int32_t capacity = n % 3 == 0 ? 5 : 324;
         const size_t most = n % 4 == 1 ? 1 + random.Below(5000) : SIZE_MAX;
-        size_t at = 0;
-        const WordSource source = [&](char* buffer, size_t want) {
-            const size_t count = std::min({want, most, file.size() - at});
-            std::copy_n(file.data() + at, count, buffer);
-            at += count;
-            return count;
-        };
-        std::vector<RecognitionWord> words(static_cast<size_t>(capacity));
-        words.resize(static_cast<size_t>(ReadWordList(source, words.data(), capacity)));
+        const std::vector<RecognitionWord> words = WordsOf(file, capacity, most);
         const std::vector<RecognitionWord> expected = ReferenceWords(file, capacity);
         ASSERT_EQ(words.size(), expected.size()) << "file " << n;
         for (size_t k = 0; k < words.size(); ++k) {
@@ -179,20 +178,6 @@ TEST(WordReader, LongFilesReadInManyPiecesGiveTheSameWords) {
 // Short lines, whose numbers are added up several digits at a time: every flags and number
 // column here, at the start of a line, at the end of one and at the 64-byte mark, must give
 // what the plain parse gives (long numbers saturate, bytes of 0xFA or more end a number).
-// The words of `file`, read in one go as far as the list's room.
-std::vector<RecognitionWord> WordsOf(const std::string& file) {
-    std::vector<RecognitionWord> words(324);
-    size_t at = 0;
-    const WordSource source = [&](char* buffer, size_t size) {
-        const size_t count = std::min(size, file.size() - at);
-        std::copy_n(file.data() + at, count, buffer);
-        at += count;
-        return count;
-    };
-    words.resize(static_cast<size_t>(ReadWordList(source, words.data(), 324)));
-    return words;
-}
-
 TEST(WordReader, ShortLinesNumbersAsThePlainParseHasThem) {
     const std::string kNumbers[] = {
         "0",           "7",          "32",         "96",         "1234567",     "12345678",
