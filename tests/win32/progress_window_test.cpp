@@ -38,6 +38,17 @@ HWND Child(HWND dialog, int id) {
     return ::GetDlgItem(dialog, id);
 }
 
+// Waits until `progress` shows `percent` as its text ("50 %"), checks that its bar stands at the
+// same place, and returns the text it showed.
+std::string ShownPercent(HWND progress, int percent) {
+    const std::string want = std::to_string(percent) + " %";
+    EXPECT_TRUE(
+        WaitUntil([&] { return TextOf(Child(progress, win32::kProgressPercent)) == want; }));
+    const std::string shown = TextOf(Child(progress, win32::kProgressPercent));
+    EXPECT_EQ(::SendDlgItemMessageW(progress, win32::kProgressBar, PBM_GETPOS, 0, 0), percent);
+    return shown;
+}
+
 // The copy is held at a piece in its middle (10, 50 and 90 % of a sound of 10 MB, in pieces of
 // 1 MB), where the user sees how far it is and stops it.
 TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWas) {
@@ -82,38 +93,32 @@ TEST_F(Win32Window, ACopyStoppedWithCancelEscapeOrTheCloseBoxLeavesTheCardAsItWa
         steps.push_back(
             {kMainCaption, [&](HWND w) { ::PostMessageW(w, WM_COMMAND, kIdWrite, 0); }});
         steps.push_back({kSaveCaption, [&](HWND box) { ChooseFile(box, record); }});
-        steps.push_back(
-            {"Utaba", [&, stop, percent](HWND progress) {
-                 EXPECT_TRUE(WaitUntil([&] { return gate->Held(); }));
-                 const std::string want = std::to_string(percent) + " %";
-                 EXPECT_TRUE(WaitUntil(
-                     [&] { return TextOf(Child(progress, win32::kProgressPercent)) == want; }));
-                 shown.push_back(TextOf(Child(progress, win32::kProgressPercent)));
-                 EXPECT_EQ(::SendDlgItemMessageW(progress, win32::kProgressBar, PBM_GETPOS, 0, 0),
-                           percent);
-                 EXPECT_EQ(TextOf(Child(progress, win32::kProgressText)),
-                           "big.wav をコピーしています…");
-                 EXPECT_EQ(TextOf(Child(progress, kIdCancel)), "キャンセル");
-                 EXPECT_TRUE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);
-                 EXPECT_FALSE(::IsWindowEnabled(main));
-                 switch (stop) {
-                     case Stop::Button:
-                         ::PostMessageW(Child(progress, kIdCancel), BM_CLICK, 0, 0);
-                         break;
-                     case Stop::Escape:
-                         PressKey(Child(progress, kIdCancel), VK_ESCAPE);
-                         break;
-                     case Stop::CloseBox:
-                         ::PostMessageW(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
-                         break;
-                 }
-                 // The window stays until the copy has stopped.
-                 EXPECT_TRUE(
-                     WaitUntil([&] { return !::IsWindowEnabled(Child(progress, kIdCancel)); }));
-                 EXPECT_TRUE(::IsWindow(progress));
-                 gate->Release();
-                 EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
-             }});
+        steps.push_back({"Utaba", [&, stop, percent](HWND progress) {
+                             EXPECT_TRUE(WaitUntil([&] { return gate->Held(); }));
+                             shown.push_back(ShownPercent(progress, percent));
+                             EXPECT_EQ(TextOf(Child(progress, win32::kProgressText)),
+                                       "big.wav をコピーしています…");
+                             EXPECT_EQ(TextOf(Child(progress, kIdCancel)), "キャンセル");
+                             EXPECT_TRUE(::GetWindowLongW(progress, GWL_STYLE) & WS_SYSMENU);
+                             EXPECT_FALSE(::IsWindowEnabled(main));
+                             switch (stop) {
+                                 case Stop::Button:
+                                     ::PostMessageW(Child(progress, kIdCancel), BM_CLICK, 0, 0);
+                                     break;
+                                 case Stop::Escape:
+                                     PressKey(Child(progress, kIdCancel), VK_ESCAPE);
+                                     break;
+                                 case Stop::CloseBox:
+                                     ::PostMessageW(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                     break;
+                             }
+                             // The window stays until the copy has stopped.
+                             EXPECT_TRUE(WaitUntil(
+                                 [&] { return !::IsWindowEnabled(Child(progress, kIdCancel)); }));
+                             EXPECT_TRUE(::IsWindow(progress));
+                             gate->Release();
+                             EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(progress); }));
+                         }});
         steps.push_back({"Utaba", [&, k](HWND box) {
                              said.push_back(MessageTextOf(box));
                              EXPECT_EQ(testing::FilesIn(card), before);
@@ -179,12 +184,7 @@ TEST_F(Win32Window, TheProgressWindowShowsThePercentageAndItsStopReachesTheWork)
         {"Utaba",
          [&](HWND progress) {
              for (int percent : percents) {
-                 const std::string want = std::to_string(percent) + " %";
-                 EXPECT_TRUE(WaitUntil(
-                     [&] { return TextOf(Child(progress, win32::kProgressPercent)) == want; }));
-                 seen.push_back(TextOf(Child(progress, win32::kProgressPercent)));
-                 EXPECT_EQ(::SendDlgItemMessageW(progress, win32::kProgressBar, PBM_GETPOS, 0, 0),
-                           percent);
+                 seen.push_back(ShownPercent(progress, percent));
                  seenUpTo = percent;
              }
              PressKey(Child(progress, kIdCancel), VK_ESCAPE);
